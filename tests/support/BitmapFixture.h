@@ -1,0 +1,84 @@
+#pragma once
+
+// Small bitmaps written byte by byte for tests, so that a test states the
+// exact bytes it expects instead of trusting the code under test to write
+// them.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace fixture {
+
+struct Bgr {
+    std::uint8_t b, g, r;
+    bool operator==(const Bgr&) const = default;
+};
+
+inline void putInt32(QByteArray& bytes, int offset, std::int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = char(std::uint32_t(value) >> (8 * i) & 0xff);
+}
+
+inline void putInt16(QByteArray& bytes, int offset, std::int16_t value)
+{
+    bytes[offset] = char(value & 0xff);
+    bytes[offset + 1] = char(std::uint16_t(value) >> 8);
+}
+
+// A 24-bit bitmap with the 54-byte header. `pixels` are in file order
+// (first stored row first, left to right); fill bytes are written as `fill`
+// so that a test can see whether anything touched them.
+inline QByteArray bitmap24(std::int32_t width, std::int32_t height, const std::vector<Bgr>& pixels,
+                           char fill = char(0xEE))
+{
+    const int rowBytes = width * 3;
+    const int stride = (rowBytes + 3) / 4 * 4;
+    QByteArray bytes(54 + stride * height, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    putInt32(bytes, 2, bytes.size());
+    putInt32(bytes, 10, 54);
+    putInt32(bytes, 14, 40);
+    putInt32(bytes, 18, width);
+    putInt32(bytes, 22, height);
+    putInt16(bytes, 26, 1);
+    putInt16(bytes, 28, 24);
+    putInt32(bytes, 34, stride * height);
+    for (int row = 0; row < height; ++row) {
+        char* line = bytes.data() + 54 + row * stride;
+        for (int x = 0; x < width; ++x) {
+            const Bgr& p = pixels.at(std::size_t(row * width + x));
+            line[3 * x] = char(p.b);
+            line[3 * x + 1] = char(p.g);
+            line[3 * x + 2] = char(p.r);
+        }
+        for (int f = rowBytes; f < stride; ++f)
+            line[f] = fill;
+    }
+    return bytes;
+}
+
+// A bitmap of one colour.
+inline QByteArray solid24(std::int32_t width, std::int32_t height, Bgr colour)
+{
+    return bitmap24(width, height, std::vector<Bgr>(std::size_t(width * height), colour));
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace fixture
