@@ -1,0 +1,48 @@
+#include "WorkingDirectory.h"
+
+#include "Messages.h"
+#include "UserError.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vantrel {
+
+namespace {
+
+// The user's runtime folder when the session has one, else the temporary
+// folder; either way the folder made inside it is private (mode 0700).
+QString baseFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
+        return runtime;
+    return QDir::tempPath();
+}
+
+} // namespace
+
+WorkingDirectory::WorkingDirectory() = default;
+WorkingDirectory::~WorkingDirectory() = default;
+
+QString WorkingDirectory::filePath(const QString& name)
+{
+    if (!dir_ || !QFileInfo(dir_->path()).isDir()) {
+        const QString base = baseFolder();
+        // QTemporaryDir makes the folder with mkdtemp: a fresh name, 0700.
+        auto made = std::make_unique<QTemporaryDir>(base + QStringLiteral("/vantrel-XXXXXX"));
+        if (!made->isValid())
+            throw UserError(messages::cannotMakeWorkingFolder(base));
+        dir_ = std::move(made);
+    }
+    return dir_->filePath(name);
+}
+
+void WorkingDirectory::remove()
+{
+    if (dir_)
+        dir_->remove();
+    dir_.reset();
+}
+
+} // namespace vantrel
