@@ -63,6 +63,33 @@ inline QByteArray bitmap24(std::int32_t width, std::int32_t height, const std::v
     return bytes;
 }
 
+// A bitmap of another kind, for the decoders: `bitsPerPixel` 8 (with
+// `palette`, 4 bytes an entry) or 32, rows as given (their stored bytes,
+// without fill), a negative height for top-down rows.
+inline QByteArray otherBitmap(std::int32_t width, std::int32_t height, int bitsPerPixel,
+                              const QByteArray& palette, const QByteArray& rows)
+{
+    const int rowBytes = (width * bitsPerPixel + 7) / 8;
+    const int stride = (rowBytes + 3) / 4 * 4;
+    const int rowCount = height < 0 ? -height : height;
+    const int offset = 54 + int(palette.size());
+    QByteArray bytes(offset + stride * rowCount, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    putInt32(bytes, 2, bytes.size());
+    putInt32(bytes, 10, offset);
+    putInt32(bytes, 14, 40);
+    putInt32(bytes, 18, width);
+    putInt32(bytes, 22, height);
+    putInt16(bytes, 26, 1);
+    putInt16(bytes, 28, std::int16_t(bitsPerPixel));
+    putInt32(bytes, 46, std::int32_t(palette.size() / 4));
+    bytes.replace(54, palette.size(), palette);
+    for (int row = 0; row < rowCount; ++row)
+        bytes.replace(offset + row * stride, rowBytes, rows.mid(row * rowBytes, rowBytes));
+    return bytes;
+}
+
 // A bitmap of one colour.
 inline QByteArray solid24(std::int32_t width, std::int32_t height, Bgr colour)
 {

@@ -1,0 +1,121 @@
+#pragma once
+
+// The Qt platform with its dialogs scripted: a test queues the answers in
+// the order the questions will come, and every question is recorded. An
+// answer of the wrong kind, or a question with no answer left, fails the
+// test at once; so does a left-over answer (checked by allAnswered()).
+// Pictures are still loaded and saved for real.
+
+#include "QtPlatform.h"
+
+#include <QStringList>
+#include <QtTest>
+
+#include <deque>
+#include <variant>
+
+namespace fixture {
+
+class ScriptedPlatform : public vantrel::QtPlatform {
+public:
+    struct OpenAnswer { QString name; };
+    struct SaveAnswer { QString name; };
+    struct ColourAnswer { vantrel::ColourValue colour; };
+    struct YesNoAnswer { bool yes; };
+    using Answer = std::variant<OpenAnswer, SaveAnswer, ColourAnswer, YesNoAnswer>;
+
+    void answerOpen(const QString& name) { answers_.push_back(OpenAnswer{name}); }
+    void cancelOpen() { answerOpen({}); }
+    void answerSave(const QString& name) { answers_.push_back(SaveAnswer{name}); }
+    void answerColour(vantrel::ColourValue c) { answers_.push_back(ColourAnswer{c}); }
+    void answerYesNo(bool yes) { answers_.push_back(YesNoAnswer{yes}); }
+
+    // What was asked or shown, in order: "open", "save", "colour #rrggbb"
+    // (the colour the dialog started at), "yesno <text>" ("?" before the
+    // text for the question icon), "error <text>", "end".
+    QStringList calls;
+    QStringList errors;
+    bool ended = false;
+
+    bool allAnswered() const { return answers_.empty(); }
+
+    // When set, the open, save and colour dialogs are Qt's real ones, for a
+    // test to drive; they are still recorded.
+    bool realDialogs = false;
+
+    QString askOpenFileName(const QString& filter) override
+    {
+        lastFilter = filter;
+        calls << QStringLiteral("open");
+        return realDialogs ? QtPlatform::askOpenFileName(filter) : take<OpenAnswer>().name;
+    }
+    QString askSaveFileName(const QString& filter) override
+    {
+        calls << QStringLiteral("save");
+        return realDialogs ? QtPlatform::askSaveFileName(filter) : take<SaveAnswer>().name;
+    }
+    vantrel::ColourValue chooseColour(vantrel::ColourValue initial) override
+    {
+        calls << QStringLiteral("colour %1").arg(hex(initial));
+        if (realDialogs)
+            return QtPlatform::chooseColour(initial);
+        const ColourAnswer answer = take<ColourAnswer>();
+        return answer.colour == kCancel ? initial : answer.colour;
+    }
+    bool askYesNo(const QString& text, Icon icon) override
+    {
+        calls << QStringLiteral("yesno %1%2").arg(icon == Icon::Question ? "?" : "", text);
+        return take<YesNoAnswer>().yes;
+    }
+    void showError(const QString& text) override
+    {
+        calls << QStringLiteral("error %1").arg(text);
+        errors << text;
+    }
+    void savePictureAsBitmap(const QImage& picture, const QString& path) override
+    {
+        savedFiles << path;
+        QtPlatform::savePictureAsBitmap(picture, path);
+    }
+    // Every file a picture was written to, in order.
+    QStringList savedFiles;
+
+    void endProgram() override
+    {
+        calls << QStringLiteral("end");
+        ended = true;
+    }
+
+    // Answer to the colour dialog that cancels it.
+    static constexpr vantrel::ColourValue kCancel = 0xFFFFFFFF;
+    QString lastFilter;
+
+    static QString hex(vantrel::ColourValue c)
+    {
+        return QStringLiteral("#%1%2%3")
+            .arg(vantrel::redOf(c), 2, 16, QLatin1Char('0'))
+            .arg(vantrel::greenOf(c), 2, 16, QLatin1Char('0'))
+            .arg(vantrel::blueOf(c), 2, 16, QLatin1Char('0'));
+    }
+
+private:
+    template <typename Kind>
+    Kind take()
+    {
+        if (answers_.empty()) {
+            QTest::qFail("a dialog was shown that the test did not expect", __FILE__, __LINE__);
+            return Kind{};
+        }
+        Answer next = answers_.front();
+        answers_.pop_front();
+        if (!std::holds_alternative<Kind>(next)) {
+            QTest::qFail("a dialog was answered with an answer meant for another", __FILE__, __LINE__);
+            return Kind{};
+        }
+        return std::get<Kind>(next);
+    }
+
+    std::deque<Answer> answers_;
+};
+
+} // namespace fixture

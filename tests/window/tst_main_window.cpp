@@ -1,0 +1,121 @@
+// The main window: its layout, its start-up state and its image buttons,
+// driven with real mouse events.
+
+#include "../support/WindowFixture.h"
+
+#include <QPushButton>
+
+using namespace vantrel;
+using fixture::Window;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controlsSitWhereTheLayoutPutsThem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("expected");
+        // 15 twips a pixel at 96 DPI.
+        QTest::newRow("Image1") << "Image1" << QRect(0, 0, 137, 121);
+        QTest::newRow("Pic(0), top right") << "Pic(0)" << QRect(760, 376, 25, 17);
+        QTest::newRow("Pic(31), top left") << "Pic(31)" << QRect(16, 376, 25, 17);
+        QTest::newRow("Pic(32), row 1 right") << "Pic(32)" << QRect(760, 392, 25, 17);
+        QTest::newRow("Pic(223), row 6 left") << "Pic(223)" << QRect(16, 472, 25, 17);
+        QTest::newRow("Pic(224), row 7 left") << "Pic(224)" << QRect(16, 488, 25, 17);
+        QTest::newRow("Pic(383), bottom right") << "Pic(383)" << QRect(760, 552, 25, 17);
+        QTest::newRow("ImgOpen(0)") << "ImgOpen(0)" << QRect(16, 312, 107, 58);
+        QTest::newRow("ImgOpen(1)") << "ImgOpen(1)" << QRect(16, 313, 97, 55);
+        QTest::newRow("ImgSave(0)") << "ImgSave(0)" << QRect(128, 312, 107, 54);
+        QTest::newRow("ImgSave(1)") << "ImgSave(1)" << QRect(130, 315, 95, 50);
+        QTest::newRow("ImgRe(0)") << "ImgRe(0)" << QRect(232, 312, 104, 57);
+        QTest::newRow("ImgEnd(0)") << "ImgEnd(0)" << QRect(336, 312, 107, 56);
+        QTest::newRow("ImgEnd(1)") << "ImgEnd(1)" << QRect(344, 315, 97, 50);
+        QTest::newRow("Pico") << "Pico" << QRect(576, 336, 41, 25);
+        QTest::newRow("cmdOpen") << "cmdOpen" << QRect(24, 264, 81, 33);
+    }
+    void controlsSitWhereTheLayoutPutsThem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, expected);
+        Window w;
+        QCOMPARE(w.form.logicalDpiX(), 96);
+        auto* control = w.form.findChild<QWidget*>(name);
+        QVERIFY2(control, qPrintable(name));
+        const QRect placed(control->mapTo(&w.form, QPoint(0, 0)), control->size());
+        QCOMPARE(placed, expected);
+    }
+
+    void startsWithAnEmptyTableAndHiddenControls()
+    {
+        Window w;
+        QCOMPARE(w.form.windowTitle(), QStringLiteral("Vantrel"));
+        QVERIFY(!w.form.windowIcon().isNull());
+        QCOMPARE(w.state().ColorCount, 0);
+        QCOMPARE(w.state().RedTab[0], EmptyMark);
+        QCOMPARE(w.state().RedTab[1000], EmptyMark);
+        QCOMPARE(w.visibleSwatches(), 0);
+        QVERIFY(!w.form.holder()->isVisible());
+        for (const char* name : {"cmdOpen", "cmdSave", "cmdRe"}) {
+            auto* button = w.form.findChild<QPushButton*>(name);
+            QVERIFY(button && !button->isVisible());
+        }
+        QVERIFY(w.form.imgOpen()->member(0)->isVisible());
+        QVERIFY(!w.form.imgOpen()->member(1)->isVisible());
+        QVERIFY(!w.form.imgOpen()->member(0)->pixmap().isNull());
+        // The layout is not mirrored, whatever the language's direction.
+        QCOMPARE(w.form.layoutDirection(), Qt::LeftToRight);
+    }
+
+    void imageButtonsRunTheirCommandOnRelease_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("ImgOpen") << "ImgOpen" << QStringList{"open"};
+        QTest::newRow("ImgSave") << "ImgSave" << QStringList{QStringLiteral("yesno هل حفظ التغييرات على")};
+        QTest::newRow("ImgEnd") << "ImgEnd"
+                                << QStringList{QStringLiteral("yesno هل حفظ التغييرات على"),
+                                               QStringLiteral("yesno ?هل تريد بالتأكيد الخروج من البرنامج ؟")};
+    }
+    void imageButtonsRunTheirCommandOnRelease()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, calls);
+        Window w;
+        auto* pair = w.form.findChild<ImageButton*>(button);
+        QVERIFY(pair);
+        const QPoint inside = pair->member(1)->geometry().center();
+
+        QTest::mousePress(pair, Qt::LeftButton, {}, inside);
+        QVERIFY(!pair->member(0)->isVisible());
+        QVERIFY(pair->member(1)->isVisible());
+        QVERIFY(w.platform.calls.isEmpty()); // nothing runs on the press
+
+        if (button == "ImgOpen")
+            w.platform.cancelOpen();
+        else
+            for (int i = 0; i < calls.size(); ++i)
+                w.platform.answerYesNo(false);
+        QTest::mouseRelease(pair, Qt::LeftButton, {}, inside);
+        QVERIFY(pair->member(0)->isVisible());
+        QVERIFY(!pair->member(1)->isVisible());
+        QCOMPARE(w.platform.calls, calls);
+        QVERIFY(w.platform.allAnswered());
+    }
+
+    void aReleaseOutsideThePairRunsNothing()
+    {
+        Window w;
+        for (ImageButton* pair : {w.form.imgOpen(), w.form.imgSave(), w.form.imgRe(), w.form.imgEnd()}) {
+            QTest::mousePress(pair, Qt::RightButton, {}, pair->member(0)->geometry().center());
+            QVERIFY(pair->member(1)->isVisible());
+            QTest::mouseRelease(pair, Qt::RightButton, {}, QPoint(-20, pair->height() + 40));
+            QVERIFY(pair->member(0)->isVisible());
+            QVERIFY(!pair->member(1)->isVisible());
+        }
+        QVERIFY(w.platform.calls.isEmpty());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"
