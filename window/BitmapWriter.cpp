@@ -77,10 +77,13 @@ void writeBitmap24(const QImage& picture, const QString& path)
     put32(header + kYPixelsPerMetre, k96Dpi);
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write on a full disk shows in write()'s
+    // count: buffered, the loss surfaced nowhere and commit() still
+    // renamed the cut file over the target.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(path, file.errorString());
     if (file.write(header, kHeaderSize) != kHeaderSize)
-        fail(path, file.errorString()); // QSaveFile discards the partial file
+        fail(path, file.errorString()); // the partial file is discarded uncommitted
 
     const int rowsPerChunk = int(std::max<qint64>(1, kChunkBytes / std::max<qint64>(stride, 1)));
     QByteArray chunk(qsizetype(std::min<qint64>(rowsPerChunk, image.height()) * stride), '\0');

@@ -39,7 +39,7 @@ public:
 
     bool allAnswered() const { return answers_.empty(); }
 
-    // When set, the open, save and colour dialogs are Qt's real ones, for a
+    // When set, the dialogs and the Yes/No box are Qt's real ones, for a
     // test to drive; they are still recorded.
     bool realDialogs = false;
 
@@ -65,7 +65,7 @@ public:
     bool askYesNo(const QString& text, Icon icon) override
     {
         calls << QStringLiteral("yesno %1%2").arg(icon == Icon::Question ? "?" : "", text);
-        return take<YesNoAnswer>().yes;
+        return realDialogs ? QtPlatform::askYesNo(text, icon) : take<YesNoAnswer>().yes;
     }
     void showError(const QString& text) override
     {
