@@ -156,6 +156,14 @@ private slots:
         QVERIFY(w->platform.allAnswered());
     }
 
+    void aSwatchTakingTheFocusSelectsIt()
+    {
+        auto w = opened();
+        w->form.swatch(1)->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(w->state().selectedIndex(), 1);
+        QVERIFY(w->platform.calls == QStringList{"open"}); // focus alone replaces nothing
+    }
+
     void aClickAfterAPickActsOnTheClickedSwatch()
     {
         auto w = opened();

@@ -1,6 +1,7 @@
 // The Open command through the real window: what it shows, what it lists,
 // the working copy it writes, and what it refuses.
 
+#include "../support/FileSizeLimit.h"
 #include "../support/WindowFixture.h"
 
 #include <QFileDialog>
@@ -152,6 +153,26 @@ private slots:
         QCOMPARE(w.state().SrcName, first.toStdString());
         if (!contents.isEmpty())
             QCOMPARE(fixture::readFile(path), contents);
+    }
+
+    void aWorkingCopyThatCannotBeWrittenChangesNothing()
+    {
+        Window w;
+        w.open(write("three.bmp", threeColours()));
+        const QByteArray copyBefore = w.workingCopy();
+        const QImage shownBefore = w.form.image1()->picture();
+        const QString big = write("big.bmp", fixture::solid24(64, 64, kWhite));
+        {
+            const fixture::FileSizeLimit diskFull(1000);
+            w.open(big);
+        }
+        QCOMPARE(w.platform.errors.size(), 1);
+        QVERIFY2(w.platform.errors[0].contains(w.workPath()), qPrintable(w.platform.errors[0]));
+        QCOMPARE(w.workingCopy(), copyBefore);
+        QCOMPARE(w.form.image1()->picture(), shownBefore);
+        QCOMPARE(w.tableColours(), (QList<ColourValue>{rgb(kRed), rgb(kGreen), rgb(kBlue)}));
+        QCOMPARE(w.visibleSwatches(), 3);
+        QVERIFY(!QGuiApplication::overrideCursor()); // the busy cursor is gone again
     }
 
     void otherBitmapsOpenWithTheirTrueColours_data()

@@ -1,5 +1,6 @@
 // Save, Exit and the clean-up when the window closes.
 
+#include "../support/FileSizeLimit.h"
 #include "../support/WindowFixture.h"
 
 #include "QtTranslations.h"
@@ -9,8 +10,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace vantrel;
 using fixture::Bgr;
@@ -20,23 +19,6 @@ namespace {
 
 const QString kSaveQuestion = QStringLiteral("yesno هل حفظ التغييرات على");
 const QString kExitQuestion = QStringLiteral("yesno ?هل تريد بالتأكيد الخروج من البرنامج ؟");
-
-// Makes every write past `bytes` in this process fail, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limited = old_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-
-private:
-    rlimit old_{};
-};
 
 bool hasArabicLetters(const QString& text)
 {
@@ -160,7 +142,7 @@ private slots:
         w.platform.answerYesNo(true);
         w.platform.answerSave(target);
         {
-            const FileSizeLimit limit(failure == "full" ? 60 : RLIM_INFINITY);
+            const fixture::FileSizeLimit limit(failure == "full" ? 60 : RLIM_INFINITY);
             save(w);
         }
         QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
