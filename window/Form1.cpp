@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <exception>
 #include <new>
 
 namespace vantrel {
@@ -39,6 +40,7 @@ int swatchIndexAt(int row, int column)
 }
 
 const QString kOutOfMemory = QStringLiteral("الذاكرة لا تكفي لإتمام هذا الأمر.");
+const QString kUnexpected = QStringLiteral("تعذّر إتمام هذا الأمر:");
 
 } // namespace
 
@@ -55,7 +57,10 @@ Form1::Form1(Platform& platform, QWidget* parent) : QWidget(parent), platform_(p
     background_.load(QStringLiteral(":/background.bmp"));
 
     buildControls();
+    // The design size, centred, for when the desktop does not maximize.
     resize(twips(0, 0, 8190, 8340).size());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     resetTable(state_);
 }
 
@@ -139,6 +144,9 @@ void Form1::run(Command command)
         platform_.showError(error.message());
     } catch (const std::bad_alloc&) {
         platform_.showError(kOutOfMemory);
+    } catch (const std::exception& error) {
+        // Nothing else is expected here; say so rather than end the program.
+        platform_.showError(kUnexpected + QLatin1Char('\n') + QString::fromLocal8Bit(error.what()));
     }
 }
 

@@ -30,7 +30,8 @@ struct Window {
         if (!QTest::qWaitForWindowExposed(&form))
             qFatal("the window did not show");
         form.activateWindow();
-        QTest::qWaitForWindowActive(&form);
+        if (!QTest::qWaitForWindowActive(&form))
+            qFatal("the window did not become active");
     }
 
     const vantrel::EditorState& state() const { return form.state(); }

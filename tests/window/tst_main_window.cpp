@@ -51,6 +51,7 @@ private slots:
         Window w;
         QCOMPARE(w.form.windowTitle(), QStringLiteral("Vantrel"));
         QVERIFY(!w.form.windowIcon().isNull());
+        QCOMPARE(w.form.palette().color(QPalette::Window), QApplication::palette().color(QPalette::Light));
         QCOMPARE(w.state().ColorCount, 0);
         QCOMPARE(w.state().RedTab[0], EmptyMark);
         QCOMPARE(w.state().RedTab[1000], EmptyMark);
