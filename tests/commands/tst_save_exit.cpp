@@ -4,11 +4,14 @@
 #include "../support/WindowFixture.h"
 
 #include "QtTranslations.h"
+#include "TerminationSignals.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+
+#include <csignal>
 
 
 using namespace vantrel;
@@ -196,6 +199,14 @@ private slots:
         QVERIFY(w.form.close());
         QVERIFY(!QFileInfo::exists(work));
         QCOMPARE(w.platform.calls, QStringList{"open"});
+    }
+
+    void aTerminationSignalReachesTheEventLoop()
+    {
+        TerminationSignals termination;
+        QSignalSpy requested(&termination, &TerminationSignals::terminationRequested);
+        QCOMPARE(std::raise(SIGTERM), 0);
+        QTRY_COMPARE(requested.size(), 1);
     }
 
     void theRealQuestionReadsInArabic()
