@@ -33,14 +33,8 @@ std::vector<Bgr> column(bool after)
 class InvertCommandTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir_.filePath(name);
-        if (!fixture::writeFile(path, bytes))
-            qFatal("cannot write fixture");
-        return path;
-    }
+    fixture::Folder folder_;
+    QString write(const QString& name, const QByteArray& bytes) { return folder_.write(name, bytes); }
     static void invert(Window& w) { Window::click(w.form.imgRe()); }
 
 private slots:

@@ -36,14 +36,8 @@ QByteArray threeColours() { return fixture::bitmap24(3, 2, {kRed, kGreen, kRed, 
 class OpenCommandTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir_.filePath(name);
-        if (!fixture::writeFile(path, bytes))
-            qFatal("cannot write fixture");
-        return path;
-    }
+    fixture::Folder folder_;
+    QString write(const QString& name, const QByteArray& bytes) { return folder_.write(name, bytes); }
 
 private slots:
     void listsTheColoursOnTheSwatches()
@@ -135,7 +129,7 @@ private slots:
 
         QString path;
         if (!answer.isEmpty()) {
-            path = dir_.filePath(answer);
+            path = folder_.path(answer);
             if (!contents.isEmpty())
                 write(answer, contents);
         }

@@ -30,15 +30,12 @@ ColourValue rgb(Bgr p) { return makeColour(p.r, p.g, p.b); }
 class ColourTableTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
+    fixture::Folder folder_;
     int files_ = 0;
 
     std::string write(const QByteArray& bytes)
     {
-        const QString path = dir_.filePath(QString("image%1.bmp").arg(files_++));
-        if (!fixture::writeFile(path, bytes))
-            qFatal("cannot write fixture");
-        return path.toStdString();
+        return folder_.write(QString("image%1.bmp").arg(files_++), bytes).toStdString();
     }
     static void scan(const std::string& path, EditorState& s)
     {

@@ -19,13 +19,10 @@ using fixture::Bgr;
 class PixelWalkTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
+    fixture::Folder folder_;
     std::string write(const QString& name, const QByteArray& bytes)
     {
-        const QString path = dir_.filePath(name);
-        if (!fixture::writeFile(path, bytes))
-            qFatal("cannot write fixture %s", qPrintable(path));
-        return path.toStdString();
+        return folder_.write(name, bytes).toStdString();
     }
     static EditorState geometryOf(const std::string& path)
     {
@@ -202,8 +199,8 @@ private slots:
     void filesThatCannotBeOpened()
     {
         QFETCH(QString, name);
-        QDir(dir_.path()).mkdir("folder.bmp");
-        const std::string path = dir_.filePath(name).toStdString();
+        QDir().mkdir(folder_.path("folder.bmp"));
+        const std::string path = folder_.path(name).toStdString();
         try {
             BitmapFile file(path, BitmapFile::Access::Read);
             QFAIL("opened");

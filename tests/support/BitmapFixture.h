@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <vector>
@@ -107,5 +108,22 @@ inline QByteArray readFile(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// A temporary folder for a test's files, removed with it.
+class Folder {
+public:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    // Writes `bytes` as the file `name` and returns its full path.
+    QString write(const QString& name, const QByteArray& bytes) const
+    {
+        const QString full = path(name);
+        if (!writeFile(full, bytes))
+            qFatal("cannot write the fixture %s", qPrintable(full));
+        return full;
+    }
+
+private:
+    QTemporaryDir dir_;
+};
 
 } // namespace fixture
