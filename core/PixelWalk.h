@@ -4,10 +4,14 @@
 #include "BitmapGeometry.h"
 #include "EditorState.h"
 
+#include <cassert>
 #include <cstdint>
 #include <type_traits>
 
 namespace vantrel {
+
+// Bytes of one stored pixel: blue, green, red.
+inline constexpr int kPixelBytes = 3;
 
 // Positions of one pixel's three bytes.
 struct PixelPositions {
@@ -55,11 +59,24 @@ template <typename Step>
 inline void walkPixels(const EditorState& s, Step&& step)
 {
     walkRows(s, [&step](OneBasedPos base, std::int32_t rowBytes) {
-        for (std::int64_t c = 1; c <= rowBytes; c += 3) {
+        for (std::int64_t c = 1; c <= rowBytes; c += kPixelBytes) {
             if (!detail::keepWalking(step, PixelPositions{c + base, c + base + 1, c + base + 2}))
                 return false;
         }
         return true;
+    });
+}
+
+// The same walk handing rowStep(bytes, rowBytes) each row's pixel bytes as
+// one run of the mapping, bytes[0] to bytes[rowBytes - 1], for passes that
+// work on a whole row at a time. The caller has checked the file against
+// the geometry, so every row lies inside the mapping.
+template <typename RowStep>
+inline void walkMappedRows(const BitmapFile& file, const EditorState& s, RowStep&& rowStep)
+{
+    walkRows(s, [&](OneBasedPos base, std::int32_t rowBytes) {
+        assert(file.holds(base + 1, rowBytes));
+        return detail::keepWalking(rowStep, file.rowData(base + 1), rowBytes);
     });
 }
 
