@@ -1,0 +1,146 @@
+#include "BenchSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+namespace bench {
+
+namespace {
+
+constexpr int kHeaderSize = 54;
+constexpr std::size_t kPage = 4096;
+
+// splitmix64: fast, and the same pictures on every machine.
+struct Random {
+    std::uint64_t state;
+    std::uint64_t next()
+    {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+};
+
+std::int64_t strideOf(int side) { return (std::int64_t(side) * 3 + 3) / 4 * 4; }
+
+void put32(char* at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = char(v >> (8 * i));
+}
+
+std::vector<Bgr> blockPalette()
+{
+    std::vector<Bgr> palette{kBackground};
+    Random random{42};
+    while (palette.size() < std::size_t(kBlockColours)) {
+        const std::uint64_t v = random.next();
+        const Bgr c{std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16)};
+        if (c != kReplacement && std::find(palette.begin(), palette.end(), c) == palette.end())
+            palette.push_back(c);
+    }
+    return palette;
+}
+
+// Checkerboard of blocks: the even squares in kBackground, the odd ones in
+// the other palette colours in turn, so that every colour appears.
+void fillBlocksRow(char* row, int side, int y, const std::vector<Bgr>& palette)
+{
+    const int blocksPerRow = (side + kBlockSide - 1) / kBlockSide;
+    const int by = y / kBlockSide;
+    for (int x = 0; x < side; ++x) {
+        const int bx = x / kBlockSide;
+        const int block = by * blocksPerRow + bx;
+        const Bgr c = (bx + by) % 2 == 0 ? palette[0] : palette[1 + (block / 2) % (kBlockColours - 1)];
+        row[3 * x] = char(c.b);
+        row[3 * x + 1] = char(c.g);
+        row[3 * x + 2] = char(c.r);
+    }
+}
+
+void fillNoiseRow(char* row, int side, Random& random)
+{
+    const int bytes = side * 3;
+    for (int i = 0; i < bytes; i += 8) {
+        const std::uint64_t v = random.next();
+        std::memcpy(row + i, &v, std::size_t(std::min(8, bytes - i)));
+    }
+}
+
+} // namespace
+
+const char* patternName(Pattern pattern) { return pattern == Pattern::Blocks ? "blocks" : "noise"; }
+
+std::int64_t pixelBytesOf(int side) { return strideOf(side) * side; }
+std::int64_t fileBytesOf(int side) { return kHeaderSize + pixelBytesOf(side); }
+
+void writeTestBitmap(const std::string& path, int side, Pattern pattern)
+{
+    const std::int64_t stride = strideOf(side);
+    char header[kHeaderSize] = {'B', 'M'};
+    put32(header + 2, std::uint32_t(kHeaderSize + pixelBytesOf(side)));
+    put32(header + 10, kHeaderSize);
+    put32(header + 14, 40);
+    put32(header + 18, std::uint32_t(side));
+    put32(header + 22, std::uint32_t(side));
+    header[26] = 1;
+    header[28] = 24;
+    put32(header + 34, std::uint32_t(pixelBytesOf(side)));
+
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(header, kHeaderSize);
+    const std::vector<Bgr> palette = blockPalette();
+    Random random{7};
+    std::vector<char> row(std::size_t(stride), '\0');
+    for (int y = 0; y < side; ++y) {
+        if (pattern == Pattern::Blocks)
+            fillBlocksRow(row.data(), side, y, palette);
+        else
+            fillNoiseRow(row.data(), side, random);
+        out.write(row.data(), stride);
+    }
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+double medianOf(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+}
+
+double memcpyMs(const std::uint8_t* source, std::size_t size, int runs)
+{
+    const std::size_t offset = reinterpret_cast<std::uintptr_t>(source) % kPage;
+    const std::size_t capacity = (offset + size + kPage - 1) / kPage * kPage;
+    const std::unique_ptr<std::uint8_t, decltype(&std::free)> buffer(
+        static_cast<std::uint8_t*>(std::aligned_alloc(kPage, capacity)), &std::free);
+    if (!buffer)
+        throw std::bad_alloc();
+    std::uint8_t* target = buffer.get() + offset;
+    std::memcpy(target, source, size); // faults both sides in
+    volatile std::uint8_t sink = 0;
+    const double ms = medianMs(runs, [&](int) {
+        std::memcpy(target, source, size);
+        sink = sink + target[size / 2];
+    });
+    return ms;
+}
+
+std::string fixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string milliseconds(double ms) { return fixed(ms, ms < 10 ? 2 : 1); }
+
+} // namespace bench

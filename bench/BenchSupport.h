@@ -1,0 +1,73 @@
+#pragma once
+
+// What both benchmarks share: the generated test pictures, timing by
+// median, and the memcpy baseline every figure is measured against.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Bgr {
+    std::uint8_t b, g, r;
+    bool operator==(const Bgr&) const = default;
+};
+
+// The two kinds of test picture: about 300 colours in square blocks, half
+// of the picture in one colour (kBackground, checkerboard-wise) so that a
+// replacement of it rewrites half of the pixels; and random noise.
+enum class Pattern { Blocks, Noise };
+
+inline constexpr int kBlockSide = 128;
+inline constexpr int kBlockColours = 300; // kBackground included
+inline constexpr Bgr kBackground{0x40, 0x90, 0xd0};
+// Appears in no generated picture: what a replacement paints with.
+inline constexpr Bgr kReplacement{0x11, 0x22, 0x33};
+
+const char* patternName(Pattern pattern);
+
+// Writes a side x side 24-bit bitmap with the 54-byte header, a row at a
+// time, so that making it costs no more memory than a row.
+void writeTestBitmap(const std::string& path, int side, Pattern pattern);
+
+// Bytes of a side x side 24-bit bitmap's pixel rows, row fill included.
+std::int64_t pixelBytesOf(int side);
+// Bytes of the whole file.
+std::int64_t fileBytesOf(int side);
+
+double medianOf(std::vector<double> times);
+
+// How long work() takes, in ms.
+template <typename Work>
+double elapsedMs(Work&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs work(run) `runs` times and gives the median of the times, in ms.
+template <typename Work>
+double medianMs(int runs, Work&& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(elapsedMs([&] { work(i); }));
+    return medianOf(times);
+}
+
+// Median time of memcpy of `size` bytes from `source` into a buffer placed
+// at the same offset modulo the page size, so that no load falsely waits on
+// a store 4 KiB away (4K aliasing). Both sides are touched before timing:
+// this is the speed of memory, not of page faults.
+double memcpyMs(const std::uint8_t* source, std::size_t size, int runs);
+
+// "12.3" style, for the printed lines.
+std::string fixed(double value, int decimals = 1);
+// A time in ms, with a second decimal below 10 ms.
+std::string milliseconds(double ms);
+
+} // namespace bench
