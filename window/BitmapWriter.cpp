@@ -5,7 +5,10 @@
 
 #include <QSaveFile>
 
-#include <cstring>
+#include <sys/uio.h>
+
+#include <cerrno>
+#include <climits>
 #include <limits>
 
 namespace vantrel {
@@ -28,8 +31,6 @@ constexpr int kImageSize = 34;   // biSizeImage: bytes of the pixel rows
 constexpr int kXPixelsPerMetre = 38;
 constexpr int kYPixelsPerMetre = 42;
 constexpr std::uint32_t k96Dpi = 3780; // pixels per metre
-// Rows are gathered into chunks of about this size before each write.
-constexpr qint64 kChunkBytes = qint64(1) << 20;
 
 void put16(char* at, std::uint16_t v)
 {
@@ -41,6 +42,67 @@ void put32(char* at, std::uint32_t v)
     for (int i = 0; i < 4; ++i)
         at[i] = char(v >> (8 * i));
 }
+
+// Gathers pieces of memory and writes them to a descriptor in order, up to
+// IOV_MAX of them a system call; a short write (the disk full, the size
+// limit reached) is carried on from where it stopped until it fails.
+class GatheredWriter {
+public:
+    explicit GatheredWriter(int fd) : fd_(fd) {}
+
+    void add(const void* data, std::size_t size)
+    {
+        if (failed_)
+            return;
+        if (count_ == kPieces)
+            flush();
+        pieces_[count_++] = {const_cast<void*>(data), size};
+    }
+    // Writes what is left; false if any write failed, with error() its errno.
+    bool finish()
+    {
+        flush();
+        return !failed_;
+    }
+    int error() const { return error_; }
+
+private:
+    static constexpr int kPieces = IOV_MAX;
+
+    void flush()
+    {
+        iovec* next = pieces_;
+        int left = count_;
+        count_ = 0;
+        while (left > 0 && !failed_) {
+            const ssize_t written = ::writev(fd_, next, left);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                failed_ = true;
+                error_ = written < 0 ? errno : ENOSPC; // no progress at all: count it as a full disk
+                return;
+            }
+            // Steps over the pieces written whole and into a cut one.
+            std::size_t done = std::size_t(written);
+            while (left > 0 && done >= next->iov_len) {
+                done -= next->iov_len;
+                ++next;
+                --left;
+            }
+            if (left > 0) {
+                next->iov_base = static_cast<char*>(next->iov_base) + done;
+                next->iov_len -= done;
+            }
+        }
+    }
+
+    int fd_;
+    iovec pieces_[kPieces];
+    int count_ = 0;
+    bool failed_ = false;
+    int error_ = 0;
+};
 
 [[noreturn]] void fail(const QString& path, const QString& reason)
 {
@@ -77,23 +139,24 @@ void writeBitmap24(const QImage& picture, const QString& path)
     put32(header + kYPixelsPerMetre, k96Dpi);
 
     QSaveFile file(path);
-    // Unbuffered, so that a short write on a full disk shows in write()'s
-    // count: buffered, the loss surfaced nowhere and commit() still
-    // renamed the cut file over the target.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(path, file.errorString());
-    if (file.write(header, kHeaderSize) != kHeaderSize)
-        fail(path, file.errorString()); // the partial file is discarded uncommitted
-
-    const int rowsPerChunk = int(std::max<qint64>(1, kChunkBytes / std::max<qint64>(stride, 1)));
-    QByteArray chunk(qsizetype(std::min<qint64>(rowsPerChunk, image.height()) * stride), '\0');
-    for (int y = image.height() - 1; y >= 0;) {
-        qint64 filled = 0;
-        for (int n = 0; n < rowsPerChunk && y >= 0; ++n, --y, filled += stride)
-            std::memcpy(chunk.data() + filled, image.constScanLine(y), std::size_t(rowBytes));
-        if (file.write(chunk.constData(), filled) != filled)
-            fail(path, file.errorString());
+    // The header and the rows go to the file straight from where they lie,
+    // bottom row first, with the fill bytes of each row from `zeros`:
+    // nothing is copied on the way but by the kernel.
+    static constexpr char zeros[3] = {};
+    const std::size_t fill = std::size_t(stride - rowBytes);
+    GatheredWriter out(file.handle());
+    out.add(header, kHeaderSize);
+    for (int y = image.height() - 1; y >= 0; --y) {
+        out.add(image.constScanLine(y), std::size_t(rowBytes));
+        if (fill != 0)
+            out.add(zeros, fill);
     }
+    // A write that fails leaves the file uncommitted, so QSaveFile discards
+    // it and any earlier file of that name stays as it was.
+    if (!out.finish())
+        fail(path, qt_error_string(out.error()));
     if (!file.commit())
         fail(path, file.errorString());
 }

@@ -74,6 +74,9 @@ private slots:
         for (int width : {1, 2, 3, 4, 7})
             QTest::addRow("%d x 3", width) << width << 3;
         QTest::newRow("top-down 3 x 2") << 3 << -2;
+        // More than one block of the reader's row copy.
+        QTest::newRow("1501 x 2000") << 1501 << 2000;
+        QTest::newRow("top-down 1500 x 1900") << 1500 << -1900;
     }
     void plainBitmapsReadAsQtDecodesThem()
     {
