@@ -42,9 +42,9 @@ QString cannotWriteBitmap(const QString& path, const QString& reason)
     return withFile(QStringLiteral("تعذّر حفظ الصورة في الملف:"), path, reason);
 }
 
-QString cannotMakeWorkingFolder(const QString& where)
+QString cannotMakeWorkingFolder(const QString& where, const QString& reason)
 {
-    return withFile(QStringLiteral("تعذّر إنشاء مجلد العمل المؤقت في:"), where);
+    return withFile(QStringLiteral("تعذّر إنشاء مجلد العمل المؤقت في:"), where, reason);
 }
 
 QString noPictureToSave()

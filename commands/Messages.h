@@ -14,7 +14,7 @@ namespace messages {
 QString cannotReadPicture(const QString& path, const QString& reason);
 QString unusableBitmap(const BitmapError& error);
 QString cannotWriteBitmap(const QString& path, const QString& reason);
-QString cannotMakeWorkingFolder(const QString& where);
+QString cannotMakeWorkingFolder(const QString& where, const QString& reason);
 QString noPictureToSave();
 
 } // namespace messages

@@ -5,6 +5,8 @@
 #include "ColourTable.h"
 #include "CoreBridge.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace vantrel {
@@ -38,7 +40,14 @@ void openCommand(Editor& e)
     // from the decoded picture in the one layout the passes know, and the
     // display shows exactly that picture.
     const QImage picture = e.platform.loadPicture(name);
-    const QString workPath = e.workDir.filePath(kWorkingCopyName);
+    QString workPath = e.workDir.filePath(kWorkingCopyName);
+    if (const QFileInfo there(workPath); there.exists() && !there.isFile()) {
+        // Something other than a file (a folder made there behind the
+        // program's back) holds the working copy's name and would refuse
+        // this and every later write: start a fresh working folder.
+        e.workDir.remove();
+        workPath = e.workDir.filePath(kWorkingCopyName);
+    }
     e.platform.savePictureAsBitmap(picture, workPath);
 
     reportingBitmapErrors([&] {

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <deque>
+#include <functional>
 #include <variant>
 
 namespace fixture {
@@ -47,8 +48,14 @@ public:
     {
         lastFilter = filter;
         calls << QStringLiteral("open");
-        return realDialogs ? QtPlatform::askOpenFileName(filter) : take<OpenAnswer>().name;
+        const QString name = realDialogs ? QtPlatform::askOpenFileName(filter) : take<OpenAnswer>().name;
+        if (afterOpenDialog)
+            afterOpenDialog(name);
+        return name;
     }
+    // When set, runs with the chosen name once the open dialog is answered
+    // and before the file is loaded, to change the file in between.
+    std::function<void(const QString&)> afterOpenDialog;
     QString askSaveFileName(const QString& filter) override
     {
         calls << QStringLiteral("save");
