@@ -1,0 +1,220 @@
+// Arbitrary bytes written as a file and handed to the geometry read. It
+// must accept exactly the files that hold the rows their header promises;
+// on an accepted file the scan, replace and invert passes run, and each
+// must leave exactly the file and the table that a plain model, one pixel
+// at a time over a copy of the bytes, gives. Any difference, including a
+// byte changed outside the pixel rows, aborts the run so that libFuzzer
+// keeps the input.
+
+#include "BitmapError.h"
+#include "BitmapFile.h"
+#include "BitmapGeometry.h"
+#include "ColourTable.h"
+#include "InvertPass.h"
+#include "ReplacePass.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace vantrel;
+
+namespace {
+
+[[noreturn]] void fault(const char* what)
+{
+    std::fprintf(stderr, "fuzz_passes: %s\n", what);
+    std::abort();
+}
+
+// The file each input is written to, in a folder of its own under TMPDIR.
+const std::string& inputPath()
+{
+    static const std::string path = [] {
+        const char* temp = std::getenv("TMPDIR");
+        std::string folder = std::string(temp && *temp ? temp : "/tmp") + "/fuzz_passes-XXXXXX";
+        if (!::mkdtemp(folder.data()))
+            fault("cannot make a folder for the input file");
+        return folder + "/input.bmp";
+    }();
+    return path;
+}
+
+void writeInput(const std::uint8_t* data, std::size_t size)
+{
+    const int fd = ::open(inputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fault("cannot write the input file");
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n <= 0)
+            fault("cannot write the input file");
+        done += std::size_t(n);
+    }
+    ::close(fd);
+}
+
+std::int32_t int32At(const std::vector<std::uint8_t>& bytes, std::size_t offset)
+{
+    return std::int32_t(std::uint32_t(bytes[offset]) | std::uint32_t(bytes[offset + 1]) << 8
+                        | std::uint32_t(bytes[offset + 2]) << 16 | std::uint32_t(bytes[offset + 3]) << 24);
+}
+
+// The passes as plainly as they can be written, over a copy of the file.
+struct Model {
+    std::vector<std::uint8_t> bytes;
+    std::int64_t width = 0, height = 0, stride = 0;
+    std::vector<ColourValue> table;
+    std::unordered_set<ColourValue> listed;
+
+    // Whether the geometry read must accept the file, and its geometry.
+    bool acceptable()
+    {
+        if (bytes.size() < std::size_t(bitmap::kHeaderSize))
+            return false;
+        width = int32At(bytes, 18);
+        height = int32At(bytes, 22);
+        const std::int64_t rowBytes = width * 3;
+        if (rowBytes > INT32_MAX || rowBytes < INT32_MIN)
+            return false;
+        stride = rowBytes + (rowBytes % 4 == 0 ? 0 : 4 - rowBytes % 4);
+        return width < 1 || height < 1 || std::int64_t(bytes.size()) >= bitmap::kHeaderSize + stride * height;
+    }
+
+    template <typename Step>
+    void eachPixel(Step step)
+    {
+        if (width < 1)
+            return;
+        for (std::int64_t row = 0; row < height; ++row)
+            for (std::int64_t x = 0; x < width; ++x)
+                step(bytes.data() + bitmap::kHeaderSize + row * stride + 3 * x);
+    }
+
+    void scan()
+    {
+        eachPixel([&](const std::uint8_t* p) {
+            const ColourValue c = makeColour(p[2], p[1], p[0]);
+            if (table.size() < std::size_t(kTableSize) && listed.insert(c).second)
+                table.push_back(c);
+        });
+    }
+
+    void replace(ColourValue from, std::uint8_t b, std::uint8_t g, std::uint8_t r)
+    {
+        eachPixel([&](std::uint8_t* p) {
+            if (makeColour(p[2], p[1], p[0]) == from) {
+                p[0] = b;
+                p[1] = g;
+                p[2] = r;
+            }
+        });
+    }
+
+    void invert()
+    {
+        eachPixel([](std::uint8_t* p) {
+            std::uint8_t b = p[0], g = p[1], r = p[2];
+            if (b == g && g == r) {
+                b = std::uint8_t(255 - b);
+                g = std::uint8_t(255 - g);
+                r = std::uint8_t(255 - r);
+            }
+            p[0] = r;
+            p[1] = g;
+            p[2] = b;
+        });
+    }
+};
+
+void compareTable(const EditorState& s, const Model& model, const char* after)
+{
+    bool same = s.ColorCount == std::int64_t(model.table.size());
+    for (int i = 0; same && i < s.ColorCount; ++i)
+        same = entryColour(s, i) == model.table[std::size_t(i)];
+    for (int i = s.ColorCount; same && i < kTableSize; ++i)
+        same = s.RedTab[std::size_t(i)] == EmptyMark && s.GreenTab[std::size_t(i)] == EmptyMark
+            && s.BlueTab[std::size_t(i)] == EmptyMark;
+    if (!same) {
+        std::fprintf(stderr, "fuzz_passes: the table after %s differs from the model's\n", after);
+        std::abort();
+    }
+}
+
+void compareFile(const BitmapFile& file, const Model& model, const char* after)
+{
+    if (file.size() != std::int64_t(model.bytes.size())
+        || std::memcmp(file.rowData(1), model.bytes.data(), model.bytes.size()) != 0) {
+        std::fprintf(stderr, "fuzz_passes: the file after %s differs from the model's\n", after);
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    writeInput(data, size);
+    Model model;
+    model.bytes.assign(data, data + size);
+    const bool acceptable = model.acceptable();
+
+    // One state for every run, emptied as the program empties it, which also
+    // keeps the set of listed colours in step.
+    static EditorState& s = *new EditorState;
+    resetTable(s);
+    s.ColorCount = 0;
+
+    std::optional<BitmapFile> opened;
+    try {
+        opened.emplace(inputPath(), BitmapFile::Access::ReadWrite);
+        readGeometry(*opened, s);
+    } catch (const BitmapError&) {
+        if (acceptable)
+            fault("the geometry read refused a file that holds its rows");
+        return 0;
+    }
+    if (!acceptable)
+        fault("the geometry read accepted a file that does not hold its rows");
+    BitmapFile& file = *opened;
+    if (s.RowBytes != model.width * 3 || s.ImgHeight != model.height
+        || (s.RowBytes > 0 && strideOf(s) != model.stride))
+        fault("the geometry read gave another geometry");
+    requirePixelArray(file, s);
+
+    scanPass(file, s);
+    model.scan();
+    compareTable(s, model, "the scan");
+    compareFile(file, model, "the scan");
+
+    if (s.ColorCount > 0) {
+        // The replaced entry and the new colour come from the input's last
+        // bytes, so that the fuzzer steers them too.
+        const int entry = data[size - 1] % s.ColorCount;
+        s.NewB = data[size - 2];
+        s.NewG = data[size - 3];
+        s.NewR = data[size - 4];
+        replacePass(file, s, entry);
+        model.replace(model.table[std::size_t(entry)], s.NewB, s.NewG, s.NewR);
+        compareFile(file, model, "the replacement");
+        compareTable(s, model, "the replacement");
+    }
+
+    invertPass(file, s);
+    model.invert();
+    compareFile(file, model, "the invert");
+
+    // A second scan without a reset appends only the colours not yet listed.
+    scanPass(file, s);
+    model.scan();
+    compareTable(s, model, "a second scan");
+    return 0;
+}
