@@ -34,11 +34,6 @@ namespace {
 // Opened before each hostile file: colours that none of them has.
 QByteArray firstPicture() { return fixture::bitmap24(2, 1, {{1, 2, 3}, {4, 5, 6}}); }
 
-bool hasArabicLetters(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; });
-}
-
 // What the user sees, and the working copy; a refusal keeps all of it.
 struct Snapshot {
     QImage shown;
@@ -69,7 +64,7 @@ void verifyOneMessageNaming(const Window& w, const QString& path)
 {
     QCOMPARE(w.platform.errors.size(), 1);
     const QStringList lines = w.platform.errors[0].split(QLatin1Char('\n'));
-    QVERIFY2(hasArabicLetters(lines[0]), qPrintable(w.platform.errors[0]));
+    QVERIFY2(fixture::hasArabicLetters(lines[0]), qPrintable(w.platform.errors[0]));
     QVERIFY2(lines.contains(QDir::toNativeSeparators(path)), qPrintable(w.platform.errors[0]));
 }
 
@@ -392,7 +387,7 @@ private slots:
             return;
         const QStringList lines = w->platform.errors[0].split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 3); // the sentence, the place, and why
-        QVERIFY2(hasArabicLetters(lines[2]), qPrintable(lines[2]));
+        QVERIFY2(fixture::hasArabicLetters(lines[2]), qPrintable(lines[2]));
         verifyUnchanged(*w, before);
         QVERIFY(!QFileInfo::exists(folder_.path("missing")));
         QCOMPARE(workingFoldersIn(QStringLiteral("/")), atTheRoot); // nowhere else either

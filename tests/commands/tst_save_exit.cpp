@@ -23,11 +23,6 @@ namespace {
 const QString kSaveQuestion = QStringLiteral("yesno هل حفظ التغييرات على");
 const QString kExitQuestion = QStringLiteral("yesno ?هل تريد بالتأكيد الخروج من البرنامج ؟");
 
-bool hasArabicLetters(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; });
-}
-
 } // namespace
 
 class SaveExitTest : public QObject {
@@ -115,7 +110,7 @@ private slots:
         w.platform.answerYesNo(true);
         save(w);
         QCOMPARE(w.platform.errors.size(), 1);
-        QVERIFY(hasArabicLetters(w.platform.errors[0]));
+        QVERIFY(fixture::hasArabicLetters(w.platform.errors[0]));
         QVERIFY(w.platform.savedFiles.isEmpty());
     }
 
@@ -228,7 +223,7 @@ private slots:
         QTRY_COMPARE(w.platform.calls, QStringList{kSaveQuestion});
         QCOMPARE(title, QStringLiteral("Vantrel"));
         QCOMPARE(direction, Qt::RightToLeft);
-        QVERIFY2(hasArabicLetters(noText), qPrintable(noText));
+        QVERIFY2(fixture::hasArabicLetters(noText), qPrintable(noText));
     }
 };
 

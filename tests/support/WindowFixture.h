@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace fixture {
@@ -84,5 +85,11 @@ struct Window {
 };
 
 inline vantrel::ColourValue rgb(Bgr p) { return vantrel::makeColour(p.r, p.g, p.b); }
+
+// Whether a message is written in Arabic letters.
+inline bool hasArabicLetters(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; });
+}
 
 } // namespace fixture
