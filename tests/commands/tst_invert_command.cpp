@@ -1,5 +1,6 @@
 // The Invert command through the real window.
 
+#include "../support/FileSizeLimit.h"
 #include "../support/WindowFixture.h"
 
 using namespace vantrel;
@@ -86,6 +87,25 @@ private slots:
         invert(w);
         QVERIFY(w.platform.calls.isEmpty());
         QCOMPARE(w.state().ColorCount, 0);
+    }
+
+    void aFailedReloadPutsTheWorkingCopyBack()
+    {
+        Window w;
+        w.open(write("picture.bmp", fixture::bitmap24(20, 20, std::vector<Bgr>(400, {1, 2, 3}))));
+        const QByteArray before = w.workingCopy();
+        {
+            // The pass rewrites the file in place; writing the reloaded
+            // picture as a new working copy then fails.
+            const fixture::FileSizeLimit diskFull(100);
+            invert(w);
+        }
+        QCOMPARE(w.platform.errors.size(), 1);
+        QCOMPARE(w.workingCopy(), before);
+        QCOMPARE(w.tableColours(), QList<ColourValue>{rgb({1, 2, 3})});
+        QCOMPARE(w.visibleSwatches(), 1);
+        QVERIFY(!w.state().Reopening);
+        QCOMPARE(w.state().SrcName, folder_.path("picture.bmp").toStdString());
     }
 
     void aBrokenWorkingCopyChangesNothingElse()
