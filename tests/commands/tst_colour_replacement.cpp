@@ -1,6 +1,7 @@
 // Colour replacement: picking by swatch or by the picture, the colour
 // dialog, and the rewrite of the working copy.
 
+#include "../support/FileSizeLimit.h"
 #include "../support/WindowFixture.h"
 
 #include <QColorDialog>
@@ -212,6 +213,21 @@ private slots:
         w->platform.answerColour(rgb(N));
         w->clickSwatch(0);
         QCOMPARE(w->workingCopy().mid(54), rowsOf(replaced(picture(), A, N)));
+    }
+
+    void aScratchFileThatCannotBeWrittenChangesNothing()
+    {
+        auto w = opened();
+        const QByteArray before = w->workingCopy();
+        w->platform.answerColour(rgb(N));
+        {
+            const fixture::FileSizeLimit diskFull(40); // less than a bitmap's header
+            w->clickSwatch(0);
+        }
+        QCOMPARE(w->platform.errors.size(), 1);
+        QVERIFY(w->platform.errors[0].contains(QStringLiteral("Time.rgn")));
+        QCOMPARE(w->form.swatch(0)->colour(), rgb(A));
+        QCOMPARE(w->workingCopy(), before);
     }
 
     void withNothingOpenNothingHappens()
