@@ -168,6 +168,20 @@ private slots:
         QCOMPARE(w.state().SrcName, source_.toStdString());
     }
 
+    void aFailedSaveOnExitKeepsTheProgramGoing()
+    {
+        Window w;
+        w.open(source_);
+        w.platform.calls.clear();
+        w.platform.answerYesNo(true);
+        w.platform.answerSave(dir_.filePath("no such folder/out.bmp"));
+        Window::click(w.form.imgEnd());
+        QCOMPARE(w.platform.calls.size(), 3); // the question, the dialog, the message
+        QVERIFY(w.platform.calls.last().startsWith("error "));
+        QVERIFY(!w.platform.ended);
+        QVERIFY(QFileInfo::exists(w.workPath()));
+    }
+
     void exitYesEndsAndLeavesNoWorkingFolder()
     {
         Window w;
