@@ -1,5 +1,6 @@
 #include "BitmapWriter.h"
 
+#include "BitmapHeader.h"
 #include "Messages.h"
 #include "UserError.h"
 
@@ -15,21 +16,8 @@ namespace vantrel {
 
 namespace {
 
-// BITMAPFILEHEADER (14 bytes) and BITMAPINFOHEADER (40 bytes).
-constexpr int kFileHeaderSize = 14;
-constexpr int kInfoHeaderSize = 40;
+using namespace bmp;
 constexpr int kHeaderSize = kFileHeaderSize + kInfoHeaderSize;
-constexpr int kSignature = 0;    // "BM"
-constexpr int kFileSize = 2;     // bfSize: whole file, bytes
-constexpr int kPixelOffset = 10; // bfOffBits: start of the pixel rows
-constexpr int kInfoSize = 14;    // biSize: 40
-constexpr int kWidth = 18;       // biWidth
-constexpr int kHeight = 22;      // biHeight: positive, rows stored bottom-up
-constexpr int kPlanes = 26;      // biPlanes: 1
-constexpr int kBitCount = 28;    // biBitCount: 24
-constexpr int kImageSize = 34;   // biSizeImage: bytes of the pixel rows
-constexpr int kXPixelsPerMetre = 38;
-constexpr int kYPixelsPerMetre = 42;
 constexpr std::uint32_t k96Dpi = 3780; // pixels per metre
 
 void put16(char* at, std::uint16_t v)

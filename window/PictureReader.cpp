@@ -1,6 +1,7 @@
 #include "PictureReader.h"
 
 #include "BitmapError.h"
+#include "BitmapHeader.h"
 #include "BitmapFile.h"
 #include "CoreBridge.h"
 #include "Messages.h"
@@ -19,24 +20,7 @@ namespace vantrel {
 
 namespace {
 
-// Fields of the bitmap file and information headers, as offsets.
-constexpr int kPixelOffset = 10; // bfOffBits
-constexpr int kInfoSize = 14;    // biSize: 40, or larger for later versions; 12 for the old header
-constexpr int kWidth = 18;       // biWidth
-constexpr int kHeight = 22;      // biHeight: negative for top-down rows
-constexpr int kBitCount = 28;    // biBitCount
-constexpr int kCompression = 30; // biCompression
-constexpr int kInfoHeaderSize = 40;
-constexpr int kFileHeaderSize = 14;
-// The old 12-byte header: 16-bit width and height, planes, bit count.
-constexpr int kCoreHeaderSize = 12;
-constexpr int kCoreWidth = 18;
-constexpr int kCoreHeight = 20;
-constexpr int kCoreBitCount = 24;
-// Compressions whose rows are stored whole, one after another.
-constexpr std::uint32_t kUncompressed = 0;   // BI_RGB
-constexpr std::uint32_t kBitFields = 3;      // BI_BITFIELDS
-constexpr std::uint32_t kAlphaBitFields = 6; // BI_ALPHABITFIELDS
+using namespace bmp;
 
 std::uint32_t read32(const BitmapFile& file, int offset) { return std::uint32_t(file.readInt32(offset + 1)); }
 std::uint16_t read16(const BitmapFile& file, int offset)
