@@ -86,7 +86,7 @@ void DelColor(Editor& e)
     reportingBitmapErrors([&] {
         const BitmapFile face(toStatePath(scratch.path), BitmapFile::Access::Read);
         if (!face.holds(kFirstBlue, 3))
-            throw BitmapError(BitmapError::Reason::TooShort, face.path(), "holds no pixel");
+            throw BitmapError(BitmapError::Reason::CutShort, face.path(), "holds no pixel");
         s.NewB = face.readByte(kFirstBlue);
         s.NewG = face.readByte(kFirstBlue + 1);
         s.NewR = face.readByte(kFirstBlue + 2);

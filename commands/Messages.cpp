@@ -29,10 +29,12 @@ QString unusableBitmap(const BitmapError& error)
     switch (error.reason()) {
     case BitmapError::Reason::CannotOpen:
         return withFile(QStringLiteral("تعذّر فتح الملف:"), path);
-    case BitmapError::Reason::TooShort:
+    case BitmapError::Reason::CutShort:
         return withFile(QStringLiteral("الملف ناقص أو تالف، فهو أقصر مما تتطلبه أبعاد الصورة:"), path);
     case BitmapError::Reason::WidthOverflow:
         return withFile(QStringLiteral("عرض الصورة أكبر مما يمكن معالجته:"), path);
+    default:
+        break;
     }
     return withFile(QStringLiteral("تعذّر استعمال الملف:"), path);
 }

@@ -69,7 +69,7 @@ BitmapFile::~BitmapFile()
 std::int32_t BitmapFile::readInt32(OneBasedPos p) const
 {
     if (!holds(p, 4))
-        throw BitmapError(BitmapError::Reason::TooShort, path_,
+        throw BitmapError(BitmapError::Reason::CutShort, path_,
                           "file ends before byte " + std::to_string(p + 3));
     const std::uint32_t value = std::uint32_t(readByte(p)) | std::uint32_t(readByte(p + 1)) << 8
         | std::uint32_t(readByte(p + 2)) << 16 | std::uint32_t(readByte(p + 3)) << 24;

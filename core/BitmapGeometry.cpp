@@ -9,7 +9,7 @@ namespace {
 void requireSize(const BitmapFile& file, std::int64_t needed)
 {
     if (file.size() < needed)
-        throw BitmapError(BitmapError::Reason::TooShort, file.path(),
+        throw BitmapError(BitmapError::Reason::CutShort, file.path(),
                           "holds " + std::to_string(file.size()) + " bytes, its pixel rows need "
                               + std::to_string(needed));
 }
@@ -26,7 +26,7 @@ std::int64_t requiredFileSize(std::int32_t rowBytes, std::int16_t rowPad, std::i
 void readGeometry(const BitmapFile& file, EditorState& s)
 {
     if (file.size() < bitmap::kHeaderSize)
-        throw BitmapError(BitmapError::Reason::TooShort, file.path(),
+        throw BitmapError(BitmapError::Reason::CutShort, file.path(),
                           "shorter than the " + std::to_string(bitmap::kHeaderSize) + "-byte header");
 
     const std::int32_t width = file.readInt32(bitmap::kWidthPos);

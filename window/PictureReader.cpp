@@ -153,7 +153,7 @@ void requireStoredRows(const BitmapFile& file, const StoredRows& r)
     if (!r.uncompressed() || r.width < 1 || r.height == 0 || r.bitsPerPixel == 0 || r.bitsPerPixel > 32)
         return; // Qt refuses these itself
     if (r.start >= file.size() || (file.size() - r.start) / r.stride() < r.rows())
-        throw BitmapError(BitmapError::Reason::TooShort, file.path(), "pixel rows cut short");
+        throw BitmapError(BitmapError::Reason::CutShort, file.path(), "pixel rows cut short");
 }
 
 // The rows of a plain 24-bit bitmap, copied as they are; no value when the
@@ -168,7 +168,7 @@ std::optional<QImage> readPlainBitmap(const BitmapFile& file, const StoredRows& 
     const std::int64_t rows = r.rows();
     const std::int64_t stride = r.stride();
     if (r.start < kFileHeaderSize + r.headerSize || !file.holds(r.start + 1, stride * rows))
-        throw BitmapError(BitmapError::Reason::TooShort, file.path(), "pixel rows cut short");
+        throw BitmapError(BitmapError::Reason::CutShort, file.path(), "pixel rows cut short");
 
     const std::uint8_t* firstStored = file.rowData(r.start + 1);
     QImage image = pictureFor(int(r.width), int(rows), stride, firstStored, path);

@@ -140,7 +140,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("reason");
-        const auto tooShort = int(BitmapError::Reason::TooShort);
+        const auto tooShort = int(BitmapError::Reason::CutShort);
         QByteArray cut = fixture::solid24(4, 4, {1, 2, 3});
         cut.chop(1);
         QByteArray headerOnly = fixture::solid24(4, 4, {1, 2, 3}).left(54);

@@ -1,0 +1,135 @@
+#pragma once
+
+// The bitmap file format as this program reads and writes it: the one
+// description of the header fields, the compressions, and the canonical
+// layout of the working copy. Offsets are 0-based and relative to the start
+// of the structure they belong to.
+
+#include <cstdint>
+
+namespace vantrel::bmp {
+
+// File header (BITMAPFILEHEADER, 14 bytes), at the start of the file.
+constexpr int kFileHeaderSize = 14;
+constexpr int kSignature = 0;    // "BM", or "BA" for an OS/2 bitmap array
+constexpr int kFileSize = 2;     // bfSize: the whole file, in bytes
+constexpr int kPixelOffset = 10; // bfOffBits: start of the pixel data, from the start of the file
+
+// OS/2 bitmap array header ("BA", 14 bytes): each element is one such
+// header followed by a file header and an information header.
+constexpr int kArrayHeaderSize = 14;
+constexpr int kArrayNext = 6; // offset of the next element, 0 for the last
+
+// Information header, right after the file header. Its first field says
+// which of the versions it is.
+constexpr int kInfoSize = 0; // biSize: 12, 16 to 64 (OS/2 2.x), 40, 52, 56, 108 or 124
+
+// The old OS/2 1.x header (BITMAPCOREHEADER, 12 bytes): 16-bit fields,
+// palette entries of 3 bytes.
+constexpr int kCoreHeaderSize = 12;
+constexpr int kCoreWidth = 4;    // unsigned 16-bit
+constexpr int kCoreHeight = 6;   // unsigned 16-bit, rows bottom-up
+constexpr int kCorePlanes = 8;   // 1
+constexpr int kCoreBitCount = 10;
+
+// The information header (BITMAPINFOHEADER, 40 bytes) and its later
+// versions and the OS/2 2.x header, which share its first fields. An OS/2
+// 2.x header may stop after any of them from 16 bytes on; missing fields
+// read as 0.
+constexpr int kInfoHeaderSize = 40;
+constexpr int kWidth = 4;        // biWidth: signed 32-bit
+constexpr int kHeight = 8;       // biHeight: signed 32-bit; negative for top-down rows
+constexpr int kPlanes = 12;      // biPlanes: 1
+constexpr int kBitCount = 14;    // biBitCount
+constexpr int kCompression = 16; // biCompression
+constexpr int kImageSize = 20;   // biSizeImage: bytes of pixel data; may be 0 when uncompressed
+constexpr int kXPixelsPerMetre = 24;
+constexpr int kYPixelsPerMetre = 28;
+constexpr int kColoursUsed = 32;      // biClrUsed: palette entries; 0 means 2^bits
+constexpr int kColoursImportant = 36; // biClrImportant
+
+// Bit-field masks: inside the header from 52 bytes on (red, green, blue;
+// alpha from 56), or in the 12 or 16 bytes after a 40-byte header.
+constexpr int kRedMask = 40;
+constexpr int kGreenMask = 44;
+constexpr int kBlueMask = 48;
+constexpr int kAlphaMask = 52;
+constexpr int kV2HeaderSize = 52;  // BITMAPV2INFOHEADER: with the colour masks
+constexpr int kV3HeaderSize = 56;  // BITMAPV3INFOHEADER: and the alpha mask
+constexpr int kV4HeaderSize = 108; // BITMAPV4HEADER
+constexpr int kV5HeaderSize = 124; // BITMAPV5HEADER
+
+// OS/2 2.x header (BITMAPINFOHEADER2): 16 to 64 bytes.
+constexpr int kOs2MinHeaderSize = 16;
+constexpr int kOs2MaxHeaderSize = 64;
+
+// biCompression values. OS/2 2.x headers use 3 and 4 for their own codings.
+constexpr std::uint32_t kUncompressed = 0;   // BI_RGB
+constexpr std::uint32_t kRle8 = 1;           // BI_RLE8
+constexpr std::uint32_t kRle4 = 2;           // BI_RLE4
+constexpr std::uint32_t kBitFields = 3;      // BI_BITFIELDS
+constexpr std::uint32_t kJpeg = 4;           // BI_JPEG: an embedded JPEG stream
+constexpr std::uint32_t kPng = 5;            // BI_PNG: an embedded PNG stream
+constexpr std::uint32_t kAlphaBitFields = 6; // BI_ALPHABITFIELDS
+constexpr std::uint32_t kOs2Huffman1D = 3;   // OS/2: 1 bit a pixel, fax Huffman coding
+constexpr std::uint32_t kOs2Rle24 = 4;       // OS/2: 24 bits a pixel, run-length coded
+
+// The canonical layout: what the working copy and every saved file are.
+// The file header and a 40-byte information header (54 bytes), then rows
+// of 3-byte pixels (blue, green, red), the bottom row first, each row
+// followed by zero bytes up to a multiple of 4.
+constexpr int kCanonicalHeaderSize = kFileHeaderSize + kInfoHeaderSize;
+constexpr int kBytesPerPixel = 3;
+constexpr int kCanonicalBitCount = 24;
+// Offsets in the whole canonical file.
+constexpr int kCanonicalWidth = kFileHeaderSize + kWidth;   // 18
+constexpr int kCanonicalHeight = kFileHeaderSize + kHeight; // 22
+
+// Fill bytes after a row of rowBytes pixel bytes: up to the next multiple
+// of 4, by the truncating remainder (so a negative row length gives 5 to 7;
+// such a row is never walked).
+constexpr std::int16_t rowFillFor(std::int32_t rowBytes)
+{
+    const std::int32_t rest = rowBytes % 4;
+    return std::int16_t(rest != 0 ? 4 - rest : 0);
+}
+
+// Stored length of a canonical row of `width` pixels.
+constexpr std::int64_t canonicalStride(std::int64_t width)
+{
+    const std::int64_t rowBytes = width * kBytesPerPixel;
+    return rowBytes + (4 - rowBytes % 4) % 4;
+}
+
+// Bytes of a whole canonical file of width x height pixels.
+constexpr std::int64_t canonicalFileSize(std::int64_t width, std::int64_t height)
+{
+    return kCanonicalHeaderSize + canonicalStride(width) * height;
+}
+
+// The largest file the format's 32-bit size field can describe.
+constexpr std::int64_t kLargestFile = 0xFFFFFFFFll;
+
+// Little-endian fields.
+inline std::uint16_t get16(const std::uint8_t* at) { return std::uint16_t(at[0] | at[1] << 8); }
+inline std::uint32_t get32(const std::uint8_t* at)
+{
+    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16
+        | std::uint32_t(at[3]) << 24;
+}
+inline void put16(std::uint8_t* at, std::uint16_t v)
+{
+    at[0] = std::uint8_t(v);
+    at[1] = std::uint8_t(v >> 8);
+}
+inline void put32(std::uint8_t* at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = std::uint8_t(v >> (8 * i));
+}
+
+// Fills `header` (kCanonicalHeaderSize bytes) for a canonical file of
+// width x height pixels (both at least 1, the file at most kLargestFile).
+void writeCanonicalHeader(std::uint8_t* header, std::int32_t width, std::int32_t height);
+
+} // namespace vantrel::bmp

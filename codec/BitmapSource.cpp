@@ -1,0 +1,54 @@
+#include "BitmapSource.h"
+
+#include "BitmapError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantrel {
+
+BitmapSource::BitmapSource(std::string path) : path_(std::move(path))
+{
+    // O_NOFOLLOW is not used: a user may well open a picture through a link.
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0)
+        throw BitmapError(BitmapError::Reason::CannotOpen, path_, std::strerror(errno), errno);
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(fd_);
+        throw BitmapError(BitmapError::Reason::CannotOpen, path_, "not a regular file", error);
+    }
+    size_ = info.st_size;
+}
+
+BitmapSource::~BitmapSource() { ::close(fd_); }
+
+std::size_t BitmapSource::readUpTo(std::int64_t offset, void* into, std::size_t count) const
+{
+    auto* to = static_cast<std::uint8_t*>(into);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd_, to + done, count - done, offset + std::int64_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw BitmapError(BitmapError::Reason::CannotOpen, path_, std::strerror(errno), errno);
+        if (got == 0)
+            break;
+        done += std::size_t(got);
+    }
+    return done;
+}
+
+void BitmapSource::read(std::int64_t offset, void* into, std::size_t count) const
+{
+    if (offset < 0 || readUpTo(offset, into, count) != count)
+        throw BitmapError(BitmapError::Reason::CutShort, path_,
+                          "file ends before byte " + std::to_string(offset + std::int64_t(count)));
+}
+
+} // namespace vantrel

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vantrel {
+
+// The user's file, opened for reading with positioned reads (pread). It is
+// never mapped: a file that another program shortens while it is read
+// gives a BitmapError (CutShort), not a crash.
+class BitmapSource {
+public:
+    // Throws BitmapError (CannotOpen) for a file that cannot be opened or is
+    // not a regular file. A FIFO does not block the open.
+    explicit BitmapSource(std::string path);
+    ~BitmapSource();
+    BitmapSource(const BitmapSource&) = delete;
+    BitmapSource& operator=(const BitmapSource&) = delete;
+
+    const std::string& path() const { return path_; }
+    // The size when the file was opened.
+    std::int64_t size() const { return size_; }
+    int descriptor() const { return fd_; }
+
+    // Reads `count` bytes at `offset` into `into`. Throws BitmapError
+    // (CutShort) when the file ends before them.
+    void read(std::int64_t offset, void* into, std::size_t count) const;
+    // Reads up to `count` bytes at `offset`; returns how many there were.
+    std::size_t readUpTo(std::int64_t offset, void* into, std::size_t count) const;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::int64_t size_ = 0;
+};
+
+} // namespace vantrel
