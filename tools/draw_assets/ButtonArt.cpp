@@ -8,6 +8,9 @@
 namespace vantrel {
 
 const ButtonColours kEnabledButton = {QColor(0x3F, 0xA7, 0xA0), QColor(0x1F, 0x3F, 0xBF)};
+// Light enough to read as unavailable next to the coloured buttons, dark
+// enough that the word can still be read.
+const ButtonColours kDisabledButton = {QColor(0xBC, 0xBC, 0xBC), QColor(0x9C, 0x9C, 0x9C)};
 
 namespace {
 

@@ -16,6 +16,8 @@ struct ButtonColours {
 
 // Blue-green rim and blue lettering: a button that can be pressed.
 extern const ButtonColours kEnabledButton;
+// Both in light grey: a button with nothing to do for now.
+extern const ButtonColours kDisabledButton;
 
 // An oval on white whose rim fades towards the middle, with `text` centred
 // in it, right to left, in the typeface `family`. `size` is in the
