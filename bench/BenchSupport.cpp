@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include "BitmapLayout.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +14,6 @@ namespace bench {
 
 namespace {
 
-constexpr int kHeaderSize = 54;
 constexpr std::size_t kPage = 4096;
 
 // splitmix64: fast, and the same pictures on every machine.
@@ -27,13 +28,6 @@ struct Random {
     }
 };
 
-std::int64_t strideOf(int side) { return (std::int64_t(side) * 3 + 3) / 4 * 4; }
-
-void put32(char* at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = char(v >> (8 * i));
-}
 
 std::vector<Bgr> blockPalette()
 {
@@ -50,11 +44,11 @@ std::vector<Bgr> blockPalette()
 
 // Checkerboard of blocks: the even squares in kBackground, the odd ones in
 // the other palette colours in turn, so that every colour appears.
-void fillBlocksRow(char* row, int side, int y, const std::vector<Bgr>& palette)
+void fillBlocksRow(char* row, int width, int y, const std::vector<Bgr>& palette)
 {
-    const int blocksPerRow = (side + kBlockSide - 1) / kBlockSide;
+    const int blocksPerRow = (width + kBlockSide - 1) / kBlockSide;
     const int by = y / kBlockSide;
-    for (int x = 0; x < side; ++x) {
+    for (int x = 0; x < width; ++x) {
         const int bx = x / kBlockSide;
         const int block = by * blocksPerRow + bx;
         const Bgr c = (bx + by) % 2 == 0 ? palette[0] : palette[1 + (block / 2) % (kBlockColours - 1)];
@@ -64,9 +58,9 @@ void fillBlocksRow(char* row, int side, int y, const std::vector<Bgr>& palette)
     }
 }
 
-void fillNoiseRow(char* row, int side, Random& random)
+void fillNoiseRow(char* row, int width, Random& random)
 {
-    const int bytes = side * 3;
+    const int bytes = width * 3;
     for (int i = 0; i < bytes; i += 8) {
         const std::uint64_t v = random.next();
         std::memcpy(row + i, &v, std::size_t(std::min(8, bytes - i)));
@@ -77,32 +71,25 @@ void fillNoiseRow(char* row, int side, Random& random)
 
 const char* patternName(Pattern pattern) { return pattern == Pattern::Blocks ? "blocks" : "noise"; }
 
-std::int64_t pixelBytesOf(int side) { return strideOf(side) * side; }
-std::int64_t fileBytesOf(int side) { return kHeaderSize + pixelBytesOf(side); }
+std::int64_t pixelBytesOf(int width, int height) { return vantrel::bmp::canonicalStride(width) * height; }
+std::int64_t fileBytesOf(int width, int height) { return vantrel::bmp::canonicalFileSize(width, height); }
 
-void writeTestBitmap(const std::string& path, int side, Pattern pattern)
+void writeTestBitmap(const std::string& path, int width, int height, Pattern pattern)
 {
-    const std::int64_t stride = strideOf(side);
-    char header[kHeaderSize] = {'B', 'M'};
-    put32(header + 2, std::uint32_t(kHeaderSize + pixelBytesOf(side)));
-    put32(header + 10, kHeaderSize);
-    put32(header + 14, 40);
-    put32(header + 18, std::uint32_t(side));
-    put32(header + 22, std::uint32_t(side));
-    header[26] = 1;
-    header[28] = 24;
-    put32(header + 34, std::uint32_t(pixelBytesOf(side)));
+    const std::int64_t stride = vantrel::bmp::canonicalStride(width);
+    std::uint8_t header[vantrel::bmp::kCanonicalHeaderSize];
+    vantrel::bmp::writeCanonicalHeader(header, width, height);
 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(header, kHeaderSize);
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
     const std::vector<Bgr> palette = blockPalette();
     Random random{7};
     std::vector<char> row(std::size_t(stride), '\0');
-    for (int y = 0; y < side; ++y) {
+    for (int y = 0; y < height; ++y) {
         if (pattern == Pattern::Blocks)
-            fillBlocksRow(row.data(), side, y, palette);
+            fillBlocksRow(row.data(), width, y, palette);
         else
-            fillNoiseRow(row.data(), side, random);
+            fillNoiseRow(row.data(), width, random);
         out.write(row.data(), stride);
     }
     if (!out.flush())

@@ -3,6 +3,8 @@
 // What both benchmarks share: the generated test pictures, timing by
 // median, and the memcpy baseline every figure is measured against.
 
+#include "Bgr.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +13,7 @@
 
 namespace bench {
 
-struct Bgr {
-    std::uint8_t b, g, r;
-    bool operator==(const Bgr&) const = default;
-};
+using vantrel::Bgr;
 
 // The two kinds of test picture: about 300 colours in square blocks, half
 // of the picture in one colour (kBackground, checkerboard-wise) so that a
@@ -29,14 +28,18 @@ inline constexpr Bgr kReplacement{0x11, 0x22, 0x33};
 
 const char* patternName(Pattern pattern);
 
-// Writes a side x side 24-bit bitmap with the 54-byte header, a row at a
-// time, so that making it costs no more memory than a row.
-void writeTestBitmap(const std::string& path, int side, Pattern pattern);
+// Writes a width x height 24-bit bitmap with the 54-byte header, a row at
+// a time, so that making it costs no more memory than a row.
+void writeTestBitmap(const std::string& path, int width, int height, Pattern pattern);
+inline void writeTestBitmap(const std::string& path, int side, Pattern pattern)
+{
+    writeTestBitmap(path, side, side, pattern);
+}
 
-// Bytes of a side x side 24-bit bitmap's pixel rows, row fill included.
-std::int64_t pixelBytesOf(int side);
-// Bytes of the whole file.
-std::int64_t fileBytesOf(int side);
+// Bytes of a width x height 24-bit bitmap's pixel rows, row fill included,
+// and of the whole file.
+std::int64_t pixelBytesOf(int width, int height);
+std::int64_t fileBytesOf(int width, int height);
 
 double medianOf(std::vector<double> times);
 

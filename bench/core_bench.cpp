@@ -7,12 +7,13 @@
 
 #include "BenchSupport.h"
 
-#include "BitmapFile.h"
-#include "BitmapGeometry.h"
 #include "ColourTable.h"
+#include "Geometry.h"
 #include "InvertPass.h"
-#include "PixelWalk.h"
+#include "MappedFile.h"
+#include "PixelSet.h"
 #include "ReplacePass.h"
+#include "ScanPass.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -58,15 +59,16 @@ Options parse(int argc, char** argv)
     return options;
 }
 
-// A bitmap opened for passes, with its geometry and a table as Open leaves
-// it (reset, then filled by the scan when asked).
+// A bitmap mapped for passes, with its geometry and a table as Open leaves
+// it.
 struct Subject {
-    BitmapFile file;
+    MappedFile file;
+    Geometry geometry;
     EditorState state;
 
-    Subject(const fs::path& path, BitmapFile::Access access) : file(path.string(), access)
+    Subject(const fs::path& path, MappedFile::Access access)
+        : file(path.string(), access), geometry(readGeometry(file))
     {
-        readGeometry(file, state);
         resetTable(state);
     }
     void freshTable()
@@ -74,8 +76,8 @@ struct Subject {
         resetTable(state);
         state.ColorCount = 0;
     }
-    const std::uint8_t* pixels() const { return file.rowData(bitmap::PixelStart + 1); }
-    std::size_t pixelBytes() const { return std::size_t(requiredFileSize(state) - bitmap::kHeaderSize); }
+    const std::uint8_t* pixels() const { return file.data(Geometry::kPixelArrayOffset); }
+    std::size_t pixelBytes() const { return std::size_t(geometry.requiredFileSize() - Geometry::kPixelArrayOffset); }
 };
 
 class Report {
@@ -109,70 +111,54 @@ void benchSize(const Options& options, int side)
     bench::writeTestBitmap(blocks.string(), side, bench::Pattern::Blocks);
     bench::writeTestBitmap(noise.string(), side, bench::Pattern::Noise);
 
-    Subject blockImage(blocks, BitmapFile::Access::Read);
+    Subject blockImage(blocks, MappedFile::Access::Read);
     const double copyMs = bench::memcpyMs(blockImage.pixels(), blockImage.pixelBytes(), options.runs);
     std::printf("memcpy%s: %s ms of %s MiB\n", suffix.c_str(), bench::milliseconds(copyMs).c_str(),
                 bench::fixed(double(blockImage.pixelBytes()) / (1 << 20)).c_str());
     const Report report(copyMs);
 
+    // The scan lists the table and counts every colour of the whole picture.
     for (const auto& [name, path] : {std::pair{"blocks", blocks}, std::pair{"noise", noise}}) {
-        Subject image(path, BitmapFile::Access::Read);
+        Subject image(path, MappedFile::Access::Read);
         const double ms = warmMedian(options.runs, [&](int) {
             image.freshTable();
-            scanPass(image.file, image.state);
+            scanPass(image.file, image.geometry, image.state);
         });
-        report.line(std::string("scan ") + name + suffix, ms);
-        std::printf("  (%d colours listed)\n", int(image.state.ColorCount));
+        report.line(std::string("scan and count ") + name + suffix, ms);
+        std::printf("  (%d colours listed, %lld distinct)\n", int(image.state.ColorCount),
+                    static_cast<long long>(image.state.Present.distinct()));
     }
 
-    {
-        volatile unsigned sink = 0;
-        const double ms = warmMedian(options.runs, [&](int) {
-            unsigned sum = 0;
-            walkPixels(blockImage.state, [&](PixelPositions p) {
-                sum += blockImage.file.readByte(p.blue) ^ blockImage.file.readByte(p.green)
-                    ^ blockImage.file.readByte(p.red);
-            });
-            sink = sum;
-        });
-        report.line("walk read" + suffix, ms);
-    }
-
+    // The background becomes the replacement colour and back, so that each
+    // run rewrites half the pixels; what it rewrote is kept, as for undo,
+    // and painted back.
     fs::copy_file(blocks, scratch, fs::copy_options::overwrite_existing);
     {
-        Subject image(scratch, BitmapFile::Access::ReadWrite);
-        const double ms = warmMedian(options.runs, [&](int) {
-            walkPixels(image.state, [&](PixelPositions p) {
-                image.file.writeByte(p.blue, image.file.readByte(p.red));
-                image.file.writeByte(p.green, std::uint8_t(~image.file.readByte(p.green)));
-                image.file.writeByte(p.red, image.file.readByte(p.blue));
-            });
-        });
-        report.line("walk write" + suffix, ms);
-    }
-
-    // Entry 0 is the background, entry 1 the replacement colour: the runs
-    // turn one into the other and back, so each rewrites half the pixels.
-    fs::copy_file(blocks, scratch, fs::copy_options::overwrite_existing);
-    {
-        Subject image(scratch, BitmapFile::Access::ReadWrite);
-        EditorState& s = image.state;
-        for (const bench::Bgr c : {bench::kBackground, bench::kReplacement}) {
-            s.PixB = c.b, s.PixG = c.g, s.PixR = c.r;
-            findOrAdd(s);
-        }
+        Subject image(scratch, MappedFile::Access::ReadWrite);
+        const Bgr background = bench::kBackground, replacement = bench::kReplacement;
+        std::int64_t kept = 0;
         const double ms = warmMedian(options.runs, [&](int run) {
-            const bench::Bgr to = run % 2 == 0 ? bench::kReplacement : bench::kBackground;
-            s.NewB = to.b, s.NewG = to.g, s.NewR = to.r;
-            replacePass(image.file, s, run % 2 == 0 ? 0 : 1);
+            PixelSet rewritten(image.geometry.pixelCount());
+            const bool forth = run % 2 == 0;
+            replacePass(image.file, image.geometry, forth ? background : replacement,
+                        forth ? replacement : background, &rewritten);
+            kept = rewritten.bytes();
         });
         report.line("replace" + suffix, ms);
+        std::printf("  (%s KiB kept for undo)\n", bench::fixed(double(kept) / 1024).c_str());
+
+        PixelSet rewritten(image.geometry.pixelCount());
+        replacePass(image.file, image.geometry, background, replacement, &rewritten);
+        const double paintMs = warmMedian(options.runs, [&](int run) {
+            paintPass(image.file, image.geometry, rewritten, run % 2 == 0 ? background : replacement);
+        });
+        report.line("undo or redo paint" + suffix, paintMs);
     }
 
     for (const auto& [name, path] : {std::pair{"blocks", blocks}, std::pair{"noise", noise}}) {
         fs::copy_file(path, scratch, fs::copy_options::overwrite_existing);
-        Subject image(scratch, BitmapFile::Access::ReadWrite);
-        const double ms = warmMedian(options.runs, [&](int) { invertPass(image.file, image.state); });
+        Subject image(scratch, MappedFile::Access::ReadWrite);
+        const double ms = warmMedian(options.runs, [&](int) { invertPass(image.file, image.geometry); });
         report.line(std::string("invert ") + name + suffix, ms);
     }
     for (const fs::path& path : {blocks, noise, scratch})

@@ -1,25 +1,27 @@
 // The whole editing road on the real window, offscreen, with scripted
 // dialogs: open, replace (a colour covering half of the blocks picture),
-// invert (its reopen included) and save, each until the window has painted.
-// In the same run, ImageMagick does the same jobs as whole processes on the
-// same files, and memcpy copies the same pixel bytes in process; every
-// figure is a ratio to those. The last line is the peak resident memory of
-// the run against the largest file.
+// undo and redo of it, invert (its rescan included) and save, each until
+// the window has painted. In the same run, cp copies the file (and syncs
+// the copy), ImageMagick does the same jobs as whole processes on the same
+// files, and memcpy copies the same pixel bytes in process; every figure
+// is a ratio to those. The last line is the peak resident memory of the
+// run against the largest file.
 //
 //   road_bench [--data DIR] [--runs N] [--sizes 4096,8192]
-//   road_bench --huge [--data DIR]    16384 x 16384, once, and checked
+//   road_bench --huge [--data DIR]    32768 x 16384, once, and checked
 //   road_bench --road-only ...        without ImageMagick, for profiling
 
 #include "BenchSupport.h"
 
 #include "../tests/support/WindowFixture.h"
 
-#include "BitmapFile.h"
-#include "BitmapGeometry.h"
+#include "BitmapLayout.h"
+#include "MappedFile.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStandardPaths>
 
 #include <sys/resource.h>
@@ -35,10 +37,12 @@ namespace {
 constexpr int kRuns = 5;
 constexpr int kRunsFrom8192 = 3;
 constexpr int kLargeSide = 8192;
-constexpr int kHugeSide = 16384;
+// The huge picture: 1.5 GiB.
+constexpr QSize kHuge(32768, 16384);
 constexpr int kBytesPerMiB = 1 << 20;
 // The road's steps, in the order a user takes them.
-const char* const kSteps[] = {"open", "replace", "invert", "save"};
+enum Step { Open, Replace, Undo, Redo, Invert, Save, kStepCount };
+const char* const kSteps[kStepCount] = {"open", "replace", "undo", "redo", "invert", "save"};
 
 const QString kConvert = QStringLiteral("convert-im6.q16");
 const QString kIdentify = QStringLiteral("identify-im6.q16");
@@ -57,7 +61,7 @@ const char* const kMagickPolicy = R"(<policymap>
 
 struct Options {
     QString data;
-    QList<int> sizes{4096, kLargeSide};
+    QList<QSize> sizes{{4096, 4096}, {kLargeSide, kLargeSide}};
     int runs = 0; // 0: kRuns, or kRunsFrom8192 for the large sizes
     bool huge = false;
     bool magick = true;
@@ -80,12 +84,12 @@ Options parse(const QStringList& args)
         else if (flag == "--sizes") {
             options.sizes.clear();
             for (const QString& size : value.split(','))
-                options.sizes << size.toInt();
+                options.sizes << QSize(size.toInt(), size.toInt());
             ++i;
         }
     }
     if (options.huge)
-        options.sizes = {kHugeSide}, options.runs = 1;
+        options.sizes = {kHuge}, options.runs = 1;
     if (options.data.isEmpty())
         options.data = QDir::temp().filePath("vantrel-road-bench");
     QDir().mkpath(options.data);
@@ -99,6 +103,11 @@ Options parse(const QStringList& args)
 }
 
 QString hexOf(bench::Bgr c) { return QString::asprintf("#%02x%02x%02x", c.r, c.g, c.b); }
+QString nameOf(QSize size)
+{
+    return size.width() == size.height() ? QString::number(size.width())
+                                         : QString("%1x%2").arg(size.width()).arg(size.height());
+}
 
 // Writes the policy file into `folder` and has ImageMagick read it.
 void setUpMagickPolicy(const QString& folder)
@@ -110,7 +119,7 @@ void setUpMagickPolicy(const QString& folder)
     qputenv("MAGICK_CONFIGURE_PATH", QFile::encodeName(folder));
 }
 
-// Runs an ImageMagick tool to its end; its standard output.
+// Runs a tool to its end; its standard output.
 QString runTool(const QString& program, const QStringList& args)
 {
     QProcess process;
@@ -124,13 +133,12 @@ QString runTool(const QString& program, const QStringList& args)
 // Open, so the colour the road replaces.
 bench::Bgr firstPixel(const QString& path)
 {
-    const vantrel::BitmapFile file(path.toStdString(), vantrel::BitmapFile::Access::Read);
-    const vantrel::OneBasedPos blue = vantrel::bitmap::PixelStart + 1;
-    return {file.readByte(blue), file.readByte(blue + 1), file.readByte(blue + 2)};
+    const vantrel::MappedFile file(path.toStdString(), vantrel::MappedFile::Access::Read);
+    return bench::Bgr::at(file.data(vantrel::bmp::kCanonicalHeaderSize));
 }
 
-// What the road makes of a pixel: the replacement, then the invert (grey
-// pixels inverted, then every pixel's bytes reversed).
+// What the road makes of a pixel: the replacement (undone and done again),
+// then the invert (grey pixels inverted, then every pixel's bytes reversed).
 bench::Bgr expectedAfterRoad(bench::Bgr p, bench::Bgr replaced)
 {
     if (p == replaced)
@@ -143,22 +151,22 @@ bench::Bgr expectedAfterRoad(bench::Bgr p, bench::Bgr replaced)
 // Checks every pixel of the saved file against the source, so that the
 // timed road is known to have done the whole job. Reads row by row rather
 // than mapping, so that the check adds nothing to the peak memory.
-void checkSaved(const QString& source, const QString& saved, int side, bench::Bgr replaced)
+void checkSaved(const QString& source, const QString& saved, QSize size, bench::Bgr replaced)
 {
     QFile in(source), out(saved);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::ReadOnly))
         fail(saved + ": cannot read back");
     if (in.size() != out.size())
         fail(saved + ": saved file has the wrong size");
-    in.seek(vantrel::bitmap::kHeaderSize);
-    out.seek(vantrel::bitmap::kHeaderSize);
-    const qint64 stride = bench::pixelBytesOf(side) / side;
-    for (int row = 0; row < side; ++row) {
+    in.seek(vantrel::bmp::kCanonicalHeaderSize);
+    out.seek(vantrel::bmp::kCanonicalHeaderSize);
+    const qint64 stride = vantrel::bmp::canonicalStride(size.width());
+    for (int row = 0; row < size.height(); ++row) {
         const QByteArray from = in.read(stride), to = out.read(stride);
-        for (int x = 0; x < side * 3; x += 3) {
-            const auto byte = [](const QByteArray& bytes, int at) { return std::uint8_t(bytes[at]); };
-            const bench::Bgr want = expectedAfterRoad({byte(from, x), byte(from, x + 1), byte(from, x + 2)}, replaced);
-            if (want != bench::Bgr{byte(to, x), byte(to, x + 1), byte(to, x + 2)})
+        const auto* a = reinterpret_cast<const std::uint8_t*>(from.constData());
+        const auto* b = reinterpret_cast<const std::uint8_t*>(to.constData());
+        for (int x = 0; x < size.width() * 3; x += 3) {
+            if (expectedAfterRoad(bench::Bgr::at(a + x), replaced) != bench::Bgr::at(b + x))
                 fail(saved + QString::asprintf(": wrong pixel at row %d, byte %d", row, x));
         }
     }
@@ -167,16 +175,16 @@ void checkSaved(const QString& source, const QString& saved, int side, bench::Bg
 // memcpy of the picture's pixel bytes, timed in a child process: its two
 // copies of the picture then do not count in this process's peak memory,
 // which is the road's.
-double memcpyInChild(const QString& source, int side, int runs)
+double memcpyInChild(const QString& source, QSize size, int runs)
 {
     int channel[2];
     if (::pipe(channel) != 0)
         fail("pipe failed");
     const pid_t child = ::fork();
     if (child == 0) {
-        const vantrel::BitmapFile file(source.toStdString(), vantrel::BitmapFile::Access::Read);
-        const double ms = bench::memcpyMs(file.rowData(vantrel::bitmap::PixelStart + 1),
-                                          std::size_t(bench::pixelBytesOf(side)), runs);
+        const vantrel::MappedFile file(source.toStdString(), vantrel::MappedFile::Access::Read);
+        const double ms = bench::memcpyMs(file.data(vantrel::bmp::kCanonicalHeaderSize),
+                                          std::size_t(bench::pixelBytesOf(size.width(), size.height())), runs);
         const bool sent = ::write(channel[1], &ms, sizeof ms) == sizeof ms;
         ::_exit(sent ? EXIT_SUCCESS : EXIT_FAILURE);
     }
@@ -198,7 +206,7 @@ class Road {
 public:
     Road(const QString& source, const QString& saved) : source_(source), saved_(saved) {}
 
-    std::vector<double> run()
+    std::vector<double> run(bool scrollToTheEnd, std::int64_t* historyBytes)
     {
         fixture::Window w;
         std::vector<double> times;
@@ -209,18 +217,26 @@ public:
             }));
             if (!w.platform.errors.isEmpty())
                 fail(QString("%1 of %2 showed: %3").arg(name, source_, w.platform.errors.join('\n')));
-            if (!w.platform.allAnswered())
-                fail(QString("%1 of %2 left a dialog unasked").arg(name, source_));
         };
-        step("open", [&] { w.open(source_); });
+        step(kSteps[Open], [&] { w.open(source_); });
         if (w.state().ColorCount == 0)
             fail(source_ + ": Open listed no colour");
-        w.platform.answerColour(fixture::rgb({bench::kReplacement.b, bench::kReplacement.g, bench::kReplacement.r}));
-        step("replace", [&] { w.clickSwatch(0); });
-        step("invert", [&] { fixture::Window::click(w.form.imgRe()); });
+        if (scrollToTheEnd) {
+            // The last row is in reach: it is shown as the working copy has it.
+            w.form.image1()->scrollTo(QPoint(0, w.form.image1()->verticalScrollBar()->maximum()));
+            QCoreApplication::processEvents();
+            if (w.shown() != w.workingCopyShown())
+                fail("the last rows are not shown as the working copy holds them");
+        }
+        w.platform.answerColour(fixture::rgb(bench::kReplacement));
+        step(kSteps[Replace], [&] { w.clickSwatch(0); });
+        *historyBytes = w.form.document().history.bytes();
+        step(kSteps[Undo], [&] { fixture::Window::click(w.form.imgUndo()); });
+        step(kSteps[Redo], [&] { fixture::Window::click(w.form.imgRedo()); });
+        step(kSteps[Invert], [&] { fixture::Window::click(w.form.imgRe()); });
         w.platform.answerYesNo(true);
         w.platform.answerSave(saved_);
-        step("save", [&] { fixture::Window::click(w.form.imgSave()); });
+        step(kSteps[Save], [&] { fixture::Window::click(w.form.imgSave()); });
         return times;
     }
 
@@ -230,31 +246,43 @@ private:
 
 struct Measured {
     QString label;
-    std::vector<double> road; // one median for each of kSteps
-    double readWrite = 0, replace = 0, invert = 0, memcpy = 0;
+    std::vector<double> road; // one median for each step
+    std::int64_t historyBytes = 0;
+    double readWrite = 0, replace = 0, invert = 0, memcpy = 0, cp = 0, cpSync = 0;
 };
 
-Measured measure(const Options& options, int side, bench::Pattern pattern)
+// cp of the file as a whole process, with and without a sync of the copy.
+void timeCopies(const QString& source, const QString& copy, int runs, Measured& m)
+{
+    m.cp = bench::medianMs(runs, [&](int) { runTool("cp", {"--reflink=never", source, copy}); });
+    m.cpSync = bench::medianMs(runs, [&](int) {
+        runTool("cp", {"--reflink=never", source, copy});
+        runTool("sync", {copy});
+    });
+    QFile::remove(copy);
+}
+
+Measured measure(const Options& options, QSize size, bench::Pattern pattern)
 {
     Measured m;
-    m.label = QString("%1 %2").arg(bench::patternName(pattern)).arg(side);
+    m.label = QString("%1 %2").arg(bench::patternName(pattern), nameOf(size));
     const QDir data(options.data);
-    const QString source = data.filePath(QString("road-%1-%2.bmp").arg(bench::patternName(pattern)).arg(side));
+    const QString source = data.filePath(QString("road-%1-%2.bmp").arg(bench::patternName(pattern), nameOf(size)));
     const QString saved = data.filePath("road-saved.bmp");
     const QString magickOut = data.filePath("road-magick.bmp");
-    bench::writeTestBitmap(source.toStdString(), side, pattern);
-    const int runs = options.runs > 0 ? options.runs : side >= kLargeSide ? kRunsFrom8192 : kRuns;
+    bench::writeTestBitmap(source.toStdString(), size.width(), size.height(), pattern);
+    const int runs = options.runs > 0 ? options.runs : size.width() >= kLargeSide ? kRunsFrom8192 : kRuns;
     const bench::Bgr replaced = firstPixel(source);
 
     // The road: the median of each step over the runs; the first run's
     // saved file is checked pixel by pixel.
-    std::vector<std::vector<double>> steps(std::size(kSteps));
+    std::vector<std::vector<double>> steps(kStepCount);
     for (int run = 0; run < runs; ++run) {
-        const std::vector<double> times = Road(source, saved).run();
+        const std::vector<double> times = Road(source, saved).run(options.huge, &m.historyBytes);
         for (std::size_t i = 0; i < steps.size(); ++i)
             steps[i].push_back(times[i]);
         if (run == 0) {
-            checkSaved(source, saved, side, replaced);
+            checkSaved(source, saved, size, replaced);
             std::printf("checked %s: the saved file holds the replaced and inverted picture\n", qPrintable(m.label));
         }
     }
@@ -280,24 +308,34 @@ Measured measure(const Options& options, int side, bench::Pattern pattern)
         QFile::remove(magickOut);
     }
 
-    m.memcpy = memcpyInChild(source, side, runs);
+    timeCopies(source, saved, runs, m);
+    m.memcpy = memcpyInChild(source, size, runs);
     QFile::remove(saved);
     QFile::remove(source);
     return m;
 }
 
-// One line for each step; open and save are set against ImageMagick's
-// read and write, replace and invert against its own.
+// One line for each step: against memcpy of the pixel bytes; open against
+// cp and save against cp and sync; and against ImageMagick's same job
+// (open and save against its read and write).
 void report(const Measured& m, bool withMagick)
 {
-    const double magick[] = {m.readWrite, m.replace, m.invert, m.readWrite};
-    for (std::size_t i = 0; i < std::size(kSteps); ++i) {
-        const double ms = m.road[i];
-        std::printf("%s %s: %s ms", kSteps[i], qPrintable(m.label), bench::milliseconds(ms).c_str());
-        if (withMagick)
+    const double magick[kStepCount] = {m.readWrite, m.replace, 0, 0, m.invert, m.readWrite};
+    const double copy[kStepCount] = {m.cp, 0, 0, 0, 0, m.cpSync};
+    std::printf("cp %s: %s ms, cp + sync %s ms, memcpy %s ms\n", qPrintable(m.label), bench::fixed(m.cp).c_str(),
+                bench::fixed(m.cpSync).c_str(), bench::milliseconds(m.memcpy).c_str());
+    for (int i = 0; i < kStepCount; ++i) {
+        const double ms = m.road[std::size_t(i)];
+        std::printf("%s %s: %s ms, %s x memcpy", kSteps[i], qPrintable(m.label), bench::milliseconds(ms).c_str(),
+                    bench::fixed(ms / m.memcpy, 2).c_str());
+        if (copy[i] > 0)
+            std::printf(", %s x %s", bench::fixed(ms / copy[i], 2).c_str(), i == Save ? "cp + sync" : "cp");
+        if (withMagick && magick[i] > 0)
             std::printf(", %s x ImageMagick", bench::fixed(ms / magick[i], 3).c_str());
-        std::printf(", %s x memcpy\n", bench::fixed(ms / m.memcpy, 2).c_str());
+        std::printf("\n");
     }
+    std::printf("history %s: %s KiB kept for the replacement\n", qPrintable(m.label),
+                bench::fixed(double(m.historyBytes) / 1024).c_str());
     std::fflush(stdout);
 }
 
@@ -314,18 +352,21 @@ int main(int argc, char** argv)
     if (options.magick)
         setUpMagickPolicy(QDir(options.data).filePath("magick"));
 
-    int largest = 0;
-    for (const int side : options.sizes) {
+    std::int64_t largest = 0;
+    for (const QSize size : options.sizes) {
+        const bool both = !options.huge;
         for (const bench::Pattern pattern : {bench::Pattern::Blocks, bench::Pattern::Noise}) {
-            report(measure(options, side, pattern), options.magick);
-            largest = std::max(largest, side);
+            if (!both && pattern == bench::Pattern::Noise)
+                break;
+            report(measure(options, size, pattern), options.magick);
+            largest = std::max(largest, bench::fileBytesOf(size.width(), size.height()));
         }
     }
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peakMiB = double(usage.ru_maxrss) / 1024; // ru_maxrss is in KiB
-    const double fileMiB = double(bench::fileBytesOf(largest)) / kBytesPerMiB;
+    const double fileMiB = double(largest) / kBytesPerMiB;
     std::printf("peak resident memory: %s MiB, %s x the largest file (%s MiB)\n", bench::fixed(peakMiB).c_str(),
                 bench::fixed(peakMiB / fileMiB, 2).c_str(), bench::fixed(fileMiB).c_str());
     return 0;

@@ -3,11 +3,16 @@
 #include "BitmapError.h"
 #include "BitmapLayout.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
+#include <algorithm>
 
 namespace vantrel {
 
@@ -93,6 +98,121 @@ void writeCanonicalBitmap(int fd, const std::string& path, std::int32_t width, s
     }
     if (const int error = out.finish())
         throw BitmapError(BitmapError::Reason::WriteFailed, path, std::strerror(error), error);
+}
+
+} // namespace vantrel
+
+namespace vantrel {
+
+namespace {
+
+[[noreturn]] void writeFailed(const std::string& path, int error)
+{
+    throw BitmapError(BitmapError::Reason::WriteFailed, path, std::strerror(error), error);
+}
+
+// A new file beside the target, removed unless committed.
+class FileBeside {
+public:
+    explicit FileBeside(const std::string& target)
+    {
+        const std::size_t slash = target.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+        const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+        // A name no one else uses, made like mkstemp's but with the mode a
+        // new file should have, so that the umask applies.
+        std::uint64_t seed = std::uint64_t(::getpid()) << 32 ^ std::uint64_t(reinterpret_cast<std::uintptr_t>(this));
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            path_ = folder + "." + base + "." + std::to_string(seed >> 40) + ".part";
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd_ >= 0 || errno != EEXIST)
+                break;
+        }
+        if (fd_ < 0)
+            writeFailed(target, errno);
+    }
+    ~FileBeside()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!committed_)
+            ::unlink(path_.c_str());
+    }
+    int fd() const { return fd_; }
+
+    // Syncs the file and renames it over `target`.
+    void commitAs(const std::string& target)
+    {
+        struct stat existing {};
+        if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+            ::fchmod(fd_, existing.st_mode & 07777);
+        if (::fsync(fd_) != 0)
+            writeFailed(target, errno);
+        const int closed = ::close(fd_);
+        fd_ = -1;
+        if (closed != 0)
+            writeFailed(target, errno);
+        if (::rename(path_.c_str(), target.c_str()) != 0)
+            writeFailed(target, errno);
+        committed_ = true;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+} // namespace
+
+void copyFileBytes(int from, int to, std::int64_t size, const std::string& target)
+{
+    off_t in = 0, out = 0;
+    bool inKernel = true;
+    std::vector<std::uint8_t> buffer;
+    while (in < size) {
+        ssize_t done = -1;
+        if (inKernel) {
+            done = ::copy_file_range(from, &in, to, &out, std::size_t(size - in), 0);
+            if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            constexpr std::size_t kBlock = std::size_t(8) << 20;
+            buffer.resize(kBlock);
+            const ssize_t got = ::pread(from, buffer.data(), std::min<std::size_t>(kBlock, std::size_t(size - in)), in);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                writeFailed(target, got < 0 ? errno : EIO);
+            done = 0;
+            while (done < got) {
+                const ssize_t put = ::pwrite(to, buffer.data() + done, std::size_t(got - done), out + done);
+                if (put < 0 && errno == EINTR)
+                    continue;
+                if (put <= 0)
+                    writeFailed(target, put < 0 ? errno : ENOSPC);
+                done += put;
+            }
+            in += done;
+            out += done;
+        }
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            writeFailed(target, errno);
+        if (done == 0)
+            writeFailed(target, inKernel ? EIO : ENOSPC); // the source ended early
+    }
+}
+
+void saveCopy(int fd, std::int64_t size, const std::string& target)
+{
+    FileBeside file(target);
+    copyFileBytes(fd, file.fd(), size, target);
+    file.commitAs(target);
 }
 
 } // namespace vantrel

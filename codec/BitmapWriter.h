@@ -17,3 +17,21 @@ void writeCanonicalBitmap(int fd, const std::string& path, std::int32_t width, s
                           const RowSource& rowAt);
 
 } // namespace vantrel
+
+namespace vantrel {
+
+// Saves the first `size` bytes of the file open as `fd` (a canonical
+// bitmap) as the file `target`: written to a new file beside it, synced to
+// the disk and only then renamed over it, so that a failure at any point
+// leaves an earlier file of that name as it was and no partial file
+// behind. A new file gets the usual permissions (0666 less the umask), a
+// replaced one keeps its own. Throws BitmapError (WriteFailed, with the
+// system's error number) naming `target`.
+void saveCopy(int fd, std::int64_t size, const std::string& target);
+
+// Copies the first `size` bytes of the file open as `from` into the file
+// open as `to`, from their starts, in the kernel where it can. Throws
+// BitmapError (WriteFailed) naming `path`.
+void copyFileBytes(int from, int to, std::int64_t size, const std::string& path);
+
+} // namespace vantrel

@@ -1,28 +1,24 @@
 #include "ColourReplacement.h"
 
-#include "BitmapFile.h"
-#include "BitmapGeometry.h"
+#include "BitmapWriter.h"
+#include "ColourTable.h"
 #include "CoreBridge.h"
 #include "ReplacePass.h"
+#include "ScanPass.h"
+#include "ScreenUpdates.h"
+#include "WorkingFiles.h"
 
-#include <QFile>
+#include <QImage>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace vantrel {
 
 namespace {
 
-const QString kScratchName = QStringLiteral("Time.rgn");
-
-// Positions of the first stored pixel's blue, green and red bytes.
-constexpr OneBasedPos kFirstBlue = bitmap::PixelStart + 1;
-
-// The scratch bitmap of one swatch, deleted on every way out.
-struct ScratchFile {
-    QString path;
-    ~ScratchFile() { QFile::remove(path); }
-};
+// Position of the first stored pixel's blue byte; green and red follow.
+constexpr OneBasedPos kFirstBlue = Geometry::kPixelArrayOffset + 1;
 
 // Puts a swatch's old colour back unless the replacement went through.
 struct SwatchRestore {
@@ -37,7 +33,53 @@ struct SwatchRestore {
     }
 };
 
-bool imageIsOpen(const EditorState& s) { return !s.WorkPath.empty(); }
+// The scratch file, removed on every way out.
+struct ScratchFile {
+    WorkingFiles& files;
+    int fd;
+    ~ScratchFile()
+    {
+        ::close(fd);
+        files.removeFile(WorkingFiles::kScratch);
+    }
+};
+
+// The new colour's bytes as the bitmap format stores them: the swatch's
+// face written as a bitmap to the scratch file, and its first pixel read
+// back.
+Bgr colourOfSwatchFace(Editor& e, int index)
+{
+    const QImage face = e.screen.swatchImage(index).convertToFormat(QImage::Format_BGR888);
+    const QString path = e.files.pathOf(WorkingFiles::kScratch);
+    const ScratchFile scratch{e.files, e.files.createFile(WorkingFiles::kScratch)};
+    return reportingBitmapErrors([&] {
+        writeCanonicalBitmap(scratch.fd, toStatePath(path), face.width(), face.height(),
+                             [&](std::int32_t fromBottom) { return face.constScanLine(face.height() - 1 - fromBottom); });
+        const MappedFile written(scratch.fd, toStatePath(path), MappedFile::Access::Read);
+        if (!written.spans(kFirstBlue, 3))
+            throw BitmapError(BitmapError::Reason::CutShort, written.path(), "holds no pixel");
+        return Bgr{written.readByte(kFirstBlue), written.readByte(kFirstBlue + 1), written.readByte(kFirstBlue + 2)};
+    });
+}
+
+// The colours' bookkeeping once every pixel of step.from is step.to:
+// listed, counted and present as such.
+void recolourBookkeeping(EditorState& s, const Replacement& step)
+{
+    const ColourValue from = step.from.colour(), to = step.to.colour();
+    s.Listed.erase(from);
+    s.Listed.insert(to);
+    s.Listed.setPixels(to, step.toPixelsBefore + step.pixels.size());
+    s.Present.erase(from);
+    s.Present.insert(to);
+}
+
+void showAfterStep(Editor& e)
+{
+    refreshSwatches(e);
+    refreshHistoryState(e);
+    e.screen.pictureChanged();
+}
 
 } // namespace
 
@@ -51,7 +93,7 @@ void swatchClicked(Editor& e, int index)
 
 void imagePick(Editor& e, ColourValue picked)
 {
-    if (!imageIsOpen(e.state))
+    if (!e.document.isOpen())
         return;
     e.screen.setHolderColour(picked);
     const int shown = std::min<int>(e.state.ColorCount, kSwatchCount);
@@ -59,15 +101,17 @@ void imagePick(Editor& e, ColourValue picked)
         if (e.screen.swatchColour(i) == e.screen.holderColour()) {
             e.state.SelIndex = std::int16_t(i);
             DelColor(e);
+            return;
         }
     }
+    e.screen.showColourSummary(messages::noSwatchFor(picked));
 }
 
 void DelColor(Editor& e)
 {
     EditorState& s = e.state;
     const int index = s.selectedIndex();
-    if (!imageIsOpen(s) || index < 0 || index >= std::min<int>(s.ColorCount, kSwatchCount))
+    if (!e.document.isOpen() || index < 0 || index >= std::min<int>(s.ColorCount, kSwatchCount))
         return;
 
     const ColourValue old = e.screen.swatchColour(index);
@@ -76,29 +120,61 @@ void DelColor(Editor& e)
         return;
 
     const BusyScope busy(e.screen);
+    WorkingCopy& copy = checkedWorkingCopy(e);
     SwatchRestore restore{e.screen, index, old};
     e.screen.setSwatchColour(index, chosen);
+    const Bgr to = colourOfSwatchFace(e, index);
+    s.NewB = to.b;
+    s.NewG = to.g;
+    s.NewR = to.r;
 
-    // The new colour's bytes are taken from the swatch's face as written to
-    // a bitmap, so they are what the picture format stores for it.
-    const ScratchFile scratch{e.workDir.filePath(kScratchName)};
-    e.platform.savePictureAsBitmap(e.screen.swatchImage(index), scratch.path);
-    reportingBitmapErrors([&] {
-        const BitmapFile face(toStatePath(scratch.path), BitmapFile::Access::Read);
-        if (!face.holds(kFirstBlue, 3))
-            throw BitmapError(BitmapError::Reason::CutShort, face.path(), "holds no pixel");
-        s.NewB = face.readByte(kFirstBlue);
-        s.NewG = face.readByte(kFirstBlue + 1);
-        s.NewR = face.readByte(kFirstBlue + 2);
-    });
-
-    reportingBitmapErrors([&] {
-        BitmapFile work(s.WorkPath, BitmapFile::Access::ReadWrite);
-        requirePixelArray(work, s);
-        replacePass(work, s, index);
-    });
+    Replacement step{Bgr::of(entryColour(s, index)), to, PixelSet(copy.geometry().pixelCount()),
+                     s.Listed.contains(to.colour()), s.Present.contains(to.colour()), 0, TableSnapshot::of(s), {}};
+    if (step.toWasListed)
+        step.toPixelsBefore = s.Listed.pixels(to.colour());
+    else if (step.toWasPresent) // present but past the full table: count it
+        runGuarded(copy, [&] { step.toPixelsBefore = countPixels(copy.file(), copy.geometry(), to.colour()); });
+    runGuarded(copy, [&] { replacePass(copy.file(), copy.geometry(), step.from, to, &step.pixels); });
     restore.done = true;
-    e.screen.showPicture(e.platform.loadPicture(fromStatePath(s.WorkPath)));
+
+    // Every entry of the old colour stands for the pixels that now have
+    // the new one.
+    for (int i = 0; i < s.ColorCount; ++i)
+        if (entryColour(s, i) == step.from.colour())
+            setEntryColour(s, i, to.colour());
+    recolourBookkeeping(s, step);
+    step.after = TableSnapshot::of(s);
+    if (step.pixels.size() > 0)
+        e.document.history.push(std::move(step));
+    showAfterStep(e);
+}
+
+void undoReplacement(Editor& e, const Replacement& step)
+{
+    WorkingCopy& copy = checkedWorkingCopy(e);
+    runGuarded(copy, [&] { paintPass(copy.file(), copy.geometry(), step.pixels, step.from); });
+    EditorState& s = e.state;
+    step.before.restoreInto(s);
+    const ColourValue from = step.from.colour(), to = step.to.colour();
+    if (!step.toWasListed)
+        s.Listed.erase(to);
+    else
+        s.Listed.setPixels(to, step.toPixelsBefore);
+    s.Listed.insert(from);
+    s.Listed.setPixels(from, step.pixels.size());
+    if (!step.toWasPresent)
+        s.Present.erase(to);
+    s.Present.insert(from);
+    showAfterStep(e);
+}
+
+void redoReplacement(Editor& e, const Replacement& step)
+{
+    WorkingCopy& copy = checkedWorkingCopy(e);
+    runGuarded(copy, [&] { paintPass(copy.file(), copy.geometry(), step.pixels, step.to); });
+    step.after.restoreInto(e.state);
+    recolourBookkeeping(e.state, step);
+    showAfterStep(e);
 }
 
 } // namespace vantrel

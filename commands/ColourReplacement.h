@@ -2,6 +2,7 @@
 
 #include "ColourValue.h"
 #include "Editor.h"
+#include "EditStep.h"
 
 namespace vantrel {
 
@@ -12,15 +13,22 @@ void swatchFocused(Editor& e, int index);
 // swatch, whatever an earlier pick selected.
 void swatchClicked(Editor& e, int index);
 
-// The picture was clicked on a pixel of colour `picked`: every shown swatch
-// of that colour is handled in index order, each with its own dialog.
+// The picture was clicked on a pixel of colour `picked`: the first swatch
+// of that colour is replaced (every swatch of the colour follows it).
+// When no swatch has the colour, the colour summary says so.
 void imagePick(Editor& e, ColourValue picked);
 
 // Asks for a new colour for swatch SelIndex and rewrites, in the working
-// copy, every pixel of the colour of table entry SelIndex with it, then
-// reloads the display. The table keeps the old colour. An unchanged colour
-// or a cancel writes nothing; so does any failure found before the pass
-// starts, and the swatch then shows its old colour again.
+// copy, every pixel of its colour with it. Every table entry and swatch of
+// the old colour then holds the new one, and the step goes into the
+// history. An unchanged colour or a cancel writes nothing; so does any
+// failure found before the pass starts, and the swatch then shows its old
+// colour again.
 void DelColor(Editor& e);
+
+// Takes a replacement back, or does it again, with the table and the
+// colour counts as they were on that side of it.
+void undoReplacement(Editor& e, const Replacement& step);
+void redoReplacement(Editor& e, const Replacement& step);
 
 } // namespace vantrel

@@ -27,7 +27,7 @@ decltype(auto) reportingBitmapErrors(Work&& work)
     try {
         return work();
     } catch (const BitmapError& error) {
-        throw UserError(messages::unusableBitmap(error));
+        throw UserError(messages::bitmapError(error));
     }
 }
 

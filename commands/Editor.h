@@ -1,19 +1,22 @@
 #pragma once
 
+#include "Document.h"
 #include "EditorState.h"
 #include "Platform.h"
 #include "Screen.h"
-#include "WorkingDirectory.h"
+#include "WorkingFiles.h"
 
 namespace vantrel {
 
-// What every command works on: the editor's data, the platform, the
-// window's controls and this instance's private working folder.
+// What every command works on: the editor's data, the picture being
+// edited, the platform, the window's controls and this instance's private
+// working folder.
 struct Editor {
     EditorState& state;
+    Document& document;
     Platform& platform;
     Screen& screen;
-    WorkingDirectory& workDir;
+    WorkingFiles& files;
 };
 
 } // namespace vantrel

@@ -1,51 +1,66 @@
 #include "InvertCommand.h"
 
-#include "BitmapFile.h"
-#include "BitmapGeometry.h"
 #include "ColourTable.h"
-#include "CoreBridge.h"
 #include "InvertPass.h"
 #include "OpenCommand.h"
+#include "ScanPass.h"
+#include "ScreenUpdates.h"
+#include "WorkingFiles.h"
 
 namespace vantrel {
 
 namespace {
 
-void invertWorkingCopy(const EditorState& s)
+void invertWorkingCopy(Editor& e)
 {
-    reportingBitmapErrors([&] {
-        BitmapFile work(s.WorkPath, BitmapFile::Access::ReadWrite);
-        requirePixelArray(work, s);
-        invertPass(work, s);
-    });
+    WorkingCopy& copy = checkedWorkingCopy(e);
+    runGuarded(copy, [&] { invertPass(copy.file(), copy.geometry()); });
+}
+
+// After the pass: the table of `snapshot`, and the counts worked out
+// again over the inverted picture (the scan adds no entry to a table that
+// was whole for it).
+void restoreTable(Editor& e, const TableSnapshot& snapshot)
+{
+    EditorState& s = e.state;
+    resetTable(s);
+    snapshot.restoreInto(s);
+    for (int i = 0; i < s.ColorCount; ++i)
+        s.Listed.insert(entryColour(s, i));
+    const WorkingCopy& copy = *e.document.copy;
+    runGuarded(copy, [&] { scanPass(copy.file(), copy.geometry(), s); });
+    refreshSwatches(e);
+    refreshHistoryState(e);
+    e.screen.pictureChanged();
 }
 
 } // namespace
 
 void invertCommand(Editor& e)
 {
-    EditorState& s = e.state;
-    if (s.WorkPath.empty())
+    if (!e.document.isOpen())
         return;
-
     const BusyScope busy(e.screen);
-    invertWorkingCopy(s);
+    Inversion step;
+    step.before = TableSnapshot::of(e.state);
+    invertWorkingCopy(e);
+    reopenWorkingCopy(e);
+    step.after = TableSnapshot::of(e.state);
+    e.document.history.push(std::move(step));
+    refreshHistoryState(e);
+    e.screen.pictureChanged();
+}
 
-    const EditorState before = s;
-    s.ColorCount = 0;
-    s.Reopening = true;
-    s.SrcName = s.WorkPath;
-    resetTable(s);
-    try {
-        openCommand(e);
-    } catch (...) {
-        // The pass undoes itself: put the working copy back as the display
-        // still shows it, and the table with it. Reopening is false again.
-        s = before;
-        invertWorkingCopy(s);
-        throw;
-    }
-    s.Reopening = false;
+void undoInversion(Editor& e, const Inversion& step)
+{
+    invertWorkingCopy(e);
+    restoreTable(e, step.before);
+}
+
+void redoInversion(Editor& e, const Inversion& step)
+{
+    invertWorkingCopy(e);
+    restoreTable(e, step.after);
 }
 
 } // namespace vantrel

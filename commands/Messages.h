@@ -1,21 +1,48 @@
 #pragma once
 
+#include "ColourValue.h"
+
 #include <QString>
+
+#include <cstdint>
 
 namespace vantrel {
 
 class BitmapError;
 
-// The texts of the program's error messages, in Arabic. Each names the file
-// it is about on a line of its own, so that a left-to-right path does not
-// break the right-to-left sentence.
+// Every text the program shows, in Arabic. A file name inside a sentence
+// is wrapped in left-to-right isolate marks, so that a path reads in its
+// own order inside the right-to-left sentence; the marks show nothing.
 namespace messages {
 
-QString cannotReadPicture(const QString& path, const QString& reason);
-QString unusableBitmap(const BitmapError& error);
-QString cannotWriteBitmap(const QString& path, const QString& reason);
-QString cannotMakeWorkingFolder(const QString& where, const QString& reason);
+QString isolated(const QString& path);
+
+// Questions.
+QString saveQuestion(const QString& source);
+QString exitQuestion();
+QString closeQuestion(const QString& source);
+QString recoverQuestion(const QString& source);
+
+// Failures. Each names the file concerned and says why in words of the
+// program's own, never the system's English.
+QString bitmapError(const BitmapError& error);
+QString cannotDecode(const QString& path, bool notAPicture);
+QString cannotWrite(const QString& path, int osError);
+QString workingFolderRefused(const QString& where, const QString& why);
+QString workingFolderReplaced(const QString& where);
+QString workingCopyGone(const QString& path);
 QString noPictureToSave();
+QString outOfMemory();
+QString unexpected(const QString& what);
+// What the system's error number means, as a sentence.
+QString cause(int osError);
+
+// What the window says of the colours.
+QString hexOf(ColourValue c);
+QString swatchToolTip(ColourValue c, std::int64_t pixels);
+QString swatchName(ColourValue c, std::int64_t pixels);
+QString colourSummary(std::int64_t distinct, int listed, int shown);
+QString noSwatchFor(ColourValue c);
 
 } // namespace messages
 

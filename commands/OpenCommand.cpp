@@ -1,65 +1,75 @@
 #include "OpenCommand.h"
 
-#include "BitmapFile.h"
-#include "BitmapGeometry.h"
 #include "ColourTable.h"
 #include "CoreBridge.h"
+#include "PictureImport.h"
+#include "ScanPass.h"
+#include "ScreenUpdates.h"
+#include "WorkingFiles.h"
 
 #include <QFileInfo>
-
-#include <algorithm>
 
 namespace vantrel {
 
 namespace {
 
-const QString kWorkingCopyName = QStringLiteral("Q.rgn");
+// Lists the working copy's colours on an empty table.
+void scanAfresh(Editor& e)
+{
+    EditorState& s = e.state;
+    s.ColorCount = 0;
+    resetTable(s);
+    const WorkingCopy& copy = *e.document.copy;
+    runGuarded(copy, [&] { scanPass(copy.file(), copy.geometry(), s); });
+    refreshSwatches(e);
+}
 
 } // namespace
 
-void refreshSwatches(Editor& e)
-{
-    const int shown = std::min<int>(e.state.ColorCount, kSwatchCount);
-    for (int i = 0; i < shown; ++i) {
-        e.screen.setSwatchVisible(i, true);
-        e.screen.setSwatchColour(i, entryColour(e.state, i));
-    }
-    for (int i = shown; i < kSwatchCount; ++i)
-        e.screen.setSwatchVisible(i, false);
-}
-
 void openCommand(Editor& e)
 {
-    EditorState& s = e.state;
-    const QString name = s.Reopening ? fromStatePath(s.SrcName) : e.platform.askOpenFileName(kBitmapFilter);
-    if (name.isEmpty())
-        return;
+    const QString name = e.platform.askOpenFileName(kBitmapFilter, e.document.dialogFolder);
+    if (!name.isEmpty())
+        openFile(e, name);
+}
 
+void openFile(Editor& e, const QString& path)
+{
     const BusyScope busy(e.screen);
-    // Whatever the source's depth or layout, the working copy is written
-    // from the decoded picture in the one layout the passes know, and the
-    // display shows exactly that picture.
-    const QImage picture = e.platform.loadPicture(name);
-    QString workPath = e.workDir.filePath(kWorkingCopyName);
-    if (const QFileInfo there(workPath); there.exists() && !there.isFile()) {
-        // Something other than a file (a folder made there behind the
-        // program's back) holds the working copy's name and would refuse
-        // this and every later write: start a fresh working folder.
-        e.workDir.remove();
-        workPath = e.workDir.filePath(kWorkingCopyName);
-    }
-    e.platform.savePictureAsBitmap(picture, workPath);
+    WorkingFiles& files = e.files;
+    if (files.ensure())
+        e.platform.showError(messages::workingFolderReplaced(files.folderPath()));
+    const QString workPath = files.pathOf(WorkingFiles::kWorkingCopy);
+    std::unique_ptr<WorkingCopy> copy = importPicture(path, files, workPath);
+    // Whatever holds the working copy's name (the last one, or a folder
+    // made there behind the program's back) gives way to the new one.
+    files.removeFile(WorkingFiles::kWorkingCopy);
+    files.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
 
-    reportingBitmapErrors([&] {
-        const BitmapFile work(toStatePath(workPath), BitmapFile::Access::Read);
-        readGeometry(work, s);
-        s.SrcName = toStatePath(name);
-        s.WorkPath = toStatePath(workPath);
-        e.screen.showPicture(picture);
-        e.screen.repaintNow();
-        scanPass(work, s);
-    });
-    refreshSwatches(e);
+    // From here on nothing can fail but the scan of a file cut short by
+    // someone else while it runs.
+    EditorState& s = e.state;
+    Document& d = e.document;
+    d.copy = std::move(copy);
+    d.history.clear();
+    d.dialogFolder = QFileInfo(path).absolutePath();
+    setGeometry(s, d.copy->geometry());
+    s.SrcName = toStatePath(path);
+    s.WorkPath = toStatePath(workPath);
+    s.Reopening = false;
+    e.screen.showPicture(d.copy->pixels());
+    e.screen.repaintNow();
+    scanAfresh(e);
+    refreshHistoryState(e);
+}
+
+void reopenWorkingCopy(Editor& e)
+{
+    EditorState& s = e.state;
+    s.Reopening = true;
+    setGeometry(s, reportingBitmapErrors([&] { return readGeometry(e.document.copy->file()); }));
+    scanAfresh(e);
+    s.Reopening = false;
 }
 
 } // namespace vantrel

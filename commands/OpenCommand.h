@@ -2,17 +2,23 @@
 
 #include "Editor.h"
 
+#include <QString>
+
 namespace vantrel {
 
-// Opens a bitmap chosen in the open dialog (or, while Reopening, SrcName
-// again): writes it as the working copy in 24-bit form, shows it, reads the
-// geometry from the working copy and appends its new colours to the table
-// and the swatches. A cancel, or any failure before the working copy is
-// complete, leaves display, table, swatches and working copy as they were.
+// The Open button: asks for a bitmap in the open dialog and opens it. A
+// cancel changes nothing.
 void openCommand(Editor& e);
 
-// Shows swatch i in the colour of table entry i for every listed entry that
-// has a swatch, and hides the rest.
-void refreshSwatches(Editor& e);
+// Opens the picture in `path` (from the open dialog, the command line or
+// a drop): reads it into a new working copy in the canonical 24-bit form,
+// shows it, reads the geometry from the working copy, lists its colours on
+// a table started afresh and starts an empty history. Any failure leaves
+// display, table, swatches and working copy as they were.
+void openFile(Editor& e, const QString& path);
+
+// Rebuilds the table, the counts and the swatches from the working copy as
+// it is now, in place (after an Invert).
+void reopenWorkingCopy(Editor& e);
 
 } // namespace vantrel

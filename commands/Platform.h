@@ -2,7 +2,6 @@
 
 #include "ColourValue.h"
 
-#include <QImage>
 #include <QString>
 
 namespace vantrel {
@@ -11,34 +10,29 @@ namespace vantrel {
 // and bitmaps named in either case.
 inline const QString kBitmapFilter = QStringLiteral("\" (*.bmp *.BMP)");
 
-// What the commands need of the platform besides the window itself: the
-// common dialogs, the message box, picture files and ending the program.
-// The window supplies the Qt implementation; tests script the dialogs.
+// The dialogs and the message box the commands ask the user through, and
+// the end of the program. The window supplies Qt's; tests script them.
 class Platform {
 public:
     virtual ~Platform() = default;
 
-    // Open dialog with one filter in Qt's "description (patterns)" form.
-    // Returns the chosen file, or an empty name when the user cancels.
-    virtual QString askOpenFileName(const QString& filter) = 0;
-    // Save dialog; an empty name when the user cancels.
-    virtual QString askSaveFileName(const QString& filter) = 0;
+    // Open dialog starting in `folder`; an empty name when the user cancels.
+    virtual QString askOpenFileName(const QString& filter, const QString& folder) = 0;
+    // Save dialog proposing `proposed` (a full path); empty on a cancel.
+    virtual QString askSaveFileName(const QString& filter, const QString& proposed) = 0;
     // Colour dialog starting at `initial`; a cancel gives `initial` back.
     virtual ColourValue chooseColour(ColourValue initial) = 0;
 
     enum class Icon { None, Question };
     // Yes/No message box titled with the program's name; true for Yes.
+    // Return answers Yes, Escape No.
     virtual bool askYesNo(const QString& text, Icon icon) = 0;
+    // Save, Discard or Cancel, for changes about to be lost. Return saves,
+    // Escape cancels.
+    enum class SaveChoice { Save, Discard, Cancel };
+    virtual SaveChoice askSaveChanges(const QString& text) = 0;
     // Tells the user that something failed.
     virtual void showError(const QString& text) = 0;
-
-    // The picture in a file, in 24-bit colour (QImage::Format_BGR888).
-    // Throws UserError naming the file when it cannot be read as a picture.
-    virtual QImage loadPicture(const QString& path) = 0;
-    // Writes a picture as a 24-bit bitmap (54-byte header, bottom-up rows),
-    // replacing any file of that name only once the whole file is written.
-    // Throws UserError naming the file on failure; an earlier file is kept.
-    virtual void savePictureAsBitmap(const QImage& picture, const QString& path) = 0;
 
     // Ends the program at once: no window clean-up runs.
     virtual void endProgram() = 0;

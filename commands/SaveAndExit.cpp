@@ -1,47 +1,87 @@
 #include "SaveAndExit.h"
 
+#include "BitmapWriter.h"
 #include "CoreBridge.h"
+#include "ScreenUpdates.h"
+#include "WorkingFiles.h"
 
-#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 
 namespace vantrel {
 
 namespace {
 
-const QString kSaveQuestion = QStringLiteral("هل حفظ التغييرات على");
-const QString kExitQuestion = QStringLiteral("هل تريد بالتأكيد الخروج من البرنامج ؟");
+const QString kBitmapSuffix = QStringLiteral(".bmp");
+
+// The save dialog, then the write. False when the dialog was cancelled.
+bool saveAs(Editor& e)
+{
+    const QString source = fromStatePath(e.state.SrcName);
+    const QString proposed = QDir(e.document.dialogFolder).filePath(QFileInfo(source).fileName());
+    QString name = e.platform.askSaveFileName(kBitmapFilter, proposed);
+    if (name.isEmpty())
+        return false;
+    // A name typed without an extension is a bitmap's; any other is kept.
+    if (QFileInfo(name).suffix().isEmpty())
+        name += kBitmapSuffix;
+
+    const BusyScope busy(e.screen);
+    const WorkingCopy& copy = *e.document.copy;
+    reportingBitmapErrors([&] { saveCopy(copy.descriptor(), copy.geometry().requiredFileSize(), toStatePath(name)); });
+    e.document.history.markClean();
+    e.document.dialogFolder = QFileInfo(name).absolutePath();
+    return true;
+}
+
+bool askedToSave(Editor& e)
+{
+    return e.platform.askYesNo(messages::saveQuestion(fromStatePath(e.state.SrcName)), Platform::Icon::None);
+}
 
 } // namespace
 
 void saveCommand(Editor& e)
 {
-    if (!e.platform.askYesNo(kSaveQuestion + fromStatePath(e.state.SrcName), Platform::Icon::None))
-        return;
-    if (e.screen.picture().isNull())
+    if (!e.document.isOpen())
         throw UserError(messages::noPictureToSave());
-    const QString name = e.platform.askSaveFileName(kBitmapFilter);
-    if (name.isEmpty())
-        return;
-    const BusyScope busy(e.screen);
-    e.platform.savePictureAsBitmap(e.screen.picture(), name);
+    if (askedToSave(e))
+        saveAs(e);
 }
 
 void exitCommand(Editor& e)
 {
-    saveCommand(e);
-    if (!e.platform.askYesNo(kExitQuestion, Platform::Icon::Question))
+    if (e.document.isOpen() && askedToSave(e) && !saveAs(e))
+        return;
+    if (!e.platform.askYesNo(messages::exitQuestion(), Platform::Icon::Question))
         return;
     // Ending at once skips the window's clean-up, so the copies of the
     // user's picture are removed here.
-    e.workDir.remove();
+    e.document.copy.reset();
+    e.files.remove();
     e.platform.endProgram();
+}
+
+bool mayCloseWindow(Editor& e)
+{
+    if (!e.document.hasUnsavedChanges())
+        return true;
+    switch (e.platform.askSaveChanges(messages::closeQuestion(fromStatePath(e.state.SrcName)))) {
+    case Platform::SaveChoice::Save:
+        return saveAs(e);
+    case Platform::SaveChoice::Discard:
+        return true;
+    case Platform::SaveChoice::Cancel:
+        return false;
+    }
+    return false;
 }
 
 void windowCleanUp(Editor& e)
 {
-    const QString workPath = fromStatePath(e.state.WorkPath);
-    if (!workPath.isEmpty() && QFile::exists(workPath))
-        QFile::remove(workPath);
+    e.screen.clearPicture();
+    e.document.copy.reset();
+    e.files.removeFile(WorkingFiles::kWorkingCopy);
 }
 
 } // namespace vantrel

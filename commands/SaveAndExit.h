@@ -4,15 +4,21 @@
 
 namespace vantrel {
 
-// Asks whether to save the changes to SrcName; on Yes, writes the displayed
-// picture as a 24-bit bitmap under the name chosen in the save dialog. A
-// cancelled dialog writes nothing; a failed write keeps any earlier file.
+// The Save button: asks whether to save the changes to SrcName; on Yes,
+// writes the working copy under the name chosen in the save dialog. With
+// no picture open it says so and asks nothing. A cancelled dialog writes
+// nothing; a failed write keeps any earlier file.
 void saveCommand(Editor& e);
 
-// Offers to save, then asks whether to quit; on Yes removes the working
-// folder and ends the program at once. If the save fails, the program goes
-// on so that the user can try again.
+// The Exit button: with a picture open, offers to save it as Save does (a
+// cancelled save dialog stops the Exit); then asks whether to quit, and on
+// Yes removes the working folder and ends the program at once. If the save
+// fails, the program goes on so that the user can try again.
 void exitCommand(Editor& e);
+
+// The window is about to close: whether it may. With changes not yet
+// saved, asks whether to save them first (Save, Discard or Cancel).
+bool mayCloseWindow(Editor& e);
 
 // When the window closes: deletes the working copy. Asks nothing.
 void windowCleanUp(Editor& e);

@@ -1,36 +1,48 @@
 #pragma once
 
+#include "CanonicalPixels.h"
 #include "ColourValue.h"
 
 #include <QImage>
+#include <QString>
 
 namespace vantrel {
 
 // Number of swatches, Pic(0) to Pic(383).
 constexpr int kSwatchCount = 384;
 
-// The window's controls as the commands see them: the displayed picture,
-// the swatches and the hidden colour holder. Commands tell the window what
-// to show through this and never reach a widget themselves.
+// What the commands tell the window to show: the picture (read straight
+// from the working copy's bytes), the swatches, the hidden colour holder,
+// the colour summary and whether undo and redo are possible.
 class Screen {
 public:
     virtual ~Screen() = default;
 
-    virtual void showPicture(const QImage& picture) = 0;
-    // The displayed picture; a null image before anything was opened.
-    virtual const QImage& picture() const = 0;
+    // Shows the picture whose rows lie where `picture` says, at 1:1; the
+    // window reads them whenever it paints, until the next call.
+    virtual void showPicture(const CanonicalPixels& picture) = 0;
+    // Shows no picture.
+    virtual void clearPicture() = 0;
+    // The bytes of the shown picture changed: paint them again.
+    virtual void pictureChanged() = 0;
     // Paints the window now, before a long pass starts.
     virtual void repaintNow() = 0;
 
     virtual void setSwatchVisible(int index, bool visible) = 0;
     virtual ColourValue swatchColour(int index) const = 0;
     virtual void setSwatchColour(int index, ColourValue colour) = 0;
+    // The tooltip and the accessible name of a swatch.
+    virtual void describeSwatch(int index, const QString& toolTip, const QString& name) = 0;
     // The face of a swatch as a picture, filled with its colour.
     virtual QImage swatchImage(int index) const = 0;
 
     // The hidden holder of the colour picked from the picture.
     virtual ColourValue holderColour() const = 0;
     virtual void setHolderColour(ColourValue colour) = 0;
+
+    // The line that says how many colours the picture has.
+    virtual void showColourSummary(const QString& text) = 0;
+    virtual void setHistoryState(bool canUndo, bool canRedo) = 0;
 
     // Shows the busy cursor while a command reads or writes the image.
     virtual void setBusy(bool busy) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListedColours.h"
+#include "PictureColours.h"
 
 #include <array>
 #include <cstdint>
@@ -50,8 +51,11 @@ struct EditorState {
     // Selected swatch, which is also its table entry. Empty until set.
     std::optional<std::int16_t> SelIndex;
 
-    // The colours that have an entry, kept in step with the three columns.
+    // The colours that have an entry, with their pixel counts, kept in step
+    // with the three columns; and every colour of the picture, listed or
+    // not. Both are worked out by the scan.
     ListedColours Listed;
+    PictureColours Present;
 
     // SelIndex as an index: an unset selection reads as 0.
     int selectedIndex() const { return SelIndex.value_or(0); }

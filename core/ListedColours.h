@@ -2,25 +2,51 @@
 
 #include "ColourValue.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 namespace vantrel {
 
-// One bit for each of the 2^24 colours: set while the colour has a table
-// entry. Lets find-or-add answer "already listed?" in constant time instead
-// of searching up to 1001 entries for every pixel.
+// The colours that have a table entry, each with the number of its pixels
+// in the picture. Membership is one bit for each of the 2^24 colours, so
+// that a scan answers "listed?" for every pixel without a search; the
+// counts live in a small hash table, since at most 1001 colours are listed.
 class ListedColours {
 public:
-    ListedColours() : words_(kColours / 64, 0) {}
+    ListedColours();
 
-    bool contains(ColourValue c) const { return words_[c >> 6] >> (c & 63) & 1; }
-    void insert(ColourValue c) { words_[c >> 6] |= std::uint64_t(1) << (c & 63); }
-    void erase(ColourValue c) { words_[c >> 6] &= ~(std::uint64_t(1) << (c & 63)); }
+    bool contains(ColourValue c) const { return bits_[c >> 6] >> (c & 63) & 1; }
+    // Lists c with no pixels counted yet; a listed colour stays as it is.
+    void insert(ColourValue c);
+    void erase(ColourValue c);
+    // Forgets every colour.
+    void clear();
+
+    // Pixels of a listed colour (0 for one not listed).
+    std::int64_t pixels(ColourValue c) const;
+    void addPixels(ColourValue c, std::int64_t count) { slots_[find(c)].pixels += count; }
+    void setPixels(ColourValue c, std::int64_t count) { slots_[find(c)].pixels = count; }
+
+    // The slot a listed colour's count lives in, for scans that count into
+    // arrays of their own: 0 to kSlots - 1.
+    static constexpr int kSlots = 4096;
+    int slotOf(ColourValue c) const { return find(c); }
+    void addPixelsAt(int slot, std::int64_t count) { slots_[std::size_t(slot)].pixels += count; }
 
 private:
-    static constexpr std::size_t kColours = std::size_t(1) << 24;
-    std::vector<std::uint64_t> words_;
+    static constexpr ColourValue kNoColour = 0xFFFFFFFF;
+    struct Slot {
+        ColourValue colour = kNoColour;
+        std::int64_t pixels = 0;
+    };
+
+    static std::size_t home(ColourValue c) { return (c * 2654435761u) >> 20 & (kSlots - 1); }
+    // The slot holding c, which must be listed.
+    int find(ColourValue c) const;
+
+    std::vector<std::uint64_t> bits_;
+    std::array<Slot, kSlots> slots_{};
 };
 
 } // namespace vantrel

@@ -1,23 +1,29 @@
 #include "Form1.h"
 
 #include "ColourReplacement.h"
-#include "ColourTable.h"
+#include "HistoryCommands.h"
 #include "ImageButton.h"
 #include "InvertCommand.h"
+#include "KeyPositions.h"
 #include "Messages.h"
 #include "OpenCommand.h"
 #include "PictureView.h"
 #include "SaveAndExit.h"
+#include "StartCommand.h"
 #include "Swatch.h"
 #include "UserError.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 #include <exception>
+#include <utility>
 #include <new>
 
 namespace vantrel {
@@ -39,12 +45,13 @@ int swatchIndexAt(int row, int column)
     return kGridColumns * row + (row < kRightToLeftRows ? kGridColumns - 1 - column : column);
 }
 
-const QString kOutOfMemory = QStringLiteral("الذاكرة لا تكفي لإتمام هذا الأمر.");
-const QString kUnexpected = QStringLiteral("تعذّر إتمام هذا الأمر:");
-
 } // namespace
 
-Form1::Form1(Platform& platform, QWidget* parent) : QWidget(parent), platform_(platform)
+Form1::Form1(Platform& platform, std::unique_ptr<WorkingFiles> files, QWidget* parent)
+    : QWidget(parent), platform_(platform),
+      files_(files ? std::move(files)
+                   : std::make_unique<WorkingFiles>(WorkingFiles::runtimeDirFromEnvironment(),
+                                                    WorkingFiles::tempDirFromEnvironment()))
 {
     setWindowTitle(QStringLiteral("Vantrel"));
     setWindowIcon(QIcon(QStringLiteral(":/vantrel.ico")));
@@ -57,11 +64,12 @@ Form1::Form1(Platform& platform, QWidget* parent) : QWidget(parent), platform_(p
     background_.load(QStringLiteral(":/background.bmp"));
 
     buildControls();
+    addShortcuts();
     // The design size, centred, for when the desktop does not maximize.
     resize(twips(0, 0, 8190, 8340).size());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    resetTable(state_);
+    run([&] { startUp(editor_); });
 }
 
 Form1::~Form1() = default;
@@ -72,11 +80,25 @@ QRect Form1::twips(int left, int top, int width, int height) const
     return QRect(qRound(left * x), qRound(top * y), qRound(width * x), qRound(height * y));
 }
 
-ImageButton* Form1::imageButton(const QString& name, const QString& picture, QRect normal, QRect pressed)
+QPixmap Form1::art(const QString& name) const
 {
-    const QPixmap up(QStringLiteral(":/%1.bmp").arg(picture));
-    const QPixmap down(QStringLiteral(":/%1_pressed.bmp").arg(picture));
-    return new ImageButton(name, up, normal, down, pressed, this);
+    // On a screen scaled up, the picture drawn for twice the pixels.
+    if (devicePixelRatioF() > 1) {
+        QPixmap sharp(QStringLiteral(":/%1@2x.bmp").arg(name));
+        if (!sharp.isNull()) {
+            sharp.setDevicePixelRatio(2);
+            return sharp;
+        }
+    }
+    return QPixmap(QStringLiteral(":/%1.bmp").arg(name));
+}
+
+ImageButton* Form1::imageButton(const QString& name, const QString& picture, QRect normal, QRect pressed,
+                                bool greyable)
+{
+    const QPixmap greyed = greyable ? art(picture + QStringLiteral("_disabled")) : QPixmap();
+    return new ImageButton(name, art(picture), normal, art(picture + QStringLiteral("_pressed")), pressed, this,
+                           greyed);
 }
 
 void Form1::buildControls()
@@ -109,11 +131,25 @@ void Form1::buildControls()
                         twips(3480, 4700, 1470, 810));
     ImgEnd = imageButton(QStringLiteral("ImgEnd"), QStringLiteral("exit"), twips(5040, 4680, 1605, 840),
                          twips(5160, 4730, 1455, 750));
+    // Undo and redo follow on the same row, inside the swatch grid's width.
+    ImgUndo = imageButton(QStringLiteral("ImgUndo"), QStringLiteral("undo"), twips(6720, 4680, 1605, 840),
+                          twips(6840, 4730, 1455, 750), true);
+    ImgRedo = imageButton(QStringLiteral("ImgRedo"), QStringLiteral("redo"), twips(8400, 4680, 1605, 840),
+                          twips(8520, 4730, 1455, 750), true);
     // The image buttons run the hidden command buttons' clicks.
     connect(ImgOpen, &ImageButton::activated, cmdOpen, &QPushButton::click);
     connect(ImgSave, &ImageButton::activated, cmdSave, &QPushButton::click);
     connect(ImgRe, &ImageButton::activated, cmdRe, &QPushButton::click);
     connect(ImgEnd, &ImageButton::activated, this, [this] { run([&] { exitCommand(editor_); }); });
+    connect(ImgUndo, &ImageButton::activated, this, [this] { run([&] { undoCommand(editor_); }); });
+    connect(ImgRedo, &ImageButton::activated, this, [this] { run([&] { redoCommand(editor_); }); });
+
+    colourSummary_ = new QLabel(this);
+    colourSummary_->setObjectName(QStringLiteral("ColourSummary"));
+    colourSummary_->setGeometry(twips(10080, 4680, 1695, 870));
+    colourSummary_->setWordWrap(true);
+    colourSummary_->setLayoutDirection(Qt::RightToLeft);
+    colourSummary_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     Pico = new Swatch(-1, this);
     Pico->setObjectName(QStringLiteral("Pico"));
@@ -135,30 +171,112 @@ void Form1::buildControls()
     }
 }
 
+void Form1::addShortcuts()
+{
+    const auto command = [this](void (*what)(Editor&)) { return [this, what] { run([&] { what(editor_); }); }; };
+    shortcuts_ = {
+        {QKeySequence(Qt::CTRL | Qt::Key_O), command(openCommand)},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), command(saveCommand)},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), command(exitCommand)},
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), command(undoCommand)},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), command(redoCommand)},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), command(redoCommand)},
+    };
+    for (const Shortcut& shortcut : shortcuts_)
+        connect(new QShortcut(shortcut.keys, this), &QShortcut::activated, this, shortcut.command);
+}
+
+void Form1::keyPressEvent(QKeyEvent* event)
+{
+    // A layout without Latin letters: the shortcut of the key's position.
+    if (const auto letter = latinLetterByPosition(*event)) {
+        const QKeyCombination pressed(event->modifiers() & ~Qt::KeypadModifier, *letter);
+        for (const Shortcut& shortcut : shortcuts_) {
+            if (shortcut.keys[0] == pressed) {
+                shortcut.command();
+                event->accept();
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
 template <typename Command>
 void Form1::run(Command command)
 {
+    struct Running {
+        Form1& form;
+        explicit Running(Form1& f) : form(f) { ++form.commandsRunning_; }
+        ~Running()
+        {
+            if (--form.commandsRunning_ == 0 && std::exchange(form.closeWaiting_, false))
+                QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
+        }
+    } running(*this);
+    QString failure;
     try {
         command();
     } catch (const UserError& error) {
-        platform_.showError(error.message());
+        failure = error.message();
     } catch (const std::bad_alloc&) {
-        platform_.showError(kOutOfMemory);
+        failure = messages::outOfMemory();
     } catch (const std::exception& error) {
         // Nothing else is expected here; say so rather than end the program.
-        platform_.showError(kUnexpected + QLatin1Char('\n') + QString::fromLocal8Bit(error.what()));
+        failure = messages::unexpected(QString::fromLocal8Bit(error.what()));
+    }
+    // Once the program is ending, no message holds it up.
+    if (!failure.isEmpty() && !closingWithoutAsking_)
+        platform_.showError(failure);
+}
+
+void Form1::placePicture()
+{
+    const QRect empty = twips(0, 0, 2055, 1815);
+    Image1->setGeometry(Image1->hasPicture() ? QRect(QPoint(0, 0), Image1->sizeWithin(size())) : empty);
+}
+
+void Form1::closeWithoutAsking()
+{
+    closingWithoutAsking_ = true;
+    // Asked from outside while a command waits in one of its dialogs: the
+    // dialog is cancelled, the command ends, then the window closes.
+    if (commandsRunning_ > 0) {
+        closeWaiting_ = true;
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    } else {
+        close();
     }
 }
 
-void Form1::showPicture(const QImage& picture) { Image1->setPicture(picture); }
-const QImage& Form1::picture() const { return Image1->picture(); }
+void Form1::showPicture(const CanonicalPixels& picture)
+{
+    Image1->setPicture(picture);
+    Image1->scrollTo(QPoint(0, 0));
+    placePicture();
+}
+void Form1::clearPicture() { Image1->clearPicture(); }
+void Form1::pictureChanged() { Image1->viewport()->update(); }
 void Form1::repaintNow() { repaint(); }
 void Form1::setSwatchVisible(int index, bool visible) { swatch(index)->setVisible(visible); }
 ColourValue Form1::swatchColour(int index) const { return swatch(index)->colour(); }
 void Form1::setSwatchColour(int index, ColourValue colour) { swatch(index)->setColour(colour); }
+void Form1::describeSwatch(int index, const QString& toolTip, const QString& name)
+{
+    swatch(index)->setToolTip(toolTip);
+    swatch(index)->setAccessibleName(name);
+}
 QImage Form1::swatchImage(int index) const { return swatch(index)->faceImage(); }
 ColourValue Form1::holderColour() const { return Pico->colour(); }
 void Form1::setHolderColour(ColourValue colour) { Pico->setColour(colour); }
+void Form1::showColourSummary(const QString& text) { colourSummary_->setText(text); }
+
+void Form1::setHistoryState(bool canUndo, bool canRedo)
+{
+    ImgUndo->setEnabled(canUndo);
+    ImgRedo->setEnabled(canRedo);
+}
 
 void Form1::setBusy(bool busy)
 {
@@ -168,13 +286,24 @@ void Form1::setBusy(bool busy)
         QGuiApplication::restoreOverrideCursor();
 }
 
-void Form1::paintEvent(QPaintEvent*)
+void Form1::paintEvent(QPaintEvent*) { QPainter(this).drawImage(0, 0, background_); }
+
+void Form1::resizeEvent(QResizeEvent* event)
 {
-    QPainter(this).drawImage(0, 0, background_);
+    QWidget::resizeEvent(event);
+    placePicture();
 }
 
 void Form1::closeEvent(QCloseEvent* event)
 {
+    if (!closingWithoutAsking_) {
+        bool mayClose = false;
+        run([&] { mayClose = mayCloseWindow(editor_); });
+        if (!mayClose) {
+            event->ignore();
+            return;
+        }
+    }
     windowCleanUp(editor_);
     event->accept();
 }

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "Document.h"
 #include "Editor.h"
 #include "EditorState.h"
 #include "Platform.h"
 #include "Screen.h"
-#include "WorkingDirectory.h"
+#include "WorkingFiles.h"
 
 #include <QImage>
+#include <QKeySequence>
 #include <QWidget>
 
 #include <array>
+#include <functional>
+#include <vector>
 
+class QLabel;
 class QPushButton;
 
 namespace vantrel {
@@ -21,15 +26,19 @@ class Swatch;
 
 // The program's one window: the picture, the image buttons and the grid of
 // 384 swatches, laid out in twips (1440 to the inch) at the screen's DPI.
-// It owns the editor's state, turns mouse actions into commands and shows
-// what the commands report; it never touches file bytes itself.
+// It owns the editor's state, turns the user's mouse and key actions into
+// commands and shows what the commands report; it never touches file bytes
+// itself.
 class Form1 : public QWidget, public Screen {
     Q_OBJECT
 public:
-    explicit Form1(Platform& platform, QWidget* parent = nullptr);
+    // The working folder goes where `files` says; by default in the
+    // session's runtime folder or the temporary folder.
+    explicit Form1(Platform& platform, std::unique_ptr<WorkingFiles> files = nullptr, QWidget* parent = nullptr);
     ~Form1() override;
 
     const EditorState& state() const { return state_; }
+    const Document& document() const { return document_; }
     PictureView* image1() const { return Image1; }
     Swatch* swatch(int index) const { return Pic[std::size_t(index)]; }
     Swatch* holder() const { return Pico; }
@@ -37,36 +46,69 @@ public:
     ImageButton* imgSave() const { return ImgSave; }
     ImageButton* imgRe() const { return ImgRe; }
     ImageButton* imgEnd() const { return ImgEnd; }
+    ImageButton* imgUndo() const { return ImgUndo; }
+    ImageButton* imgRedo() const { return ImgRedo; }
+    QLabel* colourSummary() const { return colourSummary_; }
+
+    // Closes the window without asking about unsaved changes: the desktop
+    // session is ending. A dialog open meanwhile is cancelled.
+    void closeWithoutAsking();
 
     // Screen
-    void showPicture(const QImage& picture) override;
-    const QImage& picture() const override;
+    void showPicture(const CanonicalPixels& picture) override;
+    void clearPicture() override;
+    void pictureChanged() override;
     void repaintNow() override;
     void setSwatchVisible(int index, bool visible) override;
     ColourValue swatchColour(int index) const override;
     void setSwatchColour(int index, ColourValue colour) override;
+    void describeSwatch(int index, const QString& toolTip, const QString& name) override;
     QImage swatchImage(int index) const override;
     ColourValue holderColour() const override;
     void setHolderColour(ColourValue colour) override;
+    void showColourSummary(const QString& text) override;
+    void setHistoryState(bool canUndo, bool canRedo) override;
     void setBusy(bool busy) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QRect twips(int left, int top, int width, int height) const;
     void buildControls();
-    ImageButton* imageButton(const QString& name, const QString& picture, QRect normal, QRect pressed);
+    void addShortcuts();
+    // A picture of the window's art, at the screen's scale.
+    QPixmap art(const QString& name) const;
+    ImageButton* imageButton(const QString& name, const QString& picture, QRect normal, QRect pressed,
+                             bool greyable = false);
+    // Puts the picture at the window's origin, as large as the picture
+    // with its border, or as large as the window when it does not fit.
+    void placePicture();
     // Runs one command; a failure it reports is shown to the user.
     template <typename Command>
     void run(Command command);
 
     Platform& platform_;
     EditorState state_;
-    WorkingDirectory workDir_;
-    Editor editor_{state_, platform_, *this, workDir_};
+    Document document_;
+    std::unique_ptr<WorkingFiles> files_;
+    Editor editor_{state_, document_, platform_, *this, *files_};
     QImage background_;
+    bool closingWithoutAsking_ = false;
+    // Commands under way (a dialog of one may be open), and a close asked
+    // for meanwhile, which waits for them to end.
+    int commandsRunning_ = 0;
+    bool closeWaiting_ = false;
+
+    // The commands the keyboard reaches, by their shortcut.
+    struct Shortcut {
+        QKeySequence keys;
+        std::function<void()> command;
+    };
+    std::vector<Shortcut> shortcuts_;
 
     PictureView* Image1 = nullptr;
     QPushButton* cmdOpen = nullptr;
@@ -76,8 +118,11 @@ private:
     ImageButton* ImgSave = nullptr;
     ImageButton* ImgRe = nullptr;
     ImageButton* ImgEnd = nullptr;
+    ImageButton* ImgUndo = nullptr;
+    ImageButton* ImgRedo = nullptr;
     Swatch* Pico = nullptr;
     std::array<Swatch*, kSwatchCount> Pic{};
+    QLabel* colourSummary_ = nullptr;
 };
 
 } // namespace vantrel

@@ -20,8 +20,8 @@ QLabel* pictureLabel(const QString& name, const QPixmap& picture, const QRect& r
 } // namespace
 
 ImageButton::ImageButton(const QString& name, const QPixmap& normal, const QRect& normalRect,
-                         const QPixmap& pressed, const QRect& pressedRect, QWidget* parent)
-    : QWidget(parent)
+                         const QPixmap& pressed, const QRect& pressedRect, QWidget* parent, const QPixmap& disabled)
+    : QWidget(parent), picture_(normal), disabled_(disabled)
 {
     setObjectName(name);
     const QRect area = normalRect | pressedRect;
@@ -35,6 +35,13 @@ void ImageButton::showPressed(bool pressed)
 {
     normal_->setVisible(!pressed);
     pressed_->setVisible(pressed);
+}
+
+void ImageButton::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !disabled_.isNull())
+        normal_->setPixmap(isEnabled() ? picture_ : disabled_);
 }
 
 void ImageButton::mousePressEvent(QMouseEvent*) { showPressed(true); }

@@ -1,19 +1,21 @@
 #pragma once
 
 #include <QLabel>
+#include <QPixmap>
 #include <QWidget>
 
 namespace vantrel {
 
 // A button drawn as a pair of pictures, member (0) normal and member (1)
 // pressed, each at its own place. A press shows (1); a release shows (0)
-// again and, when it happens over the pair, activates the button.
+// again and, when it happens over the pair, activates the button. While
+// disabled it shows its greyed picture, when it has one.
 class ImageButton : public QWidget {
     Q_OBJECT
 public:
     // The rectangles are in the parent's coordinates.
-    ImageButton(const QString& name, const QPixmap& normal, const QRect& normalRect,
-                const QPixmap& pressed, const QRect& pressedRect, QWidget* parent);
+    ImageButton(const QString& name, const QPixmap& normal, const QRect& normalRect, const QPixmap& pressed,
+                const QRect& pressedRect, QWidget* parent, const QPixmap& disabled = {});
 
     QLabel* member(int i) const { return i == 0 ? normal_ : pressed_; }
 
@@ -23,12 +25,15 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void showPressed(bool pressed);
 
     QLabel* normal_;
     QLabel* pressed_;
+    QPixmap picture_;
+    QPixmap disabled_;
 };
 
 } // namespace vantrel

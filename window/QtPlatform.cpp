@@ -1,8 +1,8 @@
 #include "QtPlatform.h"
 
-#include "BitmapWriter.h"
-#include "PictureReader.h"
+#include "QtColours.h"
 
+#include <QAbstractButton>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -20,53 +20,62 @@ const QString kTitle = QStringLiteral("Vantrel");
 // everywhere and tests can drive them.
 constexpr auto kFileDialogOptions = QFileDialog::DontUseNativeDialog;
 
-int showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                QMessageBox::StandardButtons buttons)
+// A message box reading right to left, its buttons' texts without the
+// keyboard mnemonic: the underlined letter Qt adds breaks the joining of
+// Arabic letters (لا would show as ل ا).
+int showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
+                QMessageBox::StandardButton byReturn, QMessageBox::StandardButton byEscape)
 {
     QMessageBox box(icon, kTitle, text, buttons, parent);
     box.setLayoutDirection(Qt::RightToLeft);
+    for (QAbstractButton* button : box.buttons())
+        button->setText(QString(button->text()).remove(QLatin1Char('&')));
+    box.setDefaultButton(byReturn);
+    box.setEscapeButton(byEscape);
     return box.exec();
 }
 
 } // namespace
 
-QtPlatform::QtPlatform() { allowLargePictures(); }
-
-QString QtPlatform::askOpenFileName(const QString& filter)
+QString QtPlatform::askOpenFileName(const QString& filter, const QString& folder)
 {
-    return QFileDialog::getOpenFileName(parent_, {}, {}, filter, nullptr, kFileDialogOptions);
+    return QFileDialog::getOpenFileName(parent_, {}, folder, filter, nullptr, kFileDialogOptions);
 }
 
-QString QtPlatform::askSaveFileName(const QString& filter)
+QString QtPlatform::askSaveFileName(const QString& filter, const QString& proposed)
 {
-    return QFileDialog::getSaveFileName(parent_, {}, {}, filter, nullptr, kFileDialogOptions);
+    return QFileDialog::getSaveFileName(parent_, {}, proposed, filter, nullptr, kFileDialogOptions);
 }
 
 ColourValue QtPlatform::chooseColour(ColourValue initial)
 {
-    const QColor start(redOf(initial), greenOf(initial), blueOf(initial));
-    const QColor chosen = QColorDialog::getColor(start, parent_, {}, QColorDialog::DontUseNativeDialog);
-    if (!chosen.isValid())
-        return initial;
-    return makeColour(std::uint8_t(chosen.red()), std::uint8_t(chosen.green()), std::uint8_t(chosen.blue()));
+    const QColor chosen = QColorDialog::getColor(toQColor(initial), parent_, {}, QColorDialog::DontUseNativeDialog);
+    return chosen.isValid() ? fromQColor(chosen) : initial;
 }
 
 bool QtPlatform::askYesNo(const QString& text, Icon icon)
 {
     const auto boxIcon = icon == Icon::Question ? QMessageBox::Question : QMessageBox::NoIcon;
-    return showMessage(parent_, boxIcon, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return showMessage(parent_, boxIcon, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+Platform::SaveChoice QtPlatform::askSaveChanges(const QString& text)
+{
+    switch (showMessage(parent_, QMessageBox::Warning, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                        QMessageBox::Save, QMessageBox::Cancel)) {
+    case QMessageBox::Save:
+        return SaveChoice::Save;
+    case QMessageBox::Discard:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
+    }
 }
 
 void QtPlatform::showError(const QString& text)
 {
-    showMessage(parent_, QMessageBox::Warning, text, QMessageBox::Ok);
-}
-
-QImage QtPlatform::loadPicture(const QString& path) { return readPicture(path); }
-
-void QtPlatform::savePictureAsBitmap(const QImage& picture, const QString& path)
-{
-    writeBitmap24(picture, path);
+    showMessage(parent_, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtPlatform::endProgram()

@@ -1,15 +1,11 @@
 #include "Swatch.h"
 
+#include "QtColours.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace vantrel {
-
-namespace {
-
-QColor toQColor(ColourValue c) { return QColor(redOf(c), greenOf(c), blueOf(c)); }
-
-} // namespace
 
 Swatch::Swatch(int index, QWidget* parent) : QWidget(parent), index_(index)
 {

@@ -1,5 +1,6 @@
 // Colour replacement: picking by swatch or by the picture, the colour
-// dialog, and the rewrite of the working copy.
+// dialog, the rewrite of the working copy, and swatches that always stand
+// for the pixels they show.
 
 #include "../support/FileSizeLimit.h"
 #include "../support/WindowFixture.h"
@@ -15,7 +16,7 @@ using fixture::Window;
 
 namespace {
 
-const Bgr A{10, 20, 30}, B{40, 50, 60}, C{70, 80, 90}, N{200, 100, 0};
+const Bgr A{10, 20, 30}, B{40, 50, 60}, C{70, 80, 90}, N{200, 100, 0}, M{1, 1, 2};
 
 // 3 x 2, file order (bottom row first): A B A / C A B. Table: A, B, C.
 std::vector<Bgr> picture() { return {A, B, A, C, A, B}; }
@@ -31,12 +32,16 @@ std::vector<Bgr> replaced(std::vector<Bgr> pixels, Bgr from, Bgr to)
 // The working copy's pixel rows must equal these pixels (fill bytes 0).
 QByteArray rowsOf(const std::vector<Bgr>& pixels) { return fixture::bitmap24(3, 2, pixels, '\0').mid(54); }
 
+// Viewport points of the picture's pixels: picture row 0 is the file's
+// last row.
+const QPoint kPixelA(0, 1), kPixelB(1, 1), kPixelC(0, 0);
+
 } // namespace
 
 class ColourReplacementTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
+    fixture::Folder folder_;
     QString source_;
     QByteArray sourceBytes_;
 
@@ -44,55 +49,69 @@ class ColourReplacementTest : public QObject {
     std::unique_ptr<Window> opened()
     {
         auto w = std::make_unique<Window>();
-        w->open(source_);
+        w->openGood(source_);
         return w;
     }
-    static void verifyDisplayShowsWorkingCopy(const Window& w)
-    {
-        QCOMPARE(w.form.image1()->picture(), fixture::ScriptedPlatform().loadPicture(w.workPath()));
-    }
+    static void verifyShowsWorkingCopy(const Window& w) { QCOMPARE(w.shown(), fixture::pictureOf(w.workingCopy())); }
+    static void pick(Window& w, QPoint pixel) { w.pressPicture(pixel.x(), pixel.y()); }
 
 private slots:
     void init()
     {
-        source_ = dir_.filePath("picture.bmp");
         sourceBytes_ = fixture::bitmap24(3, 2, picture());
-        QVERIFY(fixture::writeFile(source_, sourceBytes_));
+        source_ = folder_.write("picture.bmp", sourceBytes_);
     }
     void cleanup() { QCOMPARE(fixture::readFile(source_), sourceBytes_); } // never written
 
-    void replacingByAPresentColourMergesTheSwatches()
+    void aReplacementRewritesThePixelsAndTheSwatchTakesTheColour()
     {
         auto w = opened();
-        w->platform.answerColour(rgb(B));
-        w->clickSwatch(0);
+        w->replace(0, rgb(N));
         QCOMPARE(w->platform.calls.last(), QStringLiteral("colour #1e140a"));
-        QCOMPARE(w->workingCopy().mid(54), rowsOf(replaced(picture(), A, B)));
-        QCOMPARE(w->tableColours(), (QList<ColourValue>{rgb(A), rgb(B), rgb(C)}));
-        QCOMPARE(w->visibleSwatchColours(), (QList<ColourValue>{rgb(B), rgb(B), rgb(C)}));
-        verifyDisplayShowsWorkingCopy(*w);
-
-        // A pick on a B pixel now handles both swatches, lower index first.
-        w->platform.calls.clear();
-        w->platform.answerColour(fixture::ScriptedPlatform::kCancel);
-        w->platform.answerColour(rgb(N));
-        w->pressPicture(1, 1); // picture row 1 is the file's first row: B
-        QCOMPARE(w->platform.calls, (QStringList{"colour #3c3228", "colour #3c3228"}));
-        QCOMPARE(w->visibleSwatchColours(), (QList<ColourValue>{rgb(B), rgb(N), rgb(C)}));
-        QCOMPARE(w->workingCopy().mid(54), rowsOf(replaced(replaced(picture(), A, B), B, N)));
-        QVERIFY(w->platform.allAnswered());
+        QCOMPARE(w->workingCopy().mid(54), rowsOf(replaced(picture(), A, N)));
+        QCOMPARE(w->tableColours(), (QList<ColourValue>{rgb(N), rgb(B), rgb(C)}));
+        QCOMPARE(w->visibleSwatchColours(), w->tableColours());
+        verifyShowsWorkingCopy(*w);
+        QVERIFY(w->form.imgUndo()->isEnabled());
     }
 
-    void aSecondReplacementOnTheSameSwatchRewritesNothing()
+    void aSecondReplacementOnTheSameSwatchActsOnTheNewColour()
     {
         auto w = opened();
+        w->replace(2, rgb(N));
+        w->replace(2, rgb(M));
+        QCOMPARE(w->platform.calls.last(), QStringLiteral("colour #0064c8")); // the dialog starts at N
+        QCOMPARE(w->workingCopy().mid(54), rowsOf(replaced(picture(), C, M)));
+        QCOMPARE(w->tableColours(), (QList<ColourValue>{rgb(A), rgb(B), rgb(M)}));
+        // And its pixels can be picked.
+        w->platform.answerColour(fixture::ScriptedPlatform::kCancel);
+        pick(*w, kPixelC);
+        QCOMPARE(w->platform.calls.last(), QStringLiteral("colour #020101"));
+    }
+
+    void swatchesOfOneColourStandForTheSamePixels()
+    {
+        auto w = opened();
+        w->replace(0, rgb(B)); // A by B, with B present
+        QCOMPARE(w->workingCopy().mid(54), rowsOf(replaced(picture(), A, B)));
+        QCOMPARE(w->tableColours(), (QList<ColourValue>{rgb(B), rgb(B), rgb(C)}));
+        QCOMPARE(w->visibleSwatchColours(), w->tableColours());
+
+        // A pick on a B pixel asks once, and both swatches take the colour.
+        w->platform.calls.clear();
         w->platform.answerColour(rgb(N));
-        w->clickSwatch(2);
-        const QByteArray afterFirst = w->workingCopy();
-        w->platform.answerColour(rgb(A));
-        w->clickSwatch(2);
-        QCOMPARE(w->workingCopy(), afterFirst); // no pixel has C any more
-        QCOMPARE(w->form.swatch(2)->colour(), rgb(A));
+        pick(*w, kPixelB);
+        QCOMPARE(w->platform.calls, QStringList{"colour #3c3228"});
+        QCOMPARE(w->visibleSwatchColours(), (QList<ColourValue>{rgb(N), rgb(N), rgb(C)}));
+        QCOMPARE(w->workingCopy().mid(54), rowsOf(replaced(replaced(picture(), A, B), B, N)));
+
+        // So does a click on either of them.
+        w->platform.calls.clear();
+        w->replace(1, rgb(M));
+        QCOMPARE(w->platform.calls, QStringList{"colour #0064c8"});
+        QCOMPARE(w->visibleSwatchColours(), (QList<ColourValue>{rgb(M), rgb(M), rgb(C)}));
+        QCOMPARE(w->workingCopy().mid(54), rowsOf({M, M, M, C, M, M}));
+        verifyShowsWorkingCopy(*w);
     }
 
     void cancelAndTheSameColourWriteNothing_data()
@@ -105,56 +124,51 @@ private slots:
     {
         QFETCH(ColourValue, answer);
         auto w = opened();
-        const QByteArray before = w->workingCopy();
-        w->platform.savedFiles.clear();
-        w->platform.answerColour(answer);
-        w->clickSwatch(1);
+        const fixture::Snapshot before(*w);
+        w->replace(1, answer);
         QCOMPARE(w->platform.calls.last(), QStringLiteral("colour #3c3228"));
-        QVERIFY(w->platform.savedFiles.isEmpty()); // no scratch file
-        QCOMPARE(w->workingCopy(), before);
-        QCOMPARE(w->form.swatch(1)->colour(), rgb(B));
+        before.verifyUnchanged(*w);
+        QCOMPARE(QDir(QFileInfo(w->workPath()).path()).entryList(QDir::Files), QStringList{"Q.rgn"});
+        QVERIFY(!w->form.imgUndo()->isEnabled());
     }
 
-    void theScratchFileLivesBesideTheWorkingCopyAndGoes()
+    void theScratchFileIsGoneAfterwards()
     {
         auto w = opened();
-        w->platform.savedFiles.clear();
-        w->platform.answerColour(rgb(N));
-        w->clickSwatch(0);
-        QCOMPARE(w->platform.savedFiles.size(), 1);
-        const QFileInfo scratch(w->platform.savedFiles[0]);
-        QCOMPARE(scratch.fileName(), QStringLiteral("Time.rgn"));
-        QCOMPARE(scratch.path(), QFileInfo(w->workPath()).path());
-        QVERIFY(!scratch.exists());
+        w->replace(0, rgb(N));
+        QCOMPARE(QDir(QFileInfo(w->workPath()).path()).entryList(QDir::Files), QStringList{"Q.rgn"});
     }
 
-    void picksThatMatchNoSwatchDoNothing_data()
+    void picksOutsideThePictureDoNothing_data()
     {
-        QTest::addColumn<QPoint>("at"); // in Image1's own coordinates
-        QTest::newRow("on the border") << QPoint(0, 0);
-        QTest::newRow("right of the picture") << QPoint(10, 1);
+        QTest::addColumn<QPointF>("at"); // in Image1's own coordinates
+        QTest::newRow("on the border") << QPointF(0.5, 0.5);
+        QTest::newRow("right of the picture") << QPointF(10.5, 1.5);
+        QTest::newRow("below the picture") << QPointF(1.5, 3.5);
     }
-    void picksThatMatchNoSwatchDoNothing()
+    void picksOutsideThePictureDoNothing()
     {
-        QFETCH(QPoint, at);
+        QFETCH(QPointF, at);
         auto w = opened();
         w->form.image1()->resize(30, 30); // room outside the picture
-        QTest::mousePress(w->form.image1(), Qt::LeftButton, {}, at);
-        QVERIFY(w->platform.calls == QStringList{"open"});
+        QWidget* under = w->form.image1()->childAt(at.toPoint());
+        Window::press(under ? under : w->form.image1(), under ? under->mapFrom(w->form.image1(), at) : at);
+        QCOMPARE(w->platform.calls, QStringList{"open"});
     }
 
-    void aPickOnAColourNoSwatchShowsDoesNothing()
+    void aPickOnAColourWithoutASwatchSaysSo()
     {
-        auto w = opened();
-        const Bgr M{1, 1, 2};
-        w->platform.answerColour(rgb(N));
-        w->clickSwatch(2); // the C pixel becomes N
-        w->platform.answerColour(rgb(M));
-        w->clickSwatch(2); // rewrites nothing, but the swatch now shows M
-        w->platform.calls.clear();
-        w->pressPicture(0, 0); // the N pixel: no swatch shows N
-        QVERIFY(w->platform.calls.isEmpty());
-        QVERIFY(w->platform.allAnswered());
+        // 400 colours: the last 16 have no swatch.
+        std::vector<Bgr> pixels;
+        for (int i = 0; i < 400; ++i)
+            pixels.push_back({std::uint8_t(i), std::uint8_t(i >> 8), 9});
+        Window w;
+        w.openGood(folder_.write("many.bmp", fixture::bitmap24(400, 1, pixels)));
+        w.pressPicture(399, 0);
+        QCOMPARE(w.platform.calls, QStringList{"open"});
+        const QString said = w.form.colourSummary()->text();
+        QVERIFY2(said.contains("#09018F"), qPrintable(said));
+        QVERIFY(fixture::hasArabicLetters(said));
     }
 
     void aSwatchTakingTheFocusSelectsIt()
@@ -162,63 +176,25 @@ private slots:
         auto w = opened();
         w->form.swatch(1)->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(w->state().selectedIndex(), 1);
-        QVERIFY(w->platform.calls == QStringList{"open"}); // focus alone replaces nothing
+        QCOMPARE(w->platform.calls, QStringList{"open"}); // focus alone replaces nothing
     }
 
     void aClickAfterAPickActsOnTheClickedSwatch()
     {
         auto w = opened();
+        w->replace(0, fixture::ScriptedPlatform::kCancel); // swatch 0 has the focus now
         w->platform.answerColour(fixture::ScriptedPlatform::kCancel);
-        w->clickSwatch(0); // swatch 0 has the focus now
-        w->platform.answerColour(fixture::ScriptedPlatform::kCancel);
-        w->pressPicture(0, 0); // C: selects swatch 2
+        pick(*w, kPixelC); // selects swatch 2
         QCOMPARE(w->state().selectedIndex(), 2);
-        w->platform.answerColour(rgb(N));
-        w->clickSwatch(0); // no new focus event
+        w->replace(0, rgb(N)); // no new focus event
         QCOMPARE(w->platform.calls.last(), QStringLiteral("colour #1e140a"));
-        QCOMPARE(w->workingCopy().mid(54), rowsOf(replaced(picture(), A, N)));
-    }
-
-    void aBrokenWorkingCopyIsReportedAndKept_data()
-    {
-        QTest::addColumn<QString>("damage");
-        QTest::newRow("deleted") << "deleted";
-        QTest::newRow("cut to 10 bytes") << "cut";
-        QTest::newRow("replaced by a folder") << "folder";
-    }
-    void aBrokenWorkingCopyIsReportedAndKept()
-    {
-        QFETCH(QString, damage);
-        auto w = opened();
-        const QString work = w->workPath();
-        QFile::remove(work);
-        if (damage == "cut")
-            QVERIFY(fixture::writeFile(work, QByteArray(10, 'x')));
-        else if (damage == "folder")
-            QVERIFY(QDir().mkdir(work));
-        const QByteArray damaged = fixture::readFile(work);
-
-        w->platform.answerColour(rgb(N));
-        w->clickSwatch(0);
-        QCOMPARE(w->platform.errors.size(), 1);
-        QVERIFY(w->platform.errors[0].contains(work));
-        QCOMPARE(w->form.swatch(0)->colour(), rgb(A)); // its old colour again
-        QCOMPARE(fixture::readFile(work), damaged);
-        QCOMPARE(QFileInfo(work).exists(), damage != "deleted");
-        QDir().rmdir(work);
-
-        // The next Open brings everything back.
-        w->open(source_);
-        QCOMPARE(w->workingCopy().mid(54), rowsOf(picture()));
-        w->platform.answerColour(rgb(N));
-        w->clickSwatch(0);
         QCOMPARE(w->workingCopy().mid(54), rowsOf(replaced(picture(), A, N)));
     }
 
     void aScratchFileThatCannotBeWrittenChangesNothing()
     {
         auto w = opened();
-        const QByteArray before = w->workingCopy();
+        const fixture::Snapshot before(*w);
         w->platform.answerColour(rgb(N));
         {
             const fixture::FileSizeLimit diskFull(40); // less than a bitmap's header
@@ -226,15 +202,15 @@ private slots:
         }
         QCOMPARE(w->platform.errors.size(), 1);
         QVERIFY(w->platform.errors[0].contains(QStringLiteral("Time.rgn")));
+        before.verifyUnchanged(*w);
         QCOMPARE(w->form.swatch(0)->colour(), rgb(A));
-        QCOMPARE(w->workingCopy(), before);
     }
 
     void withNothingOpenNothingHappens()
     {
         Window w;
         w.form.image1()->resize(30, 30);
-        QTest::mousePress(w.form.image1(), Qt::LeftButton, {}, QPoint(5, 5));
+        w.pressPicture(5, 5);
         QVERIFY(w.platform.calls.isEmpty());
     }
 
@@ -245,9 +221,13 @@ private slots:
         QColor startedAt;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
+            if (!dialog) {
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+                QFAIL("no colour dialog");
+            }
             startedAt = dialog->currentColor();
-            dialog->setCurrentColor(QColor(redOf(rgb(N)), greenOf(rgb(N)), blueOf(rgb(N))));
+            dialog->setCurrentColor(QColor(N.r, N.g, N.b));
             QMetaObject::invokeMethod(dialog, "accept");
         });
         w->clickSwatch(0);

@@ -1,85 +1,60 @@
-// Broken, lying and foreign files, and a working copy or working folder
-// spoiled behind the program's back, through the real window. A file either
-// opens with the colours Qt decodes from it, or is refused with one Arabic
-// message naming it and nothing on the screen or in the working copy
-// changes; the opened file is never written.
+// Broken, lying and foreign files, a working copy or working folder spoiled
+// behind the program's back, working folders others could steer, and a
+// file size limit. A file either opens with its true colours, or is
+// refused with one Arabic message that names it and says what is wrong,
+// and nothing on the screen or in the working copy changes; the opened file
+// is never written, and nothing is ever written outside the program's own
+// folder.
 
+#include "../support/FileSizeLimit.h"
 #include "../support/HostileBitmaps.h"
 #include "../support/WindowFixture.h"
+
+#include "ProcessSetup.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 
-#include <optional>
-
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vantrel;
 using fixture::Bgr;
 using fixture::rgb;
+using fixture::Snapshot;
 using fixture::Window;
 
 namespace {
 
 enum class Setup { Contents, Folder, Fifo, Unreadable, DeletedAfterDialog };
+enum class Damage { Deleted, Folder, CutInsideTheRows, LinkPlanted, FolderRemoved, FolderReplaced };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(Damage)
 
 namespace {
 
 // Opened before each hostile file: colours that none of them has.
 QByteArray firstPicture() { return fixture::bitmap24(2, 1, {{1, 2, 3}, {4, 5, 6}}); }
 
-// What the user sees, and the working copy; a refusal keeps all of it.
-struct Snapshot {
-    QImage shown;
-    QList<ColourValue> table;
-    QList<ColourValue> swatches;
-    QByteArray workingCopy;
-    std::string source;
-
-    explicit Snapshot(const Window& w)
-        : shown(w.form.image1()->picture()), table(w.tableColours()), swatches(w.visibleSwatchColours()),
-          workingCopy(w.workingCopy()), source(w.state().SrcName)
-    {
-    }
-};
-
-void verifyUnchanged(const Window& w, const Snapshot& before)
-{
-    QCOMPARE(w.form.image1()->picture(), before.shown);
-    QCOMPARE(w.tableColours(), before.table);
-    QCOMPARE(w.visibleSwatchColours(), before.swatches);
-    QCOMPARE(w.workingCopy(), before.workingCopy);
-    QCOMPARE(w.state().SrcName, before.source);
-    QVERIFY(!QGuiApplication::overrideCursor()); // the busy cursor is gone again
-}
-
-// Exactly one message, an Arabic sentence with `path` on a line of its own.
-void verifyOneMessageNaming(const Window& w, const QString& path)
-{
-    QCOMPARE(w.platform.errors.size(), 1);
-    const QStringList lines = w.platform.errors[0].split(QLatin1Char('\n'));
-    QVERIFY2(fixture::hasArabicLetters(lines[0]), qPrintable(w.platform.errors[0]));
-    QVERIFY2(lines.contains(QDir::toNativeSeparators(path)), qPrintable(w.platform.errors[0]));
-}
-
-// The picture in a file as Qt's decoders read it, in the window's form.
+// The picture in a file as Qt's decoders read it.
 QImage decodedByQt(const QString& path)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
-    return reader.read().convertToFormat(QImage::Format_BGR888);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
 }
 
 // `table` after a scan of `picture`: its new colours in the order of the
 // walk, bottom row first.
-QList<ColourValue> withColoursOf(QList<ColourValue> table, const QImage& picture)
+QList<ColourValue> coloursOf(const QImage& picture)
 {
+    QList<ColourValue> table;
     for (int y = picture.height() - 1; y >= 0; --y)
         for (int x = 0; x < picture.width(); ++x) {
             const QRgb c = picture.pixel(x, y);
@@ -90,67 +65,13 @@ QList<ColourValue> withColoursOf(QList<ColourValue> table, const QImage& picture
     return table;
 }
 
-// The 24-bit bitmap of `picture`: bottom-up rows, zero fill bytes.
-QByteArray bitmapOf(const QImage& picture)
-{
-    std::vector<Bgr> pixels;
-    for (int y = picture.height() - 1; y >= 0; --y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb c = picture.pixel(x, y);
-            pixels.push_back({std::uint8_t(qBlue(c)), std::uint8_t(qGreen(c)), std::uint8_t(qRed(c))});
-        }
-    return fixture::bitmap24(picture.width(), picture.height(), pixels, '\0');
-}
-
-// The working copy holds `picture`: header fields up to the pixel bytes'
-// count, and every row.
-void verifyWorkingCopyHolds(const Window& w, const QImage& picture)
-{
-    const QByteArray copy = w.workingCopy();
-    const QByteArray expected = bitmapOf(picture);
-    QCOMPARE(copy.size(), expected.size());
-    QCOMPARE(copy.left(38), expected.left(38));
-    QCOMPARE(copy.mid(54), expected.mid(54));
-}
-
-// Sets an environment variable for one scope and puts it back after.
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char* name, const QByteArray& value) : name_(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            old_ = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~EnvironmentOverride()
-    {
-        if (old_)
-            qputenv(name_, *old_);
-        else
-            qunsetenv(name_);
-    }
-    EnvironmentOverride(const EnvironmentOverride&) = delete;
-    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
-
-private:
-    const char* name_;
-    std::optional<QByteArray> old_;
-};
-
 QStringList entriesOf(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
-// Working folders of this program directly in `folder`.
-QStringList workingFoldersIn(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral("vantrel-*")}, QDir::Dirs | QDir::Hidden);
-}
-
-// What the replacement and the invert make of a pixel of the sound
-// picture: the first colour walked (swatch 0) becomes kNew; greys are
-// inverted and red and blue trade places.
+// What the commands make of the sound picture: the first colour walked
+// (swatch 0) becomes kNew; the invert turns greys and swaps red and blue.
 const Bgr kNew{200, 100, 0};
 QImage replacedFirstColour(QImage picture)
 {
@@ -173,6 +94,24 @@ QImage inverted(QImage picture)
     return picture;
 }
 
+// A file of the user's elsewhere, which a planted link points at.
+const QByteArray kVictim("a document of the user's, which no one may overwrite\n");
+
+// Folders another user could write into, made so for a test and back to
+// owner-only afterwards.
+class OpenToOthers {
+public:
+    explicit OpenToOthers(const QString& folder, mode_t mode) : folder_(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        ::chmod(folder_.constData(), mode);
+    }
+    ~OpenToOthers() { ::chmod(folder_.constData(), 0700); }
+
+private:
+    QByteArray folder_;
+};
+
 } // namespace
 
 class HostileFilesTest : public QObject {
@@ -180,24 +119,33 @@ class HostileFilesTest : public QObject {
 
     fixture::Folder folder_;
 
-    // A window with `first` opened and nothing reported.
     std::unique_ptr<Window> openedWith(const QString& first)
     {
         auto w = std::make_unique<Window>();
-        w->open(first);
-        if (!w->platform.errors.isEmpty())
-            qFatal("the first picture did not open: %s", qPrintable(w->platform.errors.join('\n')));
+        w->openGood(first);
         return w;
     }
 
+    // The command under test, on swatch 0 or the Invert button; undo and
+    // redo first make a step to take back.
+    static void prepare(Window& w, const QString& command)
+    {
+        if (command == "undo" || command == "redo")
+            w.replace(0, rgb({9, 9, 9}));
+        if (command == "redo")
+            Window::click(w.form.imgUndo());
+        w.platform.calls.clear();
+    }
     static void runCommand(Window& w, const QString& command)
     {
-        if (command == "replace") {
-            w.platform.answerColour(rgb(kNew));
-            w.clickSwatch(0);
-        } else {
+        if (command == "replace")
+            w.replace(0, rgb(kNew));
+        else if (command == "invert")
             Window::click(w.form.imgRe());
-        }
+        else if (command == "undo")
+            Window::click(w.form.imgUndo());
+        else
+            Window::click(w.form.imgRedo());
     }
 
 private slots:
@@ -206,25 +154,29 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<Setup>("setup");
-        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("refusedBecause");
         for (const auto& c : fixture::hostile::cases())
-            QTest::newRow(c.name) << "hostile.bmp" << c.bytes << Setup::Contents << c.opens;
+            QTest::newRow(c.name) << "hostile.bmp" << c.bytes << Setup::Contents << c.refusedBecause;
 
         const QByteArray sound = fixture::hostile::sound();
-        QTest::newRow("a folder named x.bmp") << "x.bmp" << QByteArray() << Setup::Folder << false;
-        QTest::newRow("a FIFO under a .bmp name, with no writer") << "fifo.bmp" << QByteArray() << Setup::Fifo << false;
-        QTest::newRow("no read permission") << "locked.bmp" << sound << Setup::Unreadable << false;
-        QTest::newRow("Arabic letters and spaces") << "صورة البحر الأزرق.bmp" << sound << Setup::Contents << true;
-        QTest::newRow("Arabic name, cut short") << "صورة مقطوعة.bmp" << sound.left(70) << Setup::Contents << false;
+        QTest::newRow("a folder named x.bmp") << "x.bmp" << QByteArray() << Setup::Folder
+                                              << QStringLiteral("هذا مجلد وليس ملفاً.");
+        QTest::newRow("a FIFO under a .bmp name, with no writer")
+            << "fifo.bmp" << QByteArray() << Setup::Fifo << QStringLiteral("هذا ليس ملفاً عادياً.");
+        QTest::newRow("no read permission") << "locked.bmp" << sound << Setup::Unreadable
+                                            << QStringLiteral("لا تملك الإذن بالوصول إلى هذا الملف.");
+        QTest::newRow("Arabic letters and spaces") << "صورة البحر الأزرق.bmp" << sound << Setup::Contents << QString();
+        QTest::newRow("Arabic name, cut short") << "صورة مقطوعة.bmp" << sound.left(70) << Setup::Contents
+                                                << fixture::hostile::kCutShort;
         QTest::newRow("deleted between the dialog and the load")
-            << "gone.bmp" << sound << Setup::DeletedAfterDialog << false;
+            << "gone.bmp" << sound << Setup::DeletedAfterDialog << QStringLiteral("الملف أو المجلد غير موجود.");
     }
     void eachFileOpensTrulyOrIsRefusedByName()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(Setup, setup);
-        QFETCH(bool, opens);
+        QFETCH(QString, refusedBecause);
         if (setup == Setup::Unreadable && ::geteuid() == 0)
             QSKIP("root reads every file");
 
@@ -242,24 +194,26 @@ private slots:
             if (setup == Setup::DeletedAfterDialog)
                 w->platform.afterOpenDialog = [](const QString& chosen) { QFile::remove(chosen); };
         }
-        // What Qt shows of the file; read before the program gets it.
+        const bool opens = refusedBecause.isEmpty();
+        // What Qt shows of the file, read before the program gets it.
         const QImage decoded = opens ? decodedByQt(path) : QImage();
 
         w->open(path);
 
         if (opens) {
             QVERIFY2(w->platform.errors.isEmpty(), qPrintable(w->platform.errors.join('\n')));
-            QVERIFY(!decoded.isNull());
-            QCOMPARE(w->form.image1()->picture(), decoded);
-            QCOMPARE(w->tableColours(), withColoursOf(before.table, decoded));
-            QCOMPARE(w->visibleSwatchColours(), w->tableColours());
-            verifyWorkingCopyHolds(*w, decoded);
+            const QImage& truth = decoded;
+            QVERIFY(!truth.isNull());
+            QCOMPARE(fixture::pictureOf(w->workingCopy()), truth);
+            QCOMPARE(w->shown(), truth);
+            QCOMPARE(w->tableColours(), coloursOf(truth));
             QCOMPARE(w->state().SrcName, QFile::encodeName(path).toStdString());
         } else {
-            verifyOneMessageNaming(*w, path);
+            fixture::verifyOneMessageNaming(*w, path);
             if (QTest::currentTestFailed())
                 return;
-            verifyUnchanged(*w, before);
+            QVERIFY2(w->platform.errors[0].contains(":\n" + refusedBecause), qPrintable(w->platform.errors[0]));
+            before.verifyUnchanged(*w);
         }
 
         switch (setup) {
@@ -284,119 +238,205 @@ private slots:
         }
     }
 
+    void aRunLengthPictureThatEndsEarlyShowsPaletteEntryZero()
+    {
+        // One green pixel, then the end of the picture: the rest takes
+        // palette entry 0, red, the same on every Open.
+        const QString path = folder_.write("early.bmp", fixture::hostile::rle8(QByteArray("\x01\x01\x00\x01", 4)));
+        auto w = openedWith(path);
+        const QByteArray first = w->workingCopy();
+        QCOMPARE(first.mid(54), fixture::bitmap24(2, 2, {{0, 255, 0}, {0, 0, 255}, {0, 0, 255}, {0, 0, 255}}, '\0').mid(54));
+        w->openGood(path);
+        QCOMPARE(w->workingCopy(), first);
+    }
+
     void aSpoiledWorkingCopyIsReportedAndKept_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::addColumn<QString>("damage");
-        // Replacement on a deleted, cut or folder working copy, and Invert
-        // on a cut one, are covered beside their commands.
-        QTest::newRow("invert, deleted") << "invert" << "deleted";
-        QTest::newRow("invert, replaced by a folder") << "invert" << "folder";
-        QTest::newRow("invert, cut inside the rows") << "invert" << "cut inside the rows";
-        QTest::newRow("replace, cut inside the rows") << "replace" << "cut inside the rows";
-        QTest::newRow("invert, working folder removed") << "invert" << "working folder removed";
-        QTest::newRow("replace, working folder removed") << "replace" << "working folder removed";
+        QTest::addColumn<Damage>("damage");
+        const std::pair<Damage, const char*> damages[] = {{Damage::Deleted, "deleted"},
+                                                          {Damage::Folder, "replaced by a folder"},
+                                                          {Damage::CutInsideTheRows, "cut inside the rows"},
+                                                          {Damage::LinkPlanted, "a link planted at its name"}};
+        for (const char* command : {"replace", "invert", "undo", "redo"})
+            for (const auto& [damage, name] : damages)
+                QTest::addRow("%s, %s", command, name) << QString(command) << damage;
     }
     void aSpoiledWorkingCopyIsReportedAndKept()
     {
         QFETCH(QString, command);
-        QFETCH(QString, damage);
+        QFETCH(Damage, damage);
         const QByteArray sourceBytes = fixture::hostile::sound();
         const QString source = folder_.write("sound.bmp", sourceBytes);
+        const QString victim = folder_.write("victim.txt", kVictim);
         auto w = openedWith(source);
+        prepare(*w, command);
         const QString work = w->workPath();
         const QString workFolder = QFileInfo(work).path();
         const Snapshot before(*w);
 
-        if (damage == "deleted") {
-            QVERIFY(QFile::remove(work));
-        } else if (damage == "folder") {
-            QVERIFY(QFile::remove(work));
-            QVERIFY(QDir().mkdir(work));
-        } else if (damage == "cut inside the rows") {
+        if (damage == Damage::CutInsideTheRows) {
             QVERIFY(QFile::resize(work, 70)); // header and part of the first row
         } else {
-            QVERIFY(QDir(workFolder).removeRecursively());
+            QVERIFY(QFile::remove(work));
+            if (damage == Damage::Folder)
+                QVERIFY(QDir().mkdir(work));
+            if (damage == Damage::LinkPlanted)
+                QVERIFY(QFile::link(victim, work));
         }
         const QByteArray spoiled = fixture::readFile(work);
         const QStringList entries = entriesOf(workFolder);
 
         runCommand(*w, command);
 
-        verifyOneMessageNaming(*w, work);
+        fixture::verifyOneMessageNaming(*w, work);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(w->form.image1()->picture(), before.shown);
+        // (Of a working copy cut short, the rows that are gone show grey.)
+        if (damage != Damage::CutInsideTheRows)
+            QCOMPARE(w->shown(), before.shown);
         QCOMPARE(w->tableColours(), before.table);
         QCOMPARE(w->visibleSwatchColours(), before.swatches);
         QVERIFY(!w->state().Reopening);
         // Nothing written but what was there: no new file, no byte changed.
         QCOMPARE(fixture::readFile(work), spoiled);
         QCOMPARE(entriesOf(workFolder), entries);
-        QCOMPARE(QFileInfo(work).isDir(), damage == "folder");
-        QCOMPARE(QFileInfo::exists(workFolder), damage != "working folder removed");
-        if (damage == "folder")
-            QVERIFY(entriesOf(work).isEmpty());
+        QCOMPARE(fixture::readFile(victim), kVictim);
 
         // The next Open brings everything back, and the command then works.
         w->platform.errors.clear();
-        w->open(source);
-        QVERIFY2(w->platform.errors.isEmpty(), qPrintable(w->platform.errors.join('\n')));
+        w->openGood(source);
         const QImage picture = decodedByQt(source);
-        verifyWorkingCopyHolds(*w, picture);
+        prepare(*w, command);
         runCommand(*w, command);
         QVERIFY2(w->platform.errors.isEmpty(), qPrintable(w->platform.errors.join('\n')));
-        verifyWorkingCopyHolds(*w, command == "replace" ? replacedFirstColour(picture) : inverted(picture));
-        QCOMPARE(w->form.image1()->picture(), decodedByQt(w->workPath()));
+        const QImage expected = command == "replace"                     ? replacedFirstColour(picture)
+                                : command == "invert"                    ? inverted(picture)
+                                : command == "undo"                      ? picture
+                                                                         : fixture::pictureOf(w->workingCopy());
+        QCOMPARE(fixture::pictureOf(w->workingCopy()), expected);
+        QCOMPARE(w->shown(), expected);
         QCOMPARE(fixture::readFile(source), sourceBytes);
+        QCOMPARE(fixture::readFile(victim), kVictim);
     }
 
-    void aRemovedWorkingFolderIsMadeAgainByTheNextOpen()
+    void aReplacedWorkingFolderIsGivenUpAndTheCommandGoesOn_data()
     {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<Damage>("damage");
+        for (const char* command : {"replace", "invert", "undo"}) {
+            QTest::addRow("%s, folder removed", command) << QString(command) << Damage::FolderRemoved;
+            QTest::addRow("%s, folder replaced with a planted link", command) << QString(command) << Damage::FolderReplaced;
+        }
+    }
+    void aReplacedWorkingFolderIsGivenUpAndTheCommandGoesOn()
+    {
+        QFETCH(QString, command);
+        QFETCH(Damage, damage);
         const QString source = folder_.write("sound.bmp", fixture::hostile::sound());
-        auto w = openedWith(folder_.write("first.bmp", firstPicture()));
+        const QString victim = folder_.write("victim.txt", kVictim);
+        auto w = openedWith(source);
+        prepare(*w, command);
+        const QImage picture = fixture::pictureOf(w->workingCopy());
         const QString oldFolder = QFileInfo(w->workPath()).path();
         QVERIFY(QDir(oldFolder).removeRecursively());
+        if (damage == Damage::FolderReplaced) {
+            // Someone else makes a folder of the same name, with a link
+            // where the working copy was.
+            QVERIFY(QDir().mkdir(oldFolder));
+            QVERIFY(QFile::link(victim, QDir(oldFolder).filePath("Q.rgn")));
+        }
+        const QStringList planted = entriesOf(oldFolder);
 
-        w->open(source);
-        QVERIFY2(w->platform.errors.isEmpty(), qPrintable(w->platform.errors.join('\n')));
-        const QString folder = QFileInfo(w->workPath()).path();
+        runCommand(*w, command);
+
+        // The user is told, once; the picture moves to a fresh folder and
+        // the command is done there.
+        QCOMPARE(w->platform.errors.size(), 1);
+        QVERIFY(fixture::hasArabicLetters(w->platform.errors[0]));
+        const QString newFolder = QFileInfo(w->workPath()).path();
+        QVERIFY(newFolder != oldFolder);
+        QVERIFY2(w->platform.errors[0].contains(newFolder), qPrintable(w->platform.errors[0]));
         struct stat info {};
-        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        QCOMPARE(::stat(QFile::encodeName(newFolder).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0700u);
-        QVERIFY(!QFileInfo::exists(oldFolder));
-        verifyWorkingCopyHolds(*w, decodedByQt(source));
-        QCOMPARE(w->state().ColorCount, 6); // two from the first picture, four new
+        const QImage expected = command == "replace" ? replacedFirstColour(picture)
+                                : command == "invert" ? inverted(picture)
+                                                      : fixture::pictureOf(fixture::hostile::sound());
+        QCOMPARE(fixture::pictureOf(w->workingCopy()), expected);
+        QCOMPARE(w->shown(), expected);
+        QCOMPARE(fixture::readFile(victim), kVictim);
+        QCOMPARE(entriesOf(oldFolder), planted);
+        QCOMPARE(QFileInfo::exists(oldFolder), damage == Damage::FolderReplaced);
+        if (damage == Damage::FolderReplaced)
+            QVERIFY(QDir(oldFolder).removeRecursively());
     }
 
-    void withNowhereToMakeAWorkingFolderTheOpenSaysWhere()
+    void workingFoldersOthersCouldSteerAreNeverUsed_data()
     {
-        const QString source = folder_.write("sound.bmp", fixture::hostile::sound());
-        auto w = openedWith(folder_.write("first.bmp", firstPicture()));
-        QVERIFY(QDir(QFileInfo(w->workPath()).path()).removeRecursively());
-        const Snapshot before(*w);
-        const QString missing = folder_.path("missing/tmp");
-        const QStringList atTheRoot = workingFoldersIn(QStringLiteral("/"));
-        {
-            const EnvironmentOverride tmp("TMPDIR", QFile::encodeName(missing));
-            const EnvironmentOverride runtime("XDG_RUNTIME_DIR", QFile::encodeName(folder_.path("missing/run")));
-            w->open(source);
+        QTest::addColumn<mode_t>("runtimeMode");
+        QTest::addColumn<mode_t>("tempMode");
+        QTest::addColumn<uid_t>("owner");
+        QTest::addColumn<QString>("because");
+        const QString writable = QStringLiteral("يستطيع مستخدمون آخرون الكتابة في هذا المجلد");
+        QTest::newRow("both writable by all, not sticky") << mode_t(0777) << mode_t(0777) << uid_t(-1) << writable;
+        QTest::newRow("runtime folder readable by others, temporary writable by its group")
+            << mode_t(0755) << mode_t(0770) << uid_t(-1) << writable;
+        if (::geteuid() == 0) // a folder of someone else's: a throwaway user owns it
+            QTest::newRow("both owned by another user") << mode_t(0700) << mode_t(0700) << uid_t(54321)
+                                                       << QStringLiteral("يملك هذا المجلد مستخدم آخر");
+    }
+    void workingFoldersOthersCouldSteerAreNeverUsed()
+    {
+        QFETCH(mode_t, runtimeMode);
+        QFETCH(mode_t, tempMode);
+        QFETCH(uid_t, owner);
+        QFETCH(QString, because);
+        const QString runtime = folder_.path("run"), temp = folder_.path("tmp");
+        const OpenToOthers openRuntime(runtime, runtimeMode), openTemp(temp, tempMode);
+        if (owner != uid_t(-1)) {
+            QCOMPARE(::chown(QFile::encodeName(runtime).constData(), owner, owner), 0);
+            QCOMPARE(::chown(QFile::encodeName(temp).constData(), owner, owner), 0);
         }
-        verifyOneMessageNaming(*w, missing);
-        if (QTest::currentTestFailed())
-            return;
-        const QStringList lines = w->platform.errors[0].split(QLatin1Char('\n'));
-        QCOMPARE(lines.size(), 3); // the sentence, the place, and why
-        QVERIFY2(fixture::hasArabicLetters(lines[2]), qPrintable(lines[2]));
-        verifyUnchanged(*w, before);
-        QVERIFY(!QFileInfo::exists(folder_.path("missing")));
-        QCOMPARE(workingFoldersIn(QStringLiteral("/")), atTheRoot); // nowhere else either
+        const QString source = folder_.write("sound.bmp", fixture::hostile::sound());
+        fixture::ScriptedPlatform platform;
+        Form1 form(platform, std::make_unique<WorkingFiles>(QFile::encodeName(runtime).toStdString(),
+                                                            QFile::encodeName(temp).toStdString()));
+        platform.answerOpen(source);
+        Window::click(form.imgOpen());
+        QCOMPARE(platform.errors.size(), 1);
+        QVERIFY2(platform.errors[0].contains(QChar(0x2066) + temp + QChar(0x2069)), qPrintable(platform.errors[0]));
+        QVERIFY2(platform.errors[0].contains(because), qPrintable(platform.errors[0]));
+        QCOMPARE(form.state().ColorCount, 0);
+        QVERIFY(entriesOf(runtime).isEmpty());
+        QVERIFY(entriesOf(temp).isEmpty());
+        if (owner != uid_t(-1)) {
+            QCOMPARE(::chown(QFile::encodeName(runtime).constData(), ::geteuid(), ::getegid()), 0);
+            QCOMPARE(::chown(QFile::encodeName(temp).constData(), ::geteuid(), ::getegid()), 0);
+        }
+    }
 
-        // With the temporary folder back, Open works again.
-        w->platform.errors.clear();
-        w->open(source);
-        QVERIFY2(w->platform.errors.isEmpty(), qPrintable(w->platform.errors.join('\n')));
-        verifyWorkingCopyHolds(*w, decodedByQt(source));
+    void aFileSizeLimitIsAMessageNotTheEnd()
+    {
+        // In a child process with the signal's default action, as a user's
+        // session has it: a working copy past the limit must not kill it.
+        const QString source = folder_.write("big.bmp", fixture::solid24(200, 200, {1, 2, 3}));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            prepareProcess();
+            rlimit limit{10000, 10000};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            Window w;
+            w.open(source);
+            const bool told = w.platform.errors.size() == 1 && w.platform.errors[0].contains("Q.rgn");
+            std::_Exit(told && w.state().ColorCount == 0 ? 0 : 1);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status), "the program was ended by a signal");
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 };
 

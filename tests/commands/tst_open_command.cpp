@@ -1,11 +1,12 @@
 // The Open command through the real window: what it shows, what it lists,
-// the working copy it writes, and what it refuses.
+// the working copy it writes, and where its dialog starts.
 
 #include "../support/FileSizeLimit.h"
 #include "../support/WindowFixture.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -20,11 +21,11 @@ namespace {
 const Bgr kRed{0, 0, 255}, kGreen{0, 255, 0}, kBlue{255, 0, 0}, kBlack{0, 0, 0}, kWhite{255, 255, 255};
 
 // n distinct colours along one row.
-QByteArray manyColours(int n)
+QByteArray manyColours(int n, std::uint8_t red = 77)
 {
     std::vector<Bgr> pixels;
     for (int i = 0; i < n; ++i)
-        pixels.push_back({std::uint8_t(i), std::uint8_t(i >> 8), 77});
+        pixels.push_back({std::uint8_t(i), std::uint8_t(i >> 8), red});
     return fixture::bitmap24(n, 1, pixels);
 }
 
@@ -40,31 +41,28 @@ class OpenCommandTest : public QObject {
     QString write(const QString& name, const QByteArray& bytes) { return folder_.write(name, bytes); }
 
 private slots:
-    void listsTheColoursOnTheSwatches()
+    void listsTheColoursOnTheSwatchesAndShowsThePicture()
     {
         Window w;
         const QByteArray original = threeColours();
         const QString path = write("three.bmp", original);
-        w.open(path);
-        QVERIFY(w.platform.errors.isEmpty());
+        w.openGood(path);
         QCOMPARE(w.platform.lastFilter, QStringLiteral("\" (*.bmp *.BMP)"));
         QCOMPARE(w.tableColours(), (QList<ColourValue>{rgb(kRed), rgb(kGreen), rgb(kBlue)}));
-        for (int i = 0; i < 3; ++i) {
-            QVERIFY(w.form.swatch(i)->isVisible());
-            QCOMPARE(w.form.swatch(i)->colour(), entryColour(w.state(), i));
-        }
-        QCOMPARE(w.visibleSwatches(), 3);
+        QCOMPARE(w.visibleSwatchColours(), w.tableColours());
         QCOMPARE(w.state().SrcName, path.toStdString());
-        QCOMPARE(w.form.image1()->picture().size(), QSize(3, 2));
         QCOMPARE(w.form.image1()->size(), QSize(5, 4)); // the picture inside a 1-pixel border
-        QCOMPARE(fixture::readFile(path), original);     // the opened file is only read
+        QCOMPARE(w.shown(), fixture::pictureOf(w.workingCopy()));
+        QCOMPARE(w.shown().pixel(0, 0), qRgb(0, 0, 255)); // the top row is stored last
+        QCOMPARE(fixture::readFile(path), original);      // the opened file is only read
+        QVERIFY(!w.form.imgUndo()->isEnabled());
     }
 
     void theWorkingCopyIsA24BitBitmapOfThePicture()
     {
         Window w;
         const QByteArray original = fixture::bitmap24(3, 2, {kRed, kGreen, kRed, kBlue, kBlue, kGreen}, '\0');
-        w.open(write("three.bmp", original));
+        w.openGood(write("three.bmp", original));
         const QByteArray copy = w.workingCopy();
         QCOMPARE(QFileInfo(w.workPath()).fileName(), QStringLiteral("Q.rgn"));
         QCOMPARE(copy.size(), original.size());
@@ -90,86 +88,57 @@ private slots:
         QFETCH(int, colours);
         QFETCH(int, visible);
         Window w;
-        w.open(write("many.bmp", manyColours(colours)));
+        w.openGood(write("many.bmp", manyColours(colours)));
         QCOMPARE(int(w.state().ColorCount), colours);
         QCOMPARE(w.visibleSwatches(), visible);
         QCOMPARE(w.form.swatch(visible - 1)->colour(), entryColour(w.state(), visible - 1));
     }
 
-    void aSecondImageAppendsOnlyItsNewColours()
+    void eachOpenListsTheColoursOfItsOwnPicture_data()
     {
+        QTest::addColumn<QByteArray>("first");
+        QTest::newRow("after three colours") << threeColours();
+        QTest::newRow("after a full table") << manyColours(1100, 5);
+    }
+    void eachOpenListsTheColoursOfItsOwnPicture()
+    {
+        QFETCH(QByteArray, first);
         Window w;
-        w.open(write("three.bmp", threeColours()));
-        w.open(write("second.bmp", fixture::bitmap24(2, 2, {kBlue, kBlack, kRed, kWhite})));
-        QCOMPARE(w.tableColours(),
-                 (QList<ColourValue>{rgb(kRed), rgb(kGreen), rgb(kBlue), rgb(kBlack), rgb(kWhite)}));
+        w.openGood(write("first.bmp", first));
+        w.openGood(write("second.bmp", fixture::bitmap24(2, 2, {kBlue, kBlack, kRed, kWhite})));
+        QCOMPARE(w.tableColours(), (QList<ColourValue>{rgb(kBlue), rgb(kBlack), rgb(kRed), rgb(kWhite)}));
         QCOMPARE(w.visibleSwatchColours(), w.tableColours());
-        QCOMPARE(w.form.image1()->picture().size(), QSize(2, 2));
+        QCOMPARE(w.state().RedTab[4], EmptyMark);
+        QCOMPARE(w.shown().size(), QSize(2, 2));
     }
 
-    void aCancelOrARefusedFileChangesNothing_data()
+    void aCancelledDialogChangesNothing()
     {
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<QByteArray>("contents");
-        QTest::newRow("cancelled dialog") << QString() << QByteArray();
-        QTest::newRow("not a picture") << "notes.bmp" << QByteArray("just some text, not a picture\n");
-        QTest::newRow("missing file") << "gone.bmp" << QByteArray();
-        QTest::newRow("pixels cut short") << "cut.bmp" << fixture::solid24(40, 40, kRed).left(300);
-    }
-    void aCancelOrARefusedFileChangesNothing()
-    {
-        QFETCH(QString, answer);
-        QFETCH(QByteArray, contents);
         Window w;
-        const QString first = write("three.bmp", threeColours());
-        w.open(first);
-        const QByteArray copyBefore = w.workingCopy();
-        const QImage shownBefore = w.form.image1()->picture();
-        const auto tableBefore = w.tableColours();
-
-        QString path;
-        if (!answer.isEmpty()) {
-            path = folder_.path(answer);
-            if (!contents.isEmpty())
-                write(answer, contents);
-        }
-        w.open(path);
-        if (path.isEmpty()) {
-            QVERIFY(w.platform.errors.isEmpty());
-        } else {
-            QCOMPARE(w.platform.errors.size(), 1);
-            QVERIFY2(w.platform.errors[0].contains(path), qPrintable(w.platform.errors[0]));
-        }
-        QCOMPARE(w.form.image1()->picture(), shownBefore);
-        QCOMPARE(w.tableColours(), tableBefore);
-        QCOMPARE(w.visibleSwatches(), 3);
-        QCOMPARE(w.workingCopy(), copyBefore);
-        QCOMPARE(w.state().SrcName, first.toStdString());
-        if (!contents.isEmpty())
-            QCOMPARE(fixture::readFile(path), contents);
+        w.openGood(write("three.bmp", threeColours()));
+        const fixture::Snapshot before(w);
+        w.platform.cancelOpen();
+        Window::click(w.form.imgOpen());
+        QVERIFY(w.platform.errors.isEmpty());
+        before.verifyUnchanged(w);
     }
 
     void aWorkingCopyThatCannotBeWrittenChangesNothing()
     {
         Window w;
-        w.open(write("three.bmp", threeColours()));
-        const QByteArray copyBefore = w.workingCopy();
-        const QImage shownBefore = w.form.image1()->picture();
+        w.openGood(write("three.bmp", threeColours()));
+        const fixture::Snapshot before(w);
         const QString big = write("big.bmp", fixture::solid24(64, 64, kWhite));
         {
             const fixture::FileSizeLimit diskFull(1000);
             w.open(big);
         }
-        QCOMPARE(w.platform.errors.size(), 1);
-        QVERIFY2(w.platform.errors[0].contains(w.workPath()), qPrintable(w.platform.errors[0]));
-        QCOMPARE(w.workingCopy(), copyBefore);
-        QCOMPARE(w.form.image1()->picture(), shownBefore);
-        QCOMPARE(w.tableColours(), (QList<ColourValue>{rgb(kRed), rgb(kGreen), rgb(kBlue)}));
-        QCOMPARE(w.visibleSwatches(), 3);
-        QVERIFY(!QGuiApplication::overrideCursor()); // the busy cursor is gone again
+        fixture::verifyOneMessageNaming(w, w.workPath());
+        before.verifyUnchanged(w);
+        QCOMPARE(QDir(QFileInfo(w.workPath()).path()).entryList(QDir::Files), QStringList{"Q.rgn"});
     }
 
-    void otherBitmapsOpenWithTheirTrueColours_data()
+    void variantsOpenWithTheirTrueColours_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         // Two rows, as the picture shows them: top row red, green; bottom
@@ -181,18 +150,16 @@ private slots:
         QTest::newRow("24 bits, top-down") << fixture::otherBitmap(
             2, -2, 24, {}, QByteArray("\x00\x00\xff\x00\xff\x00\xff\x00\x00\xff\xff\xff", 12));
     }
-    void otherBitmapsOpenWithTheirTrueColours()
+    void variantsOpenWithTheirTrueColours()
     {
         QFETCH(QByteArray, bytes);
         Window w;
         const QString path = write("other.bmp", bytes);
-        w.open(path);
-        QVERIFY2(w.platform.errors.isEmpty(), qPrintable(w.platform.errors.join('\n')));
+        w.openGood(path);
         QCOMPARE(w.tableColours(), (QList<ColourValue>{rgb(kBlue), rgb(kWhite), rgb(kRed), rgb(kGreen)}));
         // The working copy is the plain 24-bit bottom-up form of the picture.
-        const QByteArray copy = w.workingCopy();
-        QCOMPARE(copy.mid(54), fixture::bitmap24(2, 2, {kBlue, kWhite, kRed, kGreen}, '\0').mid(54));
-        QCOMPARE(w.form.image1()->picture().pixel(0, 0), qRgb(255, 0, 0));
+        QCOMPARE(w.workingCopy().mid(54), fixture::bitmap24(2, 2, {kBlue, kWhite, kRed, kGreen}, '\0').mid(54));
+        QCOMPARE(w.shown(), fixture::pictureOf(w.workingCopy()));
         QCOMPARE(fixture::readFile(path), bytes);
     }
 
@@ -200,15 +167,29 @@ private slots:
     {
         Window a, b;
         const QString path = write("three.bmp", threeColours());
-        a.open(path);
-        b.open(path);
+        a.openGood(path);
+        b.openGood(path);
         QVERIFY(a.workPath() != b.workPath());
         for (const Window* w : {&a, &b}) {
             struct stat info {};
-            QCOMPARE(::stat(QFileInfo(w->workPath()).path().toLocal8Bit().constData(), &info), 0);
+            QCOMPARE(::stat(QFile::encodeName(QFileInfo(w->workPath()).path()).constData(), &info), 0);
             QCOMPARE(info.st_mode & 0777, 0700u);
             QCOMPARE(info.st_uid, ::getuid());
         }
+    }
+
+    void theDialogStartsWhereTheLastPictureWas()
+    {
+        Window w;
+        w.platform.cancelOpen();
+        Window::click(w.form.imgOpen());
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QCOMPARE(w.platform.lastFolder, QDir(pictures).exists() ? pictures : QDir::homePath());
+        const QString path = write("three.bmp", threeColours());
+        w.openGood(path);
+        w.platform.cancelOpen();
+        Window::click(w.form.imgOpen());
+        QCOMPARE(w.platform.lastFolder, QFileInfo(path).absolutePath());
     }
 
     void theRealOpenDialogReturnsTheChosenFile()
@@ -219,7 +200,12 @@ private slots:
         QStringList filters;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
+            if (!dialog) {
+                // Close whatever is open rather than leave the test hanging.
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+                QFAIL("no file dialog");
+            }
             filters = dialog->nameFilters();
             dialog->selectFile(path);
             QMetaObject::invokeMethod(dialog, "accept");

@@ -1,12 +1,14 @@
-// The colour table: reset, find-or-add and the scan pass over real files.
+// The colour table and the scan over real files: the entries in the order
+// first met, the pixel count of each listed colour, and every colour of
+// the picture counted, listed or not.
 
-#include "BitmapFile.h"
-#include "BitmapGeometry.h"
 #include "ColourTable.h"
+#include "Geometry.h"
+#include "MappedFile.h"
+#include "ScanPass.h"
 
 #include "../support/BitmapFixture.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vantrel;
@@ -14,7 +16,7 @@ using fixture::Bgr;
 
 namespace {
 
-// The table's listed colours, as (r, g, b) in entry order.
+// The table's listed colours, as colour values in entry order.
 QList<ColourValue> listed(const EditorState& s)
 {
     QList<ColourValue> colours;
@@ -24,6 +26,15 @@ QList<ColourValue> listed(const EditorState& s)
 }
 
 ColourValue rgb(Bgr p) { return makeColour(p.r, p.g, p.b); }
+
+// n distinct colours in one row.
+std::vector<Bgr> distinctColours(int n)
+{
+    std::vector<Bgr> pixels;
+    for (int i = 0; i < n; ++i)
+        pixels.push_back({std::uint8_t(i), std::uint8_t(i >> 8), 200});
+    return pixels;
+}
 
 } // namespace
 
@@ -39,9 +50,8 @@ class ColourTableTest : public QObject {
     }
     static void scan(const std::string& path, EditorState& s)
     {
-        BitmapFile file(path, BitmapFile::Access::Read);
-        readGeometry(file, s);
-        scanPass(file, s);
+        const MappedFile file(path, MappedFile::Access::Read);
+        scanPass(file, readGeometry(file), s);
     }
     static EditorState startedUp()
     {
@@ -65,18 +75,22 @@ private slots:
         QCOMPARE(s.selectedIndex(), 0);
     }
 
-    void scanListsColoursInWalkOrder()
+    void scanListsColoursInWalkOrderAndCountsThem()
     {
         // Rows in file order: the bottom row of the picture comes first.
         const Bgr black{0, 0, 0}, red{0, 0, 255}, green{0, 255, 0}, blue{255, 0, 0}, grey{7, 7, 7};
-        const std::string path = write(fixture::bitmap24(3, 2, {red, black, red, blue, green, grey}));
+        const std::string path = write(fixture::bitmap24(3, 2, {red, black, red, blue, red, grey}));
         const QByteArray before = fixture::readFile(QString::fromStdString(path));
         EditorState s = startedUp();
         scan(path, s);
-        QCOMPARE(listed(s), (QList<ColourValue>{rgb(red), rgb(black), rgb(blue), rgb(green), rgb(grey)}));
-        QCOMPARE(s.ColorCount, 5);
-        QCOMPARE(s.RedTab[5], EmptyMark);
-        QCOMPARE(fixture::readFile(QString::fromStdString(path)), before);
+        QCOMPARE(listed(s), (QList<ColourValue>{rgb(red), rgb(black), rgb(blue), rgb(grey)}));
+        QCOMPARE(s.RedTab[4], EmptyMark);
+        QCOMPARE(s.Listed.pixels(rgb(red)), 3);
+        QCOMPARE(s.Listed.pixels(rgb(black)), 1);
+        QCOMPARE(s.Listed.pixels(rgb(green)), 0);
+        QCOMPARE(s.Present.distinct(), 4);
+        QVERIFY(!s.Present.contains(rgb(green)));
+        QCOMPARE(fixture::readFile(QString::fromStdString(path)), before); // only read
     }
 
     void blackIsAnOrdinaryEntry()
@@ -85,34 +99,41 @@ private slots:
         scan(write(fixture::solid24(2, 2, {0, 0, 0})), s);
         QCOMPARE(s.ColorCount, 1);
         QCOMPARE(entryColour(s, 0), makeColour(0, 0, 0));
+        QCOMPARE(s.Listed.pixels(0), 4);
         QCOMPARE(s.RedTab[1], EmptyMark);
     }
 
-    void laterScansAppendOnlyNewColours()
+    void aSecondScanAddsNothingAndCountsAfresh()
     {
-        const Bgr a{1, 2, 3}, b{4, 5, 6}, c{7, 8, 9};
+        const Bgr a{1, 2, 3}, b{4, 5, 6};
         EditorState s = startedUp();
-        const std::string first = write(fixture::bitmap24(2, 1, {a, b}));
-        scan(first, s);
-        scan(first, s);
-        QCOMPARE(s.ColorCount, 2);
-        scan(write(fixture::bitmap24(3, 1, {c, b, a})), s);
-        QCOMPARE(listed(s), (QList<ColourValue>{rgb(a), rgb(b), rgb(c)}));
+        const std::string path = write(fixture::bitmap24(3, 1, {a, b, a}));
+        scan(path, s);
+        scan(path, s);
+        QCOMPARE(listed(s), (QList<ColourValue>{rgb(a), rgb(b)}));
+        QCOMPARE(s.Listed.pixels(rgb(a)), 2);
+        QCOMPARE(s.Present.distinct(), 2);
     }
 
-    void aFullTableKeepsTheFirst1001Colours()
+    void aFullTableKeepsTheFirst1001ColoursAndCountsAllOfThem()
     {
-        // 1100 distinct colours along one row; the table keeps the first 1001.
-        std::vector<Bgr> pixels;
-        for (int i = 0; i < 1100; ++i)
-            pixels.push_back({std::uint8_t(i), std::uint8_t(i >> 8), 200});
+        // 1100 distinct colours along a row, then a second row in which the
+        // first and the last of them come again: the table keeps the first
+        // 1001, the counts take in the whole picture.
+        std::vector<Bgr> pixels = distinctColours(1100);
+        std::vector<Bgr> second(1100, pixels[0]);
+        second[1099] = pixels[1099];
+        second[1098] = pixels[1000];
+        pixels.insert(pixels.end(), second.begin(), second.end());
         EditorState s = startedUp();
-        scan(write(fixture::bitmap24(1100, 1, pixels)), s);
+        scan(write(fixture::bitmap24(1100, 2, pixels)), s);
         QCOMPARE(s.ColorCount, kTableSize);
-        for (int i = 0; i < kTableSize; ++i)
-            QCOMPARE(entryColour(s, i), rgb(pixels[std::size_t(i)]));
-        scan(write(fixture::solid24(1, 1, {9, 9, 9})), s);
-        QCOMPARE(s.ColorCount, kTableSize);
+        QCOMPARE(entryColour(s, 0), rgb(pixels[0]));
+        QCOMPARE(entryColour(s, 1000), rgb(pixels[1000]));
+        QCOMPARE(s.Listed.pixels(rgb(pixels[0])), 1 + 1098);
+        QCOMPARE(s.Listed.pixels(rgb(pixels[1000])), 2);
+        QVERIFY(!s.Listed.contains(rgb(pixels[1099])));
+        QCOMPARE(s.Present.distinct(), 1100);
     }
 
     void resetForgetsListedColours()
@@ -123,8 +144,29 @@ private slots:
         scan(path, s);
         s.ColorCount = 0;
         resetTable(s);
+        QVERIFY(!s.Listed.contains(rgb(a)));
         scan(path, s);
         QCOMPARE(listed(s), QList<ColourValue>{rgb(a)});
+    }
+
+    void listedColoursKeepTheirCountsThroughRemovals()
+    {
+        // Colours that share a slot's neighbourhood in the hash, removed in
+        // an order that moves the others about.
+        ListedColours listedColours;
+        std::vector<ColourValue> colours;
+        for (ColourValue c = 0; c < 3000; c += 3)
+            colours.push_back(c);
+        for (const ColourValue c : colours) {
+            listedColours.insert(c);
+            listedColours.setPixels(c, std::int64_t(c) + 1);
+        }
+        for (std::size_t i = 0; i < colours.size(); i += 2)
+            listedColours.erase(colours[i]);
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            QCOMPARE(listedColours.contains(colours[i]), i % 2 == 1);
+            QCOMPARE(listedColours.pixels(colours[i]), i % 2 == 1 ? std::int64_t(colours[i]) + 1 : 0);
+        }
     }
 };
 

@@ -1,15 +1,16 @@
-// The scan, replace and invert passes work on whole rows, a vector at a
-// time; here each must leave exactly the file and the table that a plain
-// walk of one pixel at a time leaves. Widths cover every row fill (0 to 3
-// bytes), rows shorter than a vector, and rows whose last few pixels are
-// left over after the vectors.
+// The scan, replace, paint and invert passes work on whole rows, a vector
+// at a time; here each must leave exactly the file, the table and the
+// counts that a plain walk of one pixel and one byte at a time leaves.
+// Widths cover every row fill (0 to 3 bytes), rows shorter than a vector,
+// and rows whose last few pixels are left over after the vectors.
 
-#include "BitmapFile.h"
-#include "BitmapGeometry.h"
 #include "ColourTable.h"
+#include "Geometry.h"
 #include "InvertPass.h"
-#include "PixelWalk.h"
+#include "MappedFile.h"
+#include "PixelSet.h"
 #include "ReplacePass.h"
+#include "ScanPass.h"
 
 #include "../support/BitmapFixture.h"
 
@@ -17,13 +18,14 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <set>
 
 using namespace vantrel;
 using fixture::Bgr;
 
 namespace {
 
-enum class Kind { Random, FewColours, SolidRows };
+enum class Kind { Random, FewColours, SolidRows, Alternate };
 
 } // namespace
 
@@ -37,7 +39,8 @@ namespace {
 // FewColours lays them in runs of random length, which start and end
 // anywhere in a vector and cross from row to row; SolidRows gives each row
 // one of them in turn, so that every change of colour falls on the first
-// pixel of a row.
+// pixel of a row; Alternate changes colour at every pixel, so that what a
+// replacement rewrote is best kept a bit a pixel.
 const std::vector<Bgr> kFewColours{{0xEE, 0xEE, 0xEE}, {0xEE, 0xEE, 0x10}, {0x10, 0xEE, 0xEE}, {0, 0, 0}};
 constexpr int kLongestRun = 40;
 
@@ -53,6 +56,8 @@ std::vector<Bgr> pixelsOf(Kind kind, int width, int height, quint32 seed)
         } else if (kind == Kind::Random) {
             const quint32 v = random.generate();
             pixels.push_back({std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16)});
+        } else if (kind == Kind::Alternate) {
+            pixels.push_back(kFewColours[pixels.size() % 2]);
         } else {
             const Bgr c = kFewColours[random.bounded(quint32(kFewColours.size()))];
             const int run = std::min<int>(1 + random.bounded(kLongestRun), count - int(pixels.size()));
@@ -62,64 +67,103 @@ std::vector<Bgr> pixelsOf(Kind kind, int width, int height, quint32 seed)
     return pixels;
 }
 
-Bgr pixelAt(const BitmapFile& file, const PixelPositions& p)
+// The plain walk, one pixel at a time by 1-based byte positions: for each
+// row r from 1, base = stride x (r - 1) + 54, and the pixel bytes at
+// c + base for c = 1, 4, 7, ... up to the row's bytes.
+template <typename Step>
+void plainWalk(const Geometry& g, Step&& step)
 {
-    return {file.readByte(p.blue), file.readByte(p.green), file.readByte(p.red)};
+    if (g.RowBytes < 1)
+        return;
+    std::int64_t index = 0;
+    for (std::int64_t r = 1; r <= g.ImgHeight; ++r) {
+        const OneBasedPos base = g.stride() * (r - 1) + 54;
+        for (std::int64_t c = 1; c <= g.RowBytes; c += 3)
+            step(c + base, index++);
+    }
 }
 
-void putPixel(BitmapFile& file, const PixelPositions& p, Bgr c)
+Bgr pixelAt(const MappedFile& file, OneBasedPos blue)
 {
-    file.writeByte(p.blue, c.b);
-    file.writeByte(p.green, c.g);
-    file.writeByte(p.red, c.r);
+    return {file.readByte(blue), file.readByte(blue + 1), file.readByte(blue + 2)};
 }
 
-// The plain walks, one pixel and one byte at a time. The plain scan keeps
-// no set of listed colours: it searches the entries one by one.
-void plainScan(const BitmapFile& file, EditorState& s)
+void putPixel(MappedFile& file, OneBasedPos blue, Bgr c)
 {
-    walkPixels(s, [&](PixelPositions p) {
-        if (s.ColorCount >= kTableSize)
-            return false;
-        const Bgr c = pixelAt(file, p);
-        s.PixB = c.b, s.PixG = c.g, s.PixR = c.r;
-        for (int i = 0; i < s.ColorCount; ++i)
-            if (s.RedTab[i] == c.r && s.GreenTab[i] == c.g && s.BlueTab[i] == c.b)
-                return true;
-        s.RedTab[s.ColorCount] = c.r;
-        s.GreenTab[s.ColorCount] = c.g;
-        s.BlueTab[s.ColorCount] = c.b;
-        ++s.ColorCount;
-        return true;
+    file.writeByte(blue, c.b);
+    file.writeByte(blue + 1, c.g);
+    file.writeByte(blue + 2, c.r);
+}
+
+// What the plain scan makes of a picture: the first 1001 colours met, each
+// found by searching the entries one by one, the pixels of each, and the
+// number of distinct colours in all.
+struct PlainScan {
+    std::vector<Bgr> entries;
+    std::vector<std::int64_t> pixels;
+    std::set<ColourValue> all;
+};
+
+PlainScan plainScan(const MappedFile& file, const Geometry& g, std::vector<Bgr> entries = {})
+{
+    PlainScan scan{std::move(entries), {}, {}};
+    scan.pixels.assign(scan.entries.size(), 0);
+    plainWalk(g, [&](OneBasedPos blue, std::int64_t) {
+        const Bgr c = pixelAt(file, blue);
+        scan.all.insert(c.colour());
+        const auto found = std::find(scan.entries.begin(), scan.entries.end(), c);
+        if (found != scan.entries.end()) {
+            ++scan.pixels[std::size_t(found - scan.entries.begin())];
+        } else if (scan.entries.size() < std::size_t(kTableSize)) {
+            scan.entries.push_back(c);
+            scan.pixels.push_back(1);
+        }
     });
+    return scan;
 }
 
-void plainReplace(BitmapFile& file, const EditorState& s, int entry)
+void compareScans(const EditorState& fast, const PlainScan& plain)
 {
-    walkPixels(s, [&](PixelPositions p) {
-        const Bgr c = pixelAt(file, p);
-        if (c.r == s.RedTab[entry] && c.g == s.GreenTab[entry] && c.b == s.BlueTab[entry])
-            putPixel(file, p, {s.NewB, s.NewG, s.NewR});
+    QCOMPARE(std::size_t(fast.ColorCount), plain.entries.size());
+    for (std::size_t i = 0; i < plain.entries.size(); ++i) {
+        QCOMPARE(entryColour(fast, int(i)), plain.entries[i].colour());
+        QCOMPARE(fast.Listed.pixels(plain.entries[i].colour()), plain.pixels[i]);
+    }
+    QCOMPARE(fast.RedTab[std::size_t(fast.ColorCount) % kTableSize] == EmptyMark, fast.ColorCount < kTableSize);
+    QCOMPARE(fast.Present.distinct(), std::int64_t(plain.all.size()));
+}
+
+// The indexes of the pixels of colour `from`, and the plain replacement.
+std::vector<std::int64_t> plainReplace(MappedFile& file, const Geometry& g, Bgr from, Bgr to)
+{
+    std::vector<std::int64_t> rewritten;
+    plainWalk(g, [&](OneBasedPos blue, std::int64_t index) {
+        if (pixelAt(file, blue) == from) {
+            putPixel(file, blue, to);
+            rewritten.push_back(index);
+        }
     });
+    return rewritten;
 }
 
-void plainInvert(BitmapFile& file, const EditorState& s)
+std::vector<std::int64_t> indexesOf(const PixelSet& set)
 {
-    walkPixels(s, [&](PixelPositions p) {
-        Bgr c = pixelAt(file, p);
+    std::vector<std::int64_t> indexes;
+    set.forEachRun([&](std::int64_t start, std::int64_t length) {
+        for (std::int64_t i = start; i < start + length; ++i)
+            indexes.push_back(i);
+    });
+    return indexes;
+}
+
+void plainInvert(MappedFile& file, const Geometry& g)
+{
+    plainWalk(g, [&](OneBasedPos blue, std::int64_t) {
+        Bgr c = pixelAt(file, blue);
         if (c.b == c.g && c.g == c.r)
             c = {std::uint8_t(255 - c.b), std::uint8_t(255 - c.g), std::uint8_t(255 - c.r)};
-        putPixel(file, p, {c.r, c.g, c.b});
+        putPixel(file, blue, {c.r, c.g, c.b}); // red into the blue byte's place
     });
-}
-
-void compareTables(const EditorState& fast, const EditorState& plain)
-{
-    QCOMPARE(fast.ColorCount, plain.ColorCount);
-    QCOMPARE(fast.RedTab, plain.RedTab);
-    QCOMPARE(fast.GreenTab, plain.GreenTab);
-    QCOMPARE(fast.BlueTab, plain.BlueTab);
-    QCOMPARE((Bgr{fast.PixB, fast.PixG, fast.PixR}), (Bgr{plain.PixB, plain.PixG, plain.PixR}));
 }
 
 } // namespace
@@ -140,12 +184,6 @@ class PassEquivalenceTest : public QObject {
         return {folder_.write("fast.bmp", bytes).toStdString(), folder_.write("plain.bmp", bytes).toStdString()};
     }
     static QByteArray bytesOf(const std::string& path) { return fixture::readFile(QString::fromStdString(path)); }
-    static EditorState emptyTable()
-    {
-        EditorState s;
-        resetTable(s);
-        return s;
-    }
 
     static void addCases()
     {
@@ -160,63 +198,71 @@ class PassEquivalenceTest : public QObject {
         };
         const Size sizes[] = {{1, 1}, {1, 5}, {2, 4}, {3, 4}, {4, 3}, {5, 3}, {7, 3}, {15, 3}, {16, 3},
                               {17, 3}, {21, 2}, {32, 3}, {47, 2}, {48, 2}, {49, 2}, {331, 7}};
-        const std::pair<Kind, const char*> kinds[] = {
-            {Kind::Random, "random"}, {Kind::FewColours, "few colours"}, {Kind::SolidRows, "solid rows"}};
+        const std::pair<Kind, const char*> kinds[] = {{Kind::Random, "random"},
+                                                      {Kind::FewColours, "few colours"},
+                                                      {Kind::SolidRows, "solid rows"},
+                                                      {Kind::Alternate, "alternate"}};
         for (const Size& size : sizes)
             for (const auto& [kind, name] : kinds)
                 QTest::addRow("%d x %d %s", size.width, size.height, name) << size.width << size.height << kind;
     }
 
 private slots:
-    void scanListsWhatThePlainWalkLists_data() { addCases(); }
-    void scanListsWhatThePlainWalkLists()
+    void scanListsAndCountsWhatThePlainWalkDoes_data() { addCases(); }
+    void scanListsAndCountsWhatThePlainWalkDoes()
     {
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(Kind, kind);
         const Pair files = writePair(width, height, kind, quint32(width * 31 + height));
         const QByteArray before = bytesOf(files.fast);
-        EditorState fast = emptyTable(), plain = emptyTable();
+        const MappedFile file(files.fast, MappedFile::Access::Read);
+        const Geometry g = readGeometry(file);
+        EditorState fast;
+        resetTable(fast);
+        scanPass(file, g, fast);
+        const PlainScan plain = plainScan(file, g);
+        compareScans(fast, plain);
         // A second scan starts from a table that already lists colours.
-        for (int scan = 0; scan < 2; ++scan) {
-            const BitmapFile fastFile(files.fast, BitmapFile::Access::Read);
-            const BitmapFile plainFile(files.plain, BitmapFile::Access::Read);
-            readGeometry(fastFile, fast);
-            readGeometry(plainFile, plain);
-            scanPass(fastFile, fast);
-            plainScan(plainFile, plain);
-            compareTables(fast, plain);
-        }
+        scanPass(file, g, fast);
+        compareScans(fast, plainScan(file, g, plain.entries));
         QCOMPARE(bytesOf(files.fast), before);
     }
 
-    void replaceWritesWhatThePlainWalkWrites_data() { addCases(); }
-    void replaceWritesWhatThePlainWalkWrites()
+    void replaceWritesWhatThePlainWalkWritesAndKeepsWhatItRewrote_data() { addCases(); }
+    void replaceWritesWhatThePlainWalkWritesAndKeepsWhatItRewrote()
     {
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(Kind, kind);
         const Pair files = writePair(width, height, kind, quint32(width * 17 + height));
-        // Every colour the plain scan lists is replaced in turn, each time
-        // by a colour made of bytes of the others.
-        EditorState s = emptyTable();
-        {
-            const BitmapFile file(files.plain, BitmapFile::Access::Read);
-            readGeometry(file, s);
-            plainScan(file, s);
+        MappedFile fast(files.fast, MappedFile::Access::ReadWrite);
+        MappedFile plain(files.plain, MappedFile::Access::ReadWrite);
+        const Geometry g = readGeometry(fast);
+        // Some of the colours are replaced in turn, each time by a colour
+        // made of bytes of the others.
+        const std::vector<Bgr> colours = plainScan(plain, g).entries;
+        const int count = std::min<int>(int(colours.size()), int(kFewColours.size()) + 2);
+        for (int i = 0; i < count; ++i) {
+            const Bgr from = colours[std::size_t(i)];
+            const Bgr& next = colours[std::size_t(i + 1) % colours.size()];
+            const Bgr to{next.g, next.b, from.r};
+            const QByteArray before = bytesOf(files.fast);
+            PixelSet rewritten(g.pixelCount());
+            const std::int64_t n = replacePass(fast, g, from, to, &rewritten);
+            const std::vector<std::int64_t> expected = plainReplace(plain, g, from, to);
+            QCOMPARE(indexesOf(rewritten), expected);
+            QCOMPARE(n, std::int64_t(expected.size()));
+            QCOMPARE(rewritten.size(), n);
+            QCOMPARE(bytesOf(files.fast), bytesOf(files.plain));
+
+            // Painting what it rewrote takes it back and does it again.
+            const QByteArray after = bytesOf(files.fast);
+            paintPass(fast, g, rewritten, from);
+            QCOMPARE(bytesOf(files.fast), before);
+            paintPass(fast, g, rewritten, to);
+            QCOMPARE(bytesOf(files.fast), after);
         }
-        const int entries = std::min<int>(s.ColorCount, int(kFewColours.size()) + 2);
-        for (int entry = 0; entry < entries; ++entry) {
-            const int next = (entry + 1) % s.ColorCount;
-            s.NewB = std::uint8_t(s.GreenTab[next]);
-            s.NewG = std::uint8_t(s.BlueTab[next]);
-            s.NewR = std::uint8_t(s.RedTab[entry]);
-            BitmapFile fastFile(files.fast, BitmapFile::Access::ReadWrite);
-            BitmapFile plainFile(files.plain, BitmapFile::Access::ReadWrite);
-            replacePass(fastFile, s, entry);
-            plainReplace(plainFile, s, entry);
-        }
-        QCOMPARE(bytesOf(files.fast), bytesOf(files.plain));
     }
 
     void invertWritesWhatThePlainWalkWrites_data() { addCases(); }
@@ -227,17 +273,38 @@ private slots:
         QFETCH(Kind, kind);
         const Pair files = writePair(width, height, kind, quint32(width * 7 + height));
         const QByteArray before = bytesOf(files.fast);
-        EditorState s;
         {
-            BitmapFile fastFile(files.fast, BitmapFile::Access::ReadWrite);
-            BitmapFile plainFile(files.plain, BitmapFile::Access::ReadWrite);
-            readGeometry(fastFile, s);
-            invertPass(fastFile, s);
-            plainInvert(plainFile, s);
+            MappedFile fast(files.fast, MappedFile::Access::ReadWrite);
+            MappedFile plain(files.plain, MappedFile::Access::ReadWrite);
+            const Geometry g = readGeometry(fast);
+            invertPass(fast, g);
+            plainInvert(plain, g);
         }
         const QByteArray inverted = bytesOf(files.fast);
         QCOMPARE(inverted, bytesOf(files.plain));
         QVERIFY(inverted != before);
+    }
+
+    void aLargeRewriteIsKeptInLittleMemory_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<qint64>("mostBytes");
+        // 4096 x 64 pixels: long runs take a few bytes a run; one pixel in
+        // two takes a bit a pixel (32 KiB), never more.
+        QTest::newRow("solid rows") << Kind::SolidRows << qint64(2048);
+        QTest::newRow("alternate") << Kind::Alternate << qint64(32768 + 1024);
+    }
+    void aLargeRewriteIsKeptInLittleMemory()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(qint64, mostBytes);
+        const Pair files = writePair(4096, 64, kind, 1);
+        MappedFile file(files.fast, MappedFile::Access::ReadWrite);
+        const Geometry g = readGeometry(file);
+        PixelSet rewritten(g.pixelCount());
+        const std::int64_t n = replacePass(file, g, kFewColours[0], {1, 2, 3}, &rewritten);
+        QVERIFY(n >= 4096 * 8);
+        QVERIFY2(rewritten.bytes() <= mostBytes, qPrintable(QString::number(rewritten.bytes())));
     }
 };
 

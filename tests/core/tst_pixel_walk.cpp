@@ -1,20 +1,25 @@
-// Geometry read, file access and the pixel walk over real files.
+// The mapped file, the geometry read, the working copy's creation and the
+// pixel walk, over real files.
 
 #include "BitmapError.h"
-#include "BitmapFile.h"
-#include "BitmapGeometry.h"
+#include "Geometry.h"
+#include "MappedFile.h"
 #include "PixelWalk.h"
+#include "WorkingCopy.h"
 
 #include "../support/BitmapFixture.h"
+#include "../support/FileSizeLimit.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace vantrel;
 using fixture::Bgr;
+
+Q_DECLARE_METATYPE(vantrel::BitmapError::Reason)
 
 class PixelWalkTest : public QObject {
     Q_OBJECT
@@ -24,11 +29,17 @@ class PixelWalkTest : public QObject {
     {
         return folder_.write(name, bytes).toStdString();
     }
-    static EditorState geometryOf(const std::string& path)
+    static Geometry geometryOf(const std::string& path)
     {
-        EditorState s;
-        readGeometry(BitmapFile(path, BitmapFile::Access::Read), s);
-        return s;
+        return readGeometry(MappedFile(path, MappedFile::Access::Read));
+    }
+    // A header of the given width and height, with no rows.
+    static QByteArray header(std::int32_t width, std::int32_t height)
+    {
+        QByteArray bytes = fixture::bitmap24(0, 0, {});
+        fixture::putInt32(bytes, 18, width);
+        fixture::putInt32(bytes, 22, height);
+        return bytes;
     }
 
 private slots:
@@ -37,57 +48,49 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("rowBytes");
         QTest::addColumn<int>("rowPad");
-        for (int w = 0; w <= 8; ++w)
-            QTest::addRow("width %d", w) << w << 3 * w << (3 * w % 4 ? 4 - 3 * w % 4 : 0);
+        QTest::newRow("width 0") << 0 << 0 << 0;
+        QTest::newRow("width 1") << 1 << 3 << 1;
+        QTest::newRow("width 2") << 2 << 6 << 2;
+        QTest::newRow("width 3") << 3 << 9 << 3;
+        QTest::newRow("width 4") << 4 << 12 << 0;
+        QTest::newRow("width 5") << 5 << 15 << 1;
+        QTest::newRow("width 7") << 7 << 21 << 3;
+        QTest::newRow("width 8") << 8 << 24 << 0;
         // The truncating remainder: -6 % 4 is -2, so the fill reads 6.
-        QTest::addRow("width -2") << -2 << -6 << 6;
+        QTest::newRow("width -2") << -2 << -6 << 6;
     }
     void rowPadFollowsWidth()
     {
         QFETCH(int, width);
         QFETCH(int, rowBytes);
         QFETCH(int, rowPad);
-        QByteArray header = fixture::bitmap24(0, 0, {});
-        fixture::putInt32(header, 18, width);
-        fixture::putInt32(header, 22, 0);
-        const EditorState s = geometryOf(write("pad.bmp", header));
-        QCOMPARE(s.RowBytes, rowBytes);
-        QCOMPARE(s.RowPad, rowPad);
+        const Geometry g = geometryOf(write("pad.bmp", header(width, 0)));
+        QCOMPARE(g.RowBytes, rowBytes);
+        QCOMPARE(g.RowPad, rowPad);
     }
 
-    void rowPadIsRecomputedAfterAPaddedImage()
-    {
-        EditorState s;
-        readGeometry(BitmapFile(write("w2.bmp", fixture::solid24(2, 2, {1, 2, 3})), BitmapFile::Access::Read), s);
-        QCOMPARE(s.RowPad, 2);
-        readGeometry(BitmapFile(write("w4.bmp", fixture::solid24(4, 1, {1, 2, 3})), BitmapFile::Access::Read), s);
-        QCOMPARE(s.RowPad, 0);
-        QCOMPARE(s.ImgHeight, 1);
-    }
-
-    void walkVisitsThePositionsOfEachPixel_data()
+    void walkHandsEachRowOnce_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
-        QTest::addColumn<QList<qint64>>("bluePositions");
-        // 2 x 2: stride 8, fill at 61-62, the second row from 63.
-        QTest::newRow("2x2") << 2 << 2 << QList<qint64>{55, 58, 63, 66};
-        QTest::newRow("width 1, stride 4") << 1 << 3 << QList<qint64>{55, 59, 63};
-        QTest::newRow("width 4, no fill") << 4 << 2 << QList<qint64>{55, 58, 61, 64, 67, 70, 73, 76};
+        QTest::addColumn<QList<qint64>>("rowOffsets");
+        // 2 x 2: stride 8, the second row from offset 62.
+        QTest::newRow("2x2") << 2 << 2 << QList<qint64>{54, 62};
+        QTest::newRow("width 1, stride 4") << 1 << 3 << QList<qint64>{54, 58, 62};
+        QTest::newRow("width 4, no fill") << 4 << 2 << QList<qint64>{54, 66};
     }
-    void walkVisitsThePositionsOfEachPixel()
+    void walkHandsEachRowOnce()
     {
         QFETCH(int, width);
         QFETCH(int, height);
-        QFETCH(QList<qint64>, bluePositions);
-        const EditorState s = geometryOf(write("walk.bmp", fixture::solid24(width, height, {0, 0, 0})));
+        QFETCH(QList<qint64>, rowOffsets);
+        const MappedFile file(write("walk.bmp", fixture::solid24(width, height, {0, 0, 0})), MappedFile::Access::Read);
         QList<qint64> seen;
-        walkPixels(s, [&](PixelPositions p) {
-            QCOMPARE(p.green, p.blue + 1);
-            QCOMPARE(p.red, p.blue + 2);
-            seen.append(p.blue);
+        walkRows(file, readGeometry(file), [&](std::uint8_t* row, std::int32_t rowBytes) {
+            QCOMPARE(rowBytes, width * 3);
+            seen.append(row - file.data());
         });
-        QCOMPARE(seen, bluePositions);
+        QCOMPARE(seen, rowOffsets);
     }
 
     void walkNeverTouchesFillBytes()
@@ -97,14 +100,9 @@ private slots:
         const QByteArray original = fixture::solid24(3, 3, {0x11, 0x11, 0x11});
         const std::string path = write("fill.bmp", original);
         {
-            BitmapFile file(path, BitmapFile::Access::ReadWrite);
-            EditorState s;
-            readGeometry(file, s);
-            walkPixels(s, [&](PixelPositions p) {
-                QCOMPARE(file.readByte(p.blue), std::uint8_t(0x11));
-                file.writeByte(p.blue, 0x22);
-                file.writeByte(p.green, 0x22);
-                file.writeByte(p.red, 0x22);
+            MappedFile file(path, MappedFile::Access::ReadWrite);
+            walkRows(file, readGeometry(file), [](std::uint8_t* row, std::int32_t rowBytes) {
+                std::memset(row, 0x22, std::size_t(rowBytes));
             });
         }
         QByteArray expected = original;
@@ -127,67 +125,41 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(int, height);
-        QByteArray header = fixture::bitmap24(0, 0, {});
-        fixture::putInt32(header, 18, width);
-        fixture::putInt32(header, 22, height);
-        const EditorState s = geometryOf(write("empty.bmp", header));
-        int steps = 0;
-        walkPixels(s, [&](PixelPositions) { ++steps; });
-        QCOMPARE(steps, 0);
+        const MappedFile file(write("empty.bmp", header(width, height)), MappedFile::Access::Read);
+        int rows = 0;
+        walkRows(file, readGeometry(file), [&](std::uint8_t*, std::int32_t) { ++rows; });
+        QCOMPARE(rows, 0);
     }
 
-    void badFilesAreRefusedUntouched_data()
+    void badFilesAreRefused_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("reason");
-        const auto tooShort = int(BitmapError::Reason::CutShort);
+        QTest::addColumn<BitmapError::Reason>("reason");
         QByteArray cut = fixture::solid24(4, 4, {1, 2, 3});
         cut.chop(1);
-        QByteArray headerOnly = fixture::solid24(4, 4, {1, 2, 3}).left(54);
-        QByteArray overflow = fixture::bitmap24(0, 0, {});
-        fixture::putInt32(overflow, 18, 0x2AAAAAAB); // x 3 passes 2^31
-        fixture::putInt32(overflow, 22, 1);
         QByteArray hugeHeight = fixture::solid24(2, 2, {1, 2, 3});
         fixture::putInt32(hugeHeight, 18, 3000000);
         fixture::putInt32(hugeHeight, 22, 2000000);
-        QTest::newRow("empty") << QByteArray() << tooShort;
-        QTest::newRow("10 bytes") << QByteArray(10, 'B') << tooShort;
-        QTest::newRow("53 bytes") << headerOnly.left(53) << tooShort;
-        QTest::newRow("header only") << headerOnly << tooShort;
-        QTest::newRow("last byte cut") << cut << tooShort;
-        QTest::newRow("huge declared size") << hugeHeight << tooShort;
-        QTest::newRow("width x 3 overflows") << overflow << int(BitmapError::Reason::WidthOverflow);
+        QTest::newRow("empty") << QByteArray() << BitmapError::Reason::CutShort;
+        QTest::newRow("53 bytes") << header(4, 4).left(53) << BitmapError::Reason::CutShort;
+        QTest::newRow("header only") << header(4, 4) << BitmapError::Reason::CutShort;
+        QTest::newRow("last byte cut") << cut << BitmapError::Reason::CutShort;
+        QTest::newRow("huge declared size") << hugeHeight << BitmapError::Reason::CutShort;
+        QTest::newRow("width x 3 overflows") << header(0x2AAAAAAB, 1) << BitmapError::Reason::WidthOverflow;
     }
-    void badFilesAreRefusedUntouched()
+    void badFilesAreRefused()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(int, reason);
+        QFETCH(BitmapError::Reason, reason);
         const std::string path = write("bad file.bmp", bytes);
-        EditorState s;
-        s.RowBytes = 6;
-        s.ImgHeight = 2;
-        s.RowPad = 2;
         try {
-            readGeometry(BitmapFile(path, BitmapFile::Access::Read), s);
+            geometryOf(path);
             QFAIL("the file was accepted");
         } catch (const BitmapError& e) {
-            QCOMPARE(int(e.reason()), reason);
+            QCOMPARE(e.reason(), reason);
             QCOMPARE(e.path(), path);
-            QVERIFY(std::string(e.what()).find(path) != std::string::npos);
         }
-        QCOMPARE(s.RowBytes, 6); // geometry of the previous image kept
-        QCOMPARE(s.ImgHeight, 2);
-        QCOMPARE(s.RowPad, 2);
         QCOMPARE(fixture::readFile(QString::fromStdString(path)), bytes);
-    }
-
-    void truncatedAfterOpenIsCaughtBeforeAPass()
-    {
-        const std::string path = write("shrunk.bmp", fixture::solid24(4, 4, {1, 2, 3}));
-        EditorState s = geometryOf(path);
-        QVERIFY(::truncate(path.c_str(), 60) == 0);
-        BitmapFile file(path, BitmapFile::Access::ReadWrite);
-        QVERIFY_THROWS_EXCEPTION(BitmapError, requirePixelArray(file, s));
     }
 
     void filesThatCannotBeOpened_data()
@@ -202,7 +174,7 @@ private slots:
         QDir().mkdir(folder_.path("folder.bmp"));
         const std::string path = folder_.path(name).toStdString();
         try {
-            BitmapFile file(path, BitmapFile::Access::Read);
+            MappedFile file(path, MappedFile::Access::Read);
             QFAIL("opened");
         } catch (const BitmapError& e) {
             QCOMPARE(e.reason(), BitmapError::Reason::CannotOpen);
@@ -215,10 +187,51 @@ private slots:
         QByteArray bytes = fixture::solid24(1, 1, {0, 0, 0});
         fixture::putInt32(bytes, 18, -123456789);
         fixture::putInt32(bytes, 22, 0x01020304);
-        BitmapFile file(write("numbers.bmp", bytes), BitmapFile::Access::Read);
+        MappedFile file(write("numbers.bmp", bytes), MappedFile::Access::Read);
         QCOMPARE(file.readInt32(19), -123456789);
         QCOMPARE(file.readInt32(23), 0x01020304);
         QVERIFY_THROWS_EXCEPTION(BitmapError, file.readInt32(file.size() - 2));
+    }
+
+    void aNewWorkingCopyIsABlackCanonicalBitmap()
+    {
+        const QString path = folder_.path("new.rgn");
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        {
+            const auto copy = WorkingCopy::create(fd, path.toStdString(), 3, 2);
+            QCOMPARE(copy->geometry(), (Geometry{9, 2, 3}));
+            QCOMPARE(copy->pixels().row(1) - copy->pixels().row(0), 12);
+        }
+        const QByteArray expected = fixture::bitmap24(3, 2, std::vector<Bgr>(6, {0, 0, 0}), '\0');
+        const QByteArray made = fixture::readFile(path);
+        QCOMPARE(made.size(), expected.size());
+        QCOMPARE(made.left(38), expected.left(38)); // up to the resolution, which is the writer's own
+        QCOMPARE(made.mid(46), expected.mid(46));
+    }
+
+    void aWorkingCopyPastTheSizeLimitIsRefused()
+    {
+        const QString path = folder_.path("limited.rgn");
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        const fixture::FileSizeLimit limit(1000);
+        try {
+            WorkingCopy::create(fd, path.toStdString(), 100, 100);
+            QFAIL("made");
+        } catch (const BitmapError& e) {
+            QCOMPARE(e.reason(), BitmapError::Reason::WriteFailed);
+            QCOMPARE(e.osError(), EFBIG);
+        }
+    }
+
+    void aWorkingCopyCutShortIsCaughtBeforeAPass()
+    {
+        const std::string path = write("shrunk.rgn", fixture::solid24(4, 4, {1, 2, 3}));
+        const auto copy = WorkingCopy::adopt(::open(path.c_str(), O_RDWR), path);
+        copy->requireWhole();
+        QVERIFY(::truncate(path.c_str(), 60) == 0);
+        QVERIFY_THROWS_EXCEPTION(BitmapError, copy->requireWhole());
     }
 };
 

@@ -6,18 +6,18 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
 #include <QString>
 #include <QTemporaryDir>
+
+#include "Bgr.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace fixture {
 
-struct Bgr {
-    std::uint8_t b, g, r;
-    bool operator==(const Bgr&) const = default;
-};
+using vantrel::Bgr;
 
 inline void putInt32(QByteArray& bytes, int offset, std::int32_t value)
 {
@@ -95,6 +95,29 @@ inline QByteArray otherBitmap(std::int32_t width, std::int32_t height, int bitsP
 inline QByteArray solid24(std::int32_t width, std::int32_t height, Bgr colour)
 {
     return bitmap24(width, height, std::vector<Bgr>(std::size_t(width * height), colour));
+}
+
+// The picture a canonical 24-bit bitmap (54-byte header, bottom-up rows)
+// holds, top row first; a null image for bytes too short for their header.
+inline QImage pictureOf(const QByteArray& bitmap)
+{
+    if (bitmap.size() < 54)
+        return QImage();
+    const auto field = [&](int offset) {
+        return std::int32_t(std::uint8_t(bitmap[offset]) | std::uint8_t(bitmap[offset + 1]) << 8
+                            | std::uint8_t(bitmap[offset + 2]) << 16 | std::uint32_t(std::uint8_t(bitmap[offset + 3])) << 24);
+    };
+    const int width = field(18), height = field(22);
+    const int stride = (width * 3 + 3) / 4 * 4;
+    if (width < 1 || height < 1 || bitmap.size() < 54 + qint64(stride) * height)
+        return QImage();
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const char* row = bitmap.constData() + 54 + qint64(height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, qRgb(std::uint8_t(row[3 * x + 2]), std::uint8_t(row[3 * x + 1]), std::uint8_t(row[3 * x])));
+    }
+    return picture;
 }
 
 inline bool writeFile(const QString& path, const QByteArray& bytes)

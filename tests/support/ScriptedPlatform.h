@@ -3,8 +3,8 @@
 // The Qt platform with its dialogs scripted: a test queues the answers in
 // the order the questions will come, and every question is recorded. An
 // answer of the wrong kind, or a question with no answer left, fails the
-// test at once; so does a left-over answer (checked by allAnswered()).
-// Pictures are still loaded and saved for real.
+// test at once; a left-over answer fails it when the window goes (see
+// WindowFixture.h).
 
 #include "QtPlatform.h"
 
@@ -23,17 +23,20 @@ public:
     struct SaveAnswer { QString name; };
     struct ColourAnswer { vantrel::ColourValue colour; };
     struct YesNoAnswer { bool yes; };
-    using Answer = std::variant<OpenAnswer, SaveAnswer, ColourAnswer, YesNoAnswer>;
+    struct SaveChangesAnswer { SaveChoice choice; };
+    using Answer = std::variant<OpenAnswer, SaveAnswer, ColourAnswer, YesNoAnswer, SaveChangesAnswer>;
 
     void answerOpen(const QString& name) { answers_.push_back(OpenAnswer{name}); }
     void cancelOpen() { answerOpen({}); }
     void answerSave(const QString& name) { answers_.push_back(SaveAnswer{name}); }
     void answerColour(vantrel::ColourValue c) { answers_.push_back(ColourAnswer{c}); }
     void answerYesNo(bool yes) { answers_.push_back(YesNoAnswer{yes}); }
+    void answerSaveChanges(SaveChoice choice) { answers_.push_back(SaveChangesAnswer{choice}); }
 
     // What was asked or shown, in order: "open", "save", "colour #rrggbb"
     // (the colour the dialog started at), "yesno <text>" ("?" before the
-    // text for the question icon), "error <text>", "end".
+    // text for the question icon), "savechanges <text>", "error <text>",
+    // "end".
     QStringList calls;
     QStringList errors;
     bool ended = false;
@@ -44,11 +47,18 @@ public:
     // test to drive; they are still recorded.
     bool realDialogs = false;
 
-    QString askOpenFileName(const QString& filter) override
+    // When set, the open dialog throws it instead of answering: a failure
+    // no command expects.
+    std::function<void()> failingOpen;
+
+    QString askOpenFileName(const QString& filter, const QString& folder) override
     {
+        if (failingOpen)
+            failingOpen();
         lastFilter = filter;
+        lastFolder = folder;
         calls << QStringLiteral("open");
-        const QString name = realDialogs ? QtPlatform::askOpenFileName(filter) : take<OpenAnswer>().name;
+        const QString name = realDialogs ? QtPlatform::askOpenFileName(filter, folder) : take<OpenAnswer>().name;
         if (afterOpenDialog)
             afterOpenDialog(name);
         return name;
@@ -56,10 +66,11 @@ public:
     // When set, runs with the chosen name once the open dialog is answered
     // and before the file is loaded, to change the file in between.
     std::function<void(const QString&)> afterOpenDialog;
-    QString askSaveFileName(const QString& filter) override
+    QString askSaveFileName(const QString& filter, const QString& proposed) override
     {
+        lastProposed = proposed;
         calls << QStringLiteral("save");
-        return realDialogs ? QtPlatform::askSaveFileName(filter) : take<SaveAnswer>().name;
+        return realDialogs ? QtPlatform::askSaveFileName(filter, proposed) : take<SaveAnswer>().name;
     }
     vantrel::ColourValue chooseColour(vantrel::ColourValue initial) override
     {
@@ -74,19 +85,16 @@ public:
         calls << QStringLiteral("yesno %1%2").arg(icon == Icon::Question ? "?" : "", text);
         return realDialogs ? QtPlatform::askYesNo(text, icon) : take<YesNoAnswer>().yes;
     }
+    SaveChoice askSaveChanges(const QString& text) override
+    {
+        calls << QStringLiteral("savechanges %1").arg(text);
+        return realDialogs ? QtPlatform::askSaveChanges(text) : take<SaveChangesAnswer>().choice;
+    }
     void showError(const QString& text) override
     {
         calls << QStringLiteral("error %1").arg(text);
         errors << text;
     }
-    void savePictureAsBitmap(const QImage& picture, const QString& path) override
-    {
-        savedFiles << path;
-        QtPlatform::savePictureAsBitmap(picture, path);
-    }
-    // Every file a picture was written to, in order.
-    QStringList savedFiles;
-
     void endProgram() override
     {
         calls << QStringLiteral("end");
@@ -95,7 +103,11 @@ public:
 
     // Answer to the colour dialog that cancels it.
     static constexpr vantrel::ColourValue kCancel = 0xFFFFFFFF;
+    // The filter and starting folder of the last open dialog, and the name
+    // the last save dialog proposed.
     QString lastFilter;
+    QString lastFolder;
+    QString lastProposed;
 
     static QString hex(vantrel::ColourValue c)
     {

@@ -12,6 +12,8 @@
 #include "PictureView.h"
 #include "Swatch.h"
 
+#include <QLabel>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,6 +21,15 @@
 #include <memory>
 
 namespace fixture {
+
+// Tests never write into the user's own settings, where the file dialog
+// keeps its history.
+inline const bool kStandardPathsInTestMode = [] {
+    QStandardPaths::setTestModeEnabled(true);
+    return true;
+}();
+
+inline vantrel::ColourValue rgb(Bgr p) { return vantrel::makeColour(p.r, p.g, p.b); }
 
 struct Window {
     ScriptedPlatform platform;
@@ -34,6 +45,14 @@ struct Window {
         if (!QTest::qWaitForWindowActive(&form))
             qFatal("the window did not become active");
     }
+    // A scripted answer left over would have answered some other question.
+    ~Window()
+    {
+        if (!platform.allAnswered())
+            QTest::qFail("a scripted answer was never asked for", __FILE__, __LINE__);
+    }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
 
     const vantrel::EditorState& state() const { return form.state(); }
 
@@ -51,14 +70,37 @@ struct Window {
         platform.answerOpen(path);
         click(form.imgOpen());
     }
+    // The Open button; the picture must open without a message.
+    void openGood(const QString& path)
+    {
+        open(path);
+        if (!platform.errors.isEmpty())
+            QTest::qFail(qPrintable("the picture did not open: " + platform.errors.join('\n')), __FILE__, __LINE__);
+    }
 
     void clickSwatch(int index) { QTest::mouseClick(form.swatch(index), Qt::LeftButton); }
+    // A replacement through swatch `index`, the dialog answered `colour`.
+    void replace(int index, vantrel::ColourValue colour)
+    {
+        platform.answerColour(colour);
+        clickSwatch(index);
+    }
 
-    // A press on the picture's pixel (x, y), inside Image1's border.
+    // A press on the middle of the device pixel (x, y) of the picture
+    // area's viewport: the picture's pixel there, whatever the scale.
     void pressPicture(int x, int y)
     {
-        const int border = form.image1()->frameWidth();
-        QTest::mousePress(form.image1(), Qt::LeftButton, {}, QPoint(x + border, y + border));
+        QWidget* viewport = form.image1()->viewport();
+        const qreal scale = viewport->devicePixelRatioF();
+        press(viewport, QPointF((x + 0.5) / scale, (y + 0.5) / scale));
+    }
+    // A left-button press at `at` in `widget`. (QTest takes the point
+    // (0, 0) for the widget's middle.)
+    static void press(QWidget* widget, QPointF at)
+    {
+        QMouseEvent event(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
     }
 
     // The colours of the visible swatches, in index order, and how many are visible.
@@ -82,14 +124,68 @@ struct Window {
 
     QString workPath() const { return QString::fromStdString(state().WorkPath); }
     QByteArray workingCopy() const { return readFile(workPath()); }
+
+    // The picture as the view paints it: the viewport rendered, cut to the
+    // part the picture covers; a null image when none is shown.
+    QImage shown() const
+    {
+        vantrel::PictureView* view = form.image1();
+        if (!view->hasPicture())
+            return QImage();
+        QImage painted = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        painted.setDevicePixelRatio(1); // compared pixel for pixel with the picture's own
+        const QPoint at = view->scrollPosition();
+        const QSize covered = (view->pictureSize() - QSize(at.x(), at.y())).boundedTo(painted.size());
+        return painted.copy(QRect(QPoint(0, 0), covered));
+    }
+    // The same part of the working copy, read from the file.
+    QImage workingCopyShown() const
+    {
+        const QImage whole = pictureOf(workingCopy());
+        return whole.copy(QRect(form.image1()->scrollPosition(), shown().size()));
+    }
 };
 
-inline vantrel::ColourValue rgb(Bgr p) { return vantrel::makeColour(p.r, p.g, p.b); }
+// What the user sees and the working copy: a command that is refused keeps
+// all of it.
+struct Snapshot {
+    QImage shown;
+    QList<vantrel::ColourValue> table;
+    QList<vantrel::ColourValue> swatches;
+    QByteArray workingCopy;
+    std::string source;
+
+    explicit Snapshot(const Window& w)
+        : shown(w.shown()), table(w.tableColours()), swatches(w.visibleSwatchColours()),
+          workingCopy(w.workingCopy()), source(w.state().SrcName)
+    {
+    }
+    void verifyUnchanged(const Window& w) const
+    {
+        QCOMPARE(w.shown(), shown);
+        QCOMPARE(w.tableColours(), table);
+        QCOMPARE(w.visibleSwatchColours(), swatches);
+        QCOMPARE(w.workingCopy(), workingCopy);
+        QCOMPARE(w.state().SrcName, source);
+        QVERIFY(!QGuiApplication::overrideCursor()); // the busy cursor is gone again
+    }
+};
 
 // Whether a message is written in Arabic letters.
 inline bool hasArabicLetters(const QString& text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; });
+}
+
+// Exactly one message: Arabic, naming `path` between left-to-right isolate
+// marks.
+inline void verifyOneMessageNaming(const Window& w, const QString& path)
+{
+    QCOMPARE(w.platform.errors.size(), 1);
+    const QString& text = w.platform.errors[0];
+    QVERIFY2(hasArabicLetters(text), qPrintable(text));
+    const QString isolated = QChar(0x2066) + QDir::toNativeSeparators(path) + QChar(0x2069);
+    QVERIFY2(text.contains(isolated), qPrintable(text));
 }
 
 } // namespace fixture

@@ -1,12 +1,22 @@
-// The main window: its layout, its start-up state and its image buttons,
-// driven with real mouse events.
+// The main window: its layout, its start-up state, its image buttons
+// driven with real mouse events, and how it shows a failure no command
+// expected.
 
 #include "../support/WindowFixture.h"
 
 #include <QPushButton>
 
+#include <new>
+#include <stdexcept>
+
 using namespace vantrel;
 using fixture::Window;
+
+namespace {
+
+const QString kExitQuestion = QStringLiteral("yesno ?هل تريد بالتأكيد الخروج من البرنامج ؟");
+
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -31,6 +41,9 @@ private slots:
         QTest::newRow("ImgRe(0)") << "ImgRe(0)" << QRect(232, 312, 104, 57);
         QTest::newRow("ImgEnd(0)") << "ImgEnd(0)" << QRect(336, 312, 107, 56);
         QTest::newRow("ImgEnd(1)") << "ImgEnd(1)" << QRect(344, 315, 97, 50);
+        // Undo and redo follow on the row, inside the grid's width.
+        QTest::newRow("ImgUndo(0)") << "ImgUndo(0)" << QRect(448, 312, 107, 56);
+        QTest::newRow("ImgRedo(0)") << "ImgRedo(0)" << QRect(560, 312, 107, 56);
         QTest::newRow("Pico") << "Pico" << QRect(576, 336, 41, 25);
         QTest::newRow("cmdOpen") << "cmdOpen" << QRect(24, 264, 81, 33);
     }
@@ -61,9 +74,16 @@ private slots:
             auto* button = w.form.findChild<QPushButton*>(name);
             QVERIFY(button && !button->isVisible());
         }
-        QVERIFY(w.form.imgOpen()->member(0)->isVisible());
-        QVERIFY(!w.form.imgOpen()->member(1)->isVisible());
-        QVERIFY(!w.form.imgOpen()->member(0)->pixmap().isNull());
+        for (ImageButton* pair : {w.form.imgOpen(), w.form.imgUndo()}) {
+            QVERIFY(pair->member(0)->isVisible());
+            QVERIFY(!pair->member(1)->isVisible());
+            QVERIFY(!pair->member(0)->pixmap().isNull());
+        }
+        // Nothing to undo or redo: greyed.
+        QVERIFY(!w.form.imgUndo()->isEnabled());
+        QVERIFY(!w.form.imgRedo()->isEnabled());
+        QVERIFY(w.form.imgUndo()->member(0)->pixmap().toImage()
+                != QPixmap(QStringLiteral(":/undo.bmp")).toImage());
         // The layout is not mirrored, whatever the language's direction.
         QCOMPARE(w.form.layoutDirection(), Qt::LeftToRight);
     }
@@ -72,11 +92,13 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("calls");
+        // With nothing open, Save says so without asking, and Exit asks
+        // only whether to quit.
         QTest::newRow("ImgOpen") << "ImgOpen" << QStringList{"open"};
-        QTest::newRow("ImgSave") << "ImgSave" << QStringList{QStringLiteral("yesno هل حفظ التغييرات على")};
-        QTest::newRow("ImgEnd") << "ImgEnd"
-                                << QStringList{QStringLiteral("yesno هل حفظ التغييرات على"),
-                                               QStringLiteral("yesno ?هل تريد بالتأكيد الخروج من البرنامج ؟")};
+        QTest::newRow("ImgSave") << "ImgSave"
+                                 << QStringList{QStringLiteral("error لا توجد صورة لحفظها. افتح صورة أولاً.")};
+        QTest::newRow("ImgEnd") << "ImgEnd" << QStringList{kExitQuestion};
+        QTest::newRow("ImgRe") << "ImgRe" << QStringList{};
     }
     void imageButtonsRunTheirCommandOnRelease()
     {
@@ -94,14 +116,12 @@ private slots:
 
         if (button == "ImgOpen")
             w.platform.cancelOpen();
-        else
-            for (int i = 0; i < calls.size(); ++i)
-                w.platform.answerYesNo(false);
+        if (button == "ImgEnd")
+            w.platform.answerYesNo(false);
         QTest::mouseRelease(pair, Qt::LeftButton, {}, inside);
         QVERIFY(pair->member(0)->isVisible());
         QVERIFY(!pair->member(1)->isVisible());
         QCOMPARE(w.platform.calls, calls);
-        QVERIFY(w.platform.allAnswered());
     }
 
     void aReleaseOutsideThePairRunsNothing()
@@ -115,6 +135,34 @@ private slots:
             QVERIFY(!pair->member(1)->isVisible());
         }
         QVERIFY(w.platform.calls.isEmpty());
+    }
+
+    void anUnexpectedFailureIsShownAndTheWindowGoesOn_data()
+    {
+        QTest::addColumn<bool>("outOfMemory");
+        QTest::newRow("out of memory") << true;
+        QTest::newRow("an unexpected exception") << false;
+    }
+    void anUnexpectedFailureIsShownAndTheWindowGoesOn()
+    {
+        QFETCH(bool, outOfMemory);
+        Window w;
+        w.platform.failingOpen = [&] {
+            if (outOfMemory)
+                throw std::bad_alloc();
+            throw std::logic_error("a fault of the program's own");
+        };
+        Window::click(w.form.imgOpen());
+        QCOMPARE(w.platform.errors.size(), 1);
+        QVERIFY(fixture::hasArabicLetters(w.platform.errors[0]));
+        QCOMPARE(w.platform.errors[0].contains("a fault of the program's own"), !outOfMemory);
+        QVERIFY(!QGuiApplication::overrideCursor());
+
+        // The next command works.
+        w.platform.failingOpen = nullptr;
+        w.platform.cancelOpen();
+        Window::click(w.form.imgOpen());
+        QCOMPARE(w.platform.calls.last(), QStringLiteral("open"));
     }
 };
 

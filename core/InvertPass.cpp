@@ -1,14 +1,13 @@
 #include "InvertPass.h"
 
+#include "PixelChunk.h"
 #include "PixelWalk.h"
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace vantrel {
 
 namespace {
+
+using chunk::kPixelBytes;
 
 // One pixel: a grey one inverted, then its bytes written back reversed.
 void invertPixel(std::uint8_t* pixel)
@@ -25,12 +24,9 @@ void invertPixel(std::uint8_t* pixel)
 }
 
 #ifdef __SSE2__
-// Sixteen pixels fill three 16-byte vectors exactly; every pixel lies
-// inside one chunk, so a chunk is done without its neighbours.
-constexpr int kVectorBytes = 16;
-constexpr int kChunkPixels = kVectorBytes;
-constexpr int kChunkBytes = kChunkPixels * kPixelBytes;
-constexpr int kChunkParts = kChunkBytes / kVectorBytes;
+using chunk::kVectorBytes;
+constexpr int kChunkBytes = chunk::kBytes;
+constexpr int kChunkParts = chunk::kParts;
 
 // Byte i of the result is byte i + n of the 32 bytes `here` then `next`.
 template <int n>
@@ -111,9 +107,16 @@ void invertRow(std::uint8_t* row, std::int32_t rowBytes)
 
 } // namespace
 
-void invertPass(BitmapFile& file, const EditorState& s)
+void invertPass(MappedFile& file, const Geometry& g)
 {
-    walkMappedRows(file, s, [](std::uint8_t* row, std::int32_t rowBytes) { invertRow(row, rowBytes); });
+    walkRows(file, g, [](std::uint8_t* row, std::int32_t rowBytes) { invertRow(row, rowBytes); });
+}
+
+ColourValue invertedColour(ColourValue c)
+{
+    std::uint8_t pixel[kPixelBytes] = {blueOf(c), greenOf(c), redOf(c)};
+    invertPixel(pixel);
+    return makeColour(pixel[2], pixel[1], pixel[0]);
 }
 
 } // namespace vantrel

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "BitmapFile.h"
-#include "EditorState.h"
+#include "ColourValue.h"
+#include "Geometry.h"
+#include "MappedFile.h"
 
 namespace vantrel {
 
@@ -9,7 +10,10 @@ namespace vantrel {
 // and writes every pixel's bytes back in reversed order, red into the blue
 // byte's place, so that red and blue trade places in every other pixel.
 // Running it twice restores the file. The caller has checked the file
-// against the geometry in s (requirePixelArray).
-void invertPass(BitmapFile& file, const EditorState& s);
+// against the geometry.
+void invertPass(MappedFile& file, const Geometry& g);
+
+// What the pass makes of one colour (a colour value, red in the low byte).
+ColourValue invertedColour(ColourValue c);
 
 } // namespace vantrel

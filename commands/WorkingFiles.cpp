@@ -1,0 +1,172 @@
+#include "WorkingFiles.h"
+
+#include "BitmapWriter.h"
+#include "Editor.h"
+#include "Messages.h"
+#include "UserError.h"
+
+#include <QFile>
+
+#include <cstdlib>
+
+namespace vantrel {
+
+namespace {
+
+QString fromBytes(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// The user's message for a failure of the working folder.
+UserError asUserError(const WorkingFolderError& error)
+{
+    using Reason = WorkingFolderError::Reason;
+    using Fault = WorkingFolderError::BaseFault;
+    const QString path = fromBytes(error.path());
+    switch (error.reason()) {
+    case Reason::NoSafeBase:
+        switch (error.baseFault()) {
+        case Fault::Missing:
+            return UserError(messages::workingFolderRefused(path, QStringLiteral("هذا المجلد غير موجود.")));
+        case Fault::NotAFolder:
+            return UserError(messages::workingFolderRefused(path, QStringLiteral("هذا ليس مجلداً.")));
+        case Fault::NotOwned:
+            return UserError(messages::workingFolderRefused(
+                path, QStringLiteral("يملك هذا المجلد مستخدم آخر، فقد يقرأ نسخة الصورة أو يغيّرها.")));
+        case Fault::OpenToOthers:
+        case Fault::None:
+            break;
+        }
+        return UserError(messages::workingFolderRefused(
+            path, QStringLiteral("يستطيع مستخدمون آخرون الكتابة في هذا المجلد، فقد يغيّرون نسخة الصورة.")));
+    case Reason::CannotMake:
+        return UserError(messages::workingFolderRefused(path, messages::cause(error.osError())));
+    case Reason::Replaced:
+        return UserError(messages::workingFolderReplaced(path));
+    default:
+        return UserError(messages::cannotWrite(path, error.osError()));
+    }
+}
+
+template <typename Work>
+decltype(auto) reportingFolderErrors(Work&& work)
+{
+    try {
+        return work();
+    } catch (const WorkingFolderError& error) {
+        throw asUserError(error);
+    }
+}
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+} // namespace
+
+WorkingFiles::WorkingFiles(const std::string& base) { folder_.emplace(base); }
+
+WorkingFiles::WorkingFiles(const std::string& runtimeDir, const std::string& tempDir)
+{
+    try {
+        folder_.emplace(chooseBaseFolder(runtimeDir, tempDir));
+    } catch (const WorkingFolderError& refused) {
+        refusal_ = refused;
+    }
+}
+
+std::string WorkingFiles::runtimeDirFromEnvironment() { return environment("XDG_RUNTIME_DIR"); }
+
+std::string WorkingFiles::tempDirFromEnvironment()
+{
+    const std::string temp = environment("TMPDIR");
+    return temp.empty() ? "/tmp" : temp;
+}
+
+WorkingFolder& WorkingFiles::folder()
+{
+    if (!folder_)
+        throw asUserError(*refusal_);
+    return *folder_;
+}
+
+bool WorkingFiles::ensure()
+{
+    return reportingFolderErrors([&] { return folder().ensure(); });
+}
+
+int WorkingFiles::createFile(const std::string& name)
+{
+    return reportingFolderErrors([&] {
+        folder().removeFile(name); // one left over by a failed command
+        return folder().createFile(name);
+    });
+}
+
+void WorkingFiles::renameFile(const std::string& from, const std::string& to)
+{
+    reportingFolderErrors([&] { folder().renameFile(from, to); });
+}
+
+void WorkingFiles::removeFile(const std::string& name) noexcept
+{
+    try {
+        if (folder_)
+            folder_->removeFile(name);
+    } catch (const std::exception&) {
+    }
+}
+
+bool WorkingFiles::isSameFile(const std::string& name, int fd)
+{
+    return reportingFolderErrors([&] { return folder().isSameFile(name, fd); });
+}
+
+void WorkingFiles::writeRecord(const std::string& sourceName, bool unsaved)
+{
+    reportingFolderErrors([&] { folder().writeRecord(sourceName, unsaved); });
+}
+
+QString WorkingFiles::pathOf(const std::string& name) const
+{
+    return folder_ ? fromBytes(folder_->pathOf(name)) : QString();
+}
+
+QString WorkingFiles::folderPath() const { return folder_ ? fromBytes(folder_->path()) : QString(); }
+
+void WorkingFiles::remove() noexcept
+{
+    try {
+        if (folder_)
+            folder_->remove();
+    } catch (const std::exception&) {
+    }
+}
+
+WorkingCopy& checkedWorkingCopy(Editor& e)
+{
+    Document& d = e.document;
+    WorkingFiles& files = e.files;
+    if (files.ensure()) {
+        // The folder the working copy was in is gone: the copy, still open,
+        // moves into the fresh one.
+        const std::string path = toStatePath(files.pathOf(WorkingFiles::kWorkingCopy));
+        const int fd = files.createFile(WorkingFiles::kIncoming);
+        std::unique_ptr<WorkingCopy> moved = reportingBitmapErrors([&] {
+            copyFileBytes(d.copy->descriptor(), fd, d.copy->geometry().requiredFileSize(), path);
+            return WorkingCopy::adopt(fd, path);
+        });
+        files.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
+        d.copy = std::move(moved);
+        e.state.WorkPath = path;
+        e.screen.showPicture(d.copy->pixels());
+        e.platform.showError(messages::workingFolderReplaced(files.folderPath()));
+    }
+    WorkingCopy& copy = *d.copy;
+    if (!files.isSameFile(WorkingFiles::kWorkingCopy, copy.descriptor()))
+        throw UserError(messages::workingCopyGone(fromStatePath(copy.path())));
+    reportingBitmapErrors([&] { copy.requireWhole(); });
+    return copy;
+}
+
+} // namespace vantrel

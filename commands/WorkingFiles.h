@@ -1,0 +1,73 @@
+#pragma once
+
+#include "CoreBridge.h"
+#include "MappingGuard.h"
+#include "WorkingFolder.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace vantrel {
+
+struct Editor;
+class WorkingCopy;
+
+// The files of this instance's private working folder, as the commands use
+// them: failures come as UserError with the user's message.
+class WorkingFiles {
+public:
+    // The working copy, the next one while an Open makes it, and the
+    // bitmap of one swatch's face while a replacement runs.
+    static inline const std::string kWorkingCopy = "Q.rgn";
+    static inline const std::string kIncoming = "Q.rgn.new";
+    static inline const std::string kScratch = "Time.rgn";
+
+    // The folder goes into `base`.
+    explicit WorkingFiles(const std::string& base);
+    // The base folder chosen from the session's runtime folder and the
+    // temporary folder; when neither is safe, every use of the folder says
+    // where and why.
+    WorkingFiles(const std::string& runtimeDir, const std::string& tempDir);
+    // From $XDG_RUNTIME_DIR and $TMPDIR (else /tmp).
+    static std::string runtimeDirFromEnvironment();
+    static std::string tempDirFromEnvironment();
+
+    // Checks the folder, making it on first use: true when another program
+    // had replaced or removed it and a fresh one now stands in.
+    bool ensure();
+    int createFile(const std::string& name);
+    void renameFile(const std::string& from, const std::string& to);
+    // Removes a file; failures are ignored, as nothing can be done.
+    void removeFile(const std::string& name) noexcept;
+    bool isSameFile(const std::string& name, int fd);
+    void writeRecord(const std::string& sourceName, bool unsaved);
+    QString pathOf(const std::string& name) const;
+    QString folderPath() const;
+    // Removes the folder and everything in it.
+    void remove() noexcept;
+
+    WorkingFolder& folder();
+
+private:
+    std::optional<WorkingFolder> folder_;
+    std::optional<WorkingFolderError> refusal_;
+};
+
+// The working copy, checked fit for a pass: still the file of its name in
+// the working folder, and still holding every row. Throws UserError when
+// another program removed, replaced or cut it, before anything is written.
+// When the whole folder was replaced, the working copy moves into the
+// fresh one and the user is told. A picture must be open.
+WorkingCopy& checkedWorkingCopy(Editor& e);
+
+// Runs `pass` over the working copy's mapping, a file cut short while it
+// runs becoming a UserError rather than the end of the program.
+template <typename Copy, typename Pass>
+void runGuarded(Copy& copy, Pass&& pass)
+{
+    reportingBitmapErrors([&] { guardMapping(copy.file(), pass); });
+}
+
+} // namespace vantrel

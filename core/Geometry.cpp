@@ -1,0 +1,50 @@
+#include "Geometry.h"
+
+#include "BitmapError.h"
+#include "EditorState.h"
+
+namespace vantrel {
+
+namespace {
+
+// 1-based positions of the two fields read.
+constexpr OneBasedPos kWidthPos = bmp::kCanonicalWidth + 1;   // 19
+constexpr OneBasedPos kHeightPos = bmp::kCanonicalHeight + 1; // 23
+
+} // namespace
+
+Geometry geometryOf(const EditorState& s) { return {s.RowBytes, s.ImgHeight, s.RowPad}; }
+
+void setGeometry(EditorState& s, const Geometry& g)
+{
+    s.RowBytes = g.RowBytes;
+    s.ImgHeight = g.ImgHeight;
+    s.RowPad = g.RowPad;
+}
+
+Geometry readGeometry(const MappedFile& file)
+{
+    if (file.size() < bmp::kCanonicalHeaderSize)
+        throw BitmapError(BitmapError::Reason::CutShort, file.path(),
+                          "shorter than the " + std::to_string(bmp::kCanonicalHeaderSize) + "-byte header");
+
+    const std::int32_t width = file.readInt32(kWidthPos);
+    Geometry g;
+    if (__builtin_mul_overflow(width, bmp::kBytesPerPixel, &g.RowBytes))
+        throw BitmapError(BitmapError::Reason::WidthOverflow, file.path(),
+                          "width " + std::to_string(width) + " x 3 overflows 32 bits");
+    g.ImgHeight = file.readInt32(kHeightPos);
+    g.RowPad = bmp::rowFillFor(g.RowBytes);
+    requirePixelArray(file.size(), file.path(), g);
+    return g;
+}
+
+void requirePixelArray(std::int64_t fileSize, const std::string& path, const Geometry& g)
+{
+    if (fileSize < g.requiredFileSize())
+        throw BitmapError(BitmapError::Reason::CutShort, path,
+                          "holds " + std::to_string(fileSize) + " bytes, its pixel rows need "
+                              + std::to_string(g.requiredFileSize()));
+}
+
+} // namespace vantrel

@@ -1,0 +1,64 @@
+#include "ListedColours.h"
+
+#include <cassert>
+
+namespace vantrel {
+
+namespace {
+constexpr std::size_t kColours = std::size_t(1) << 24;
+} // namespace
+
+ListedColours::ListedColours() : bits_(kColours / 64, 0) {}
+
+int ListedColours::find(ColourValue c) const
+{
+    assert(contains(c));
+    std::size_t i = home(c);
+    while (slots_[i].colour != c)
+        i = (i + 1) & (kSlots - 1);
+    return int(i);
+}
+
+void ListedColours::insert(ColourValue c)
+{
+    if (contains(c))
+        return;
+    bits_[c >> 6] |= std::uint64_t(1) << (c & 63);
+    std::size_t i = home(c);
+    while (slots_[i].colour != kNoColour)
+        i = (i + 1) & (kSlots - 1);
+    slots_[i] = {c, 0};
+}
+
+void ListedColours::erase(ColourValue c)
+{
+    if (!contains(c))
+        return;
+    bits_[c >> 6] &= ~(std::uint64_t(1) << (c & 63));
+    // Linear probing without tombstones: move later members of the same
+    // cluster back into the hole when their home does not lie after it.
+    std::size_t hole = std::size_t(find(c));
+    slots_[hole] = {};
+    for (std::size_t i = (hole + 1) & (kSlots - 1); slots_[i].colour != kNoColour; i = (i + 1) & (kSlots - 1)) {
+        const std::size_t want = home(slots_[i].colour);
+        const bool reachable = hole <= i ? (want <= hole || want > i) : (want <= hole && want > i);
+        if (reachable) {
+            slots_[hole] = slots_[i];
+            slots_[i] = {};
+            hole = i;
+        }
+    }
+}
+
+void ListedColours::clear()
+{
+    for (Slot& slot : slots_) {
+        if (slot.colour != kNoColour)
+            bits_[slot.colour >> 6] &= ~(std::uint64_t(1) << (slot.colour & 63));
+        slot = {};
+    }
+}
+
+std::int64_t ListedColours::pixels(ColourValue c) const { return contains(c) ? slots_[std::size_t(find(c))].pixels : 0; }
+
+} // namespace vantrel

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ColourValue.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+namespace vantrel {
+
+// Every colour the picture holds, listed or not: one bit for each of the
+// 2^24 colours, and how many are set.
+class PictureColours {
+public:
+    static constexpr std::size_t kWords = (std::size_t(1) << 24) / 64;
+
+    PictureColours() : words_(kWords, 0) {}
+
+    bool contains(ColourValue c) const { return words_[c >> 6] >> (c & 63) & 1; }
+    void insert(ColourValue c)
+    {
+        std::uint64_t& word = words_[c >> 6];
+        const std::uint64_t bit = std::uint64_t(1) << (c & 63);
+        distinct_ += (word & bit) == 0;
+        word |= bit;
+    }
+    void erase(ColourValue c)
+    {
+        std::uint64_t& word = words_[c >> 6];
+        const std::uint64_t bit = std::uint64_t(1) << (c & 63);
+        distinct_ -= (word & bit) != 0;
+        word &= ~bit;
+    }
+    void clear()
+    {
+        std::fill(words_.begin(), words_.end(), 0);
+        distinct_ = 0;
+    }
+    std::int64_t distinct() const { return distinct_; }
+
+    // For scans that set bits a word at a time: the words, and the count
+    // put right afterwards.
+    std::uint64_t* words() { return words_.data(); }
+    void recount()
+    {
+        distinct_ = 0;
+        for (const std::uint64_t w : words_)
+            distinct_ += std::popcount(w);
+    }
+
+private:
+    std::vector<std::uint64_t> words_;
+    std::int64_t distinct_ = 0;
+};
+
+} // namespace vantrel

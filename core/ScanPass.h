@@ -1,0 +1,20 @@
+#pragma once
+
+#include "EditorState.h"
+#include "Geometry.h"
+#include "MappedFile.h"
+
+namespace vantrel {
+
+// Walks the pixels once and lists each colour in the table the first time
+// it is met, until the table is full; counts the pixels of every listed
+// colour (s.Listed) and notes every colour the picture holds (s.Present),
+// over the whole picture. Reads only. Entries already in the table stay
+// where they are, their counts started again from 0. The caller has
+// checked the file against the geometry.
+void scanPass(const MappedFile& file, const Geometry& g, EditorState& s);
+
+// The number of pixels of one colour.
+std::int64_t countPixels(const MappedFile& file, const Geometry& g, ColourValue colour);
+
+} // namespace vantrel

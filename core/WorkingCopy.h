@@ -1,0 +1,55 @@
+#pragma once
+
+#include "CanonicalPixels.h"
+#include "Geometry.h"
+#include "MappedFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vantrel {
+
+// The working copy: the picture being edited, as a canonical bitmap file
+// mapped read-write for as long as it is open. Every command reads and
+// writes these bytes; the display paints from them; Save copies them.
+class WorkingCopy {
+public:
+    // Makes the new, empty file open as `fd` (taken over) into a canonical
+    // bitmap of width x height pixels, all black: its room is reserved
+    // first, so that a full disk is a refusal now rather than a fault later
+    // (NoRoom, with the bytes needed), then it is mapped and its header
+    // written. Throws BitmapError (NoRoom, TooLarge, WriteFailed) naming
+    // `path`.
+    static std::unique_ptr<WorkingCopy> create(int fd, const std::string& path, std::int32_t width,
+                                               std::int32_t height);
+    // Maps an existing canonical file open as `fd` (taken over) read-write,
+    // refusing one whose header promises rows it does not hold.
+    static std::unique_ptr<WorkingCopy> adopt(int fd, const std::string& path);
+
+    ~WorkingCopy();
+    WorkingCopy(const WorkingCopy&) = delete;
+    WorkingCopy& operator=(const WorkingCopy&) = delete;
+
+    const std::string& path() const { return file_->path(); }
+    int descriptor() const { return fd_; }
+    MappedFile& file() { return *file_; }
+    const MappedFile& file() const { return *file_; }
+    const Geometry& geometry() const { return geometry_; }
+    // The pixel rows inside the mapping.
+    CanonicalPixels pixels() const;
+    // The file's size now: another program may have cut it since.
+    std::int64_t currentSize() const;
+    // Refuses (BitmapError, CutShort) when the file no longer holds every
+    // row, before a pass touches a page that is gone.
+    void requireWhole() const;
+
+private:
+    WorkingCopy(int fd, std::unique_ptr<MappedFile> file, const Geometry& geometry);
+
+    int fd_;
+    std::unique_ptr<MappedFile> file_;
+    Geometry geometry_;
+};
+
+} // namespace vantrel

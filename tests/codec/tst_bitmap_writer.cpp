@@ -1,0 +1,105 @@
+// The canonical bitmap writer, and the save of a copy over a file that may
+// already be there.
+
+#include "BitmapError.h"
+#include "BitmapWriter.h"
+
+#include "../support/BitmapFixture.h"
+#include "../support/FileSizeLimit.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vantrel;
+using fixture::Bgr;
+
+class BitmapWriterTest : public QObject {
+    Q_OBJECT
+
+    fixture::Folder folder_;
+
+private slots:
+    void writesTheCanonicalLayout_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("fill");
+        QTest::newRow("width 1") << 1 << 1;
+        QTest::newRow("width 2") << 2 << 2;
+        QTest::newRow("width 3") << 3 << 3;
+        QTest::newRow("width 4") << 4 << 0;
+        QTest::newRow("width 5") << 5 << 1;
+    }
+    void writesTheCanonicalLayout()
+    {
+        QFETCH(int, width);
+        QFETCH(int, fill);
+        const int height = 2;
+        std::vector<Bgr> pixels;
+        for (int i = 0; i < width * height; ++i)
+            pixels.push_back({std::uint8_t(i), std::uint8_t(10 + i), std::uint8_t(20 + i)});
+        const QString path = folder_.path("written.bmp");
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(fd >= 0);
+        writeCanonicalBitmap(fd, path.toStdString(), width, height,
+                             [&](std::int32_t row) { return &pixels[std::size_t(row * width)].b; });
+        ::close(fd);
+
+        const QByteArray written = fixture::readFile(path);
+        const QByteArray expected = fixture::bitmap24(width, height, pixels, '\0');
+        QCOMPARE(written.size(), 54 + height * (3 * width + fill));
+        QCOMPARE(written.left(38), expected.left(38)); // "BM", sizes, offset 54, 40, width, height, 1 plane, 24 bits
+        QCOMPARE(written.mid(54), expected.mid(54));
+    }
+
+    void aSaveReplacesAFileWholeAndKeepsItsPermissions()
+    {
+        const fixture::Folder folder;
+        const QString source = folder.write("source.rgn", fixture::solid24(3, 3, {1, 2, 3}));
+        const QString target = folder.write("target.bmp", "an earlier file");
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY);
+        saveCopy(fd, QFileInfo(source).size(), target.toStdString());
+        ::close(fd);
+        QCOMPARE(fixture::readFile(target), fixture::readFile(source));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0640u);
+        QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"source.rgn", "target.bmp"}));
+    }
+
+    void aFailedSaveLeavesTheEarlierFileAndNothingElse_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("disk full") << true;
+        QTest::newRow("source cut short") << false;
+    }
+    void aFailedSaveLeavesTheEarlierFileAndNothingElse()
+    {
+        QFETCH(bool, full);
+        QTemporaryDir dir;
+        const QString source = folder_.write("big.rgn", fixture::solid24(64, 64, {1, 2, 3}));
+        const QString target = QDir(dir.path()).filePath("out.bmp");
+        QVERIFY(fixture::writeFile(target, "an earlier file"));
+        const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY);
+        const std::int64_t size = QFileInfo(source).size() + (full ? 0 : 1000);
+        try {
+            const fixture::FileSizeLimit limit(full ? 1000 : RLIM_INFINITY);
+            saveCopy(fd, size, target.toStdString());
+            QFAIL("saved");
+        } catch (const BitmapError& e) {
+            QCOMPARE(e.reason(), BitmapError::Reason::WriteFailed);
+            QCOMPARE(e.path(), target.toStdString());
+        }
+        ::close(fd);
+        QCOMPARE(fixture::readFile(target), QByteArray("an earlier file"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.bmp"});
+    }
+};
+
+QTEST_GUILESS_MAIN(BitmapWriterTest)
+#include "tst_bitmap_writer.moc"
