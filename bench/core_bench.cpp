@@ -147,6 +147,8 @@ void benchSize(const Options& options, int side)
         report.line("replace" + suffix, ms);
         std::printf("  (%s KiB kept for undo)\n", bench::fixed(double(kept) / 1024).c_str());
 
+        // A fresh copy: half of it in the background colour again.
+        fs::copy_file(blocks, scratch, fs::copy_options::overwrite_existing);
         PixelSet rewritten(image.geometry.pixelCount());
         replacePass(image.file, image.geometry, background, replacement, &rewritten);
         const double paintMs = warmMedian(options.runs, [&](int run) {

@@ -28,6 +28,19 @@ void ListedColours::insert(ColourValue c)
     while (slots_[i].colour != kNoColour)
         i = (i + 1) & (kSlots - 1);
     slots_[i] = {c, 0};
+    const std::uint32_t h = filterHash(c);
+    filter_[h >> 6] |= std::uint64_t(1) << (h & 63);
+}
+
+void ListedColours::refilter()
+{
+    filter_.fill(0);
+    for (const Slot& slot : slots_) {
+        if (slot.colour != kNoColour) {
+            const std::uint32_t h = filterHash(slot.colour);
+            filter_[h >> 6] |= std::uint64_t(1) << (h & 63);
+        }
+    }
 }
 
 void ListedColours::erase(ColourValue c)
@@ -48,6 +61,7 @@ void ListedColours::erase(ColourValue c)
             hole = i;
         }
     }
+    refilter();
 }
 
 void ListedColours::clear()
@@ -57,6 +71,7 @@ void ListedColours::clear()
             bits_[slot.colour >> 6] &= ~(std::uint64_t(1) << (slot.colour & 63));
         slot = {};
     }
+    filter_.fill(0);
 }
 
 std::int64_t ListedColours::pixels(ColourValue c) const { return contains(c) ? slots_[std::size_t(find(c))].pixels : 0; }

@@ -17,6 +17,14 @@ public:
     ListedColours();
 
     bool contains(ColourValue c) const { return bits_[c >> 6] >> (c & 63) & 1; }
+    // False for most colours that are not listed, and true for every one
+    // that is, from a filter small enough to stay in the processor's
+    // nearest cache: a count over a whole picture of colours asks it first.
+    bool mayContain(ColourValue c) const
+    {
+        const std::uint32_t h = filterHash(c);
+        return filter_[h >> 6] >> (h & 63) & 1;
+    }
     // Lists c with no pixels counted yet; a listed colour stays as it is.
     void insert(ColourValue c);
     void erase(ColourValue c);
@@ -42,11 +50,15 @@ private:
     };
 
     static std::size_t home(ColourValue c) { return (c * 2654435761u) >> 20 & (kSlots - 1); }
+    static constexpr int kFilterBits = 1 << 16;
+    static std::uint32_t filterHash(ColourValue c) { return (c * 0x9E3779B1u) >> 16; }
+    void refilter();
     // The slot holding c, which must be listed.
     int find(ColourValue c) const;
 
     std::vector<std::uint64_t> bits_;
     std::array<Slot, kSlots> slots_{};
+    std::array<std::uint64_t, kFilterBits / 64> filter_{};
 };
 
 } // namespace vantrel

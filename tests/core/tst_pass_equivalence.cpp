@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 using namespace vantrel;
@@ -227,6 +228,38 @@ private slots:
         scanPass(file, g, fast);
         compareScans(fast, plainScan(file, g, plain.entries));
         QCOMPARE(bytesOf(files.fast), before);
+    }
+
+    void aCountOverSeveralThreadsMatchesThePlainCount()
+    {
+        // Over a million pixels of more than 1001 colours: the count after
+        // the table filled is shared between threads. Few enough colours
+        // that each is met many times, spread at random.
+        const int width = 1301, height = 1000;
+        QRandomGenerator random(5);
+        std::vector<Bgr> pixels;
+        for (int i = 0; i < width * height; ++i) {
+            const quint32 v = random.bounded(5000u);
+            pixels.push_back({std::uint8_t(v), std::uint8_t(v >> 8), 3});
+        }
+        const MappedFile file(folder_.write("many.bmp", fixture::bitmap24(width, height, pixels)).toStdString(),
+                              MappedFile::Access::Read);
+        EditorState s;
+        resetTable(s);
+        scanPass(file, readGeometry(file), s);
+
+        std::vector<ColourValue> firstMet;
+        std::map<ColourValue, std::int64_t> counts;
+        for (const Bgr& p : pixels) {
+            if (counts[p.colour()]++ == 0)
+                firstMet.push_back(p.colour());
+        }
+        QCOMPARE(s.ColorCount, kTableSize);
+        for (int i = 0; i < kTableSize; ++i) {
+            QCOMPARE(entryColour(s, i), firstMet[std::size_t(i)]);
+            QCOMPARE(s.Listed.pixels(firstMet[std::size_t(i)]), counts[firstMet[std::size_t(i)]]);
+        }
+        QCOMPARE(s.Present.distinct(), std::int64_t(counts.size()));
     }
 
     void replaceWritesWhatThePlainWalkWritesAndKeepsWhatItRewrote_data() { addCases(); }
