@@ -3,6 +3,7 @@
 #include "BitmapError.h"
 
 #include <QDir>
+#include <QHash>
 #include <QLocale>
 
 #include <cerrno>
@@ -136,6 +137,12 @@ QString workingCopyGone(const QString& path)
                      QStringLiteral("لم يُغيَّر شيء. افتح الصورة مرة أخرى للمتابعة."));
 }
 
+QString cannotRecover(const QString& folder)
+{
+    return aboutFile(QStringLiteral("تعذّرت استعادة الصورة من المجلد"), folder,
+                     QStringLiteral("لم يعد المجلد كما كان؛ ربما يستعمله Vantrel آخر يعمل الآن."));
+}
+
 QString noPictureToSave() { return QStringLiteral("لا توجد صورة لحفظها. افتح صورة أولاً."); }
 
 QString outOfMemory() { return QStringLiteral("الذاكرة لا تكفي لإتمام هذا الأمر."); }
@@ -171,6 +178,25 @@ QString cause(int osError)
     default:
         return QStringLiteral("رفض النظام العملية (رمز الخطأ %1).").arg(osError);
     }
+}
+
+QString programDescription()
+{
+    return QStringLiteral("Vantrel: يغيّر ألوان الصور النقطية (bitmap)، لوناً بلون.");
+}
+
+QString fileArgument() { return QStringLiteral("صورة تُفتح عند البدء."); }
+
+QString oneFileOnly() { return QStringLiteral("يُفتح ملف واحد فقط."); }
+
+QString buttonName(const QString& picture)
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("open"), QStringLiteral("فتح")},     {QStringLiteral("save"), QStringLiteral("حفظ")},
+        {QStringLiteral("invert"), QStringLiteral("عكس الألوان")}, {QStringLiteral("exit"), QStringLiteral("خروج")},
+        {QStringLiteral("undo"), QStringLiteral("تراجع")},   {QStringLiteral("redo"), QStringLiteral("إعادة")},
+    };
+    return names.value(picture);
 }
 
 QString hexOf(ColourValue c)

@@ -31,11 +31,21 @@ QString cannotWrite(const QString& path, int osError);
 QString workingFolderRefused(const QString& where, const QString& why);
 QString workingFolderReplaced(const QString& where);
 QString workingCopyGone(const QString& path);
+QString cannotRecover(const QString& folder);
 QString noPictureToSave();
 QString outOfMemory();
 QString unexpected(const QString& what);
 // What the system's error number means, as a sentence.
 QString cause(int osError);
+
+// The command line's help.
+QString programDescription();
+QString fileArgument();
+QString oneFileOnly();
+
+// The words on the image buttons, by their pictures' names (open, save,
+// invert, exit, undo, redo), for screen readers.
+QString buttonName(const QString& picture);
 
 // What the window says of the colours.
 QString hexOf(ColourValue c);

@@ -46,16 +46,21 @@ void openFile(Editor& e, const QString& path)
     files.removeFile(WorkingFiles::kWorkingCopy);
     files.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
 
+    showOpenedPicture(e, std::move(copy), path);
+}
+
+void showOpenedPicture(Editor& e, std::unique_ptr<WorkingCopy> copy, const QString& source)
+{
     // From here on nothing can fail but the scan of a file cut short by
     // someone else while it runs.
     EditorState& s = e.state;
     Document& d = e.document;
     d.copy = std::move(copy);
     d.history.clear();
-    d.dialogFolder = QFileInfo(path).absolutePath();
+    d.dialogFolder = QFileInfo(source).absolutePath();
     setGeometry(s, d.copy->geometry());
-    s.SrcName = toStatePath(path);
-    s.WorkPath = toStatePath(workPath);
+    s.SrcName = toStatePath(source);
+    s.WorkPath = d.copy->path();
     s.Reopening = false;
     e.screen.showPicture(d.copy->pixels());
     e.screen.repaintNow();

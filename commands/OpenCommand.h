@@ -17,6 +17,11 @@ void openCommand(Editor& e);
 // display, table, swatches and working copy as they were.
 void openFile(Editor& e, const QString& path);
 
+// Makes `copy` the picture being edited, opened from `source`: shown, its
+// geometry read, its colours listed on a table started afresh, with an
+// empty history.
+void showOpenedPicture(Editor& e, std::unique_ptr<WorkingCopy> copy, const QString& source);
+
 // Rebuilds the table, the counts and the swatches from the working copy as
 // it is now, in place (after an Invert).
 void reopenWorkingCopy(Editor& e);

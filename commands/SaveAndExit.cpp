@@ -2,6 +2,7 @@
 
 #include "BitmapWriter.h"
 #include "CoreBridge.h"
+#include "Recovery.h"
 #include "ScreenUpdates.h"
 #include "WorkingFiles.h"
 
@@ -30,6 +31,7 @@ bool saveAs(Editor& e)
     const WorkingCopy& copy = *e.document.copy;
     reportingBitmapErrors([&] { saveCopy(copy.descriptor(), copy.geometry().requiredFileSize(), toStatePath(name)); });
     e.document.history.markClean();
+    keepRecord(e);
     e.document.dialogFolder = QFileInfo(name).absolutePath();
     return true;
 }

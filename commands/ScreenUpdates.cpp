@@ -2,6 +2,7 @@
 
 #include "ColourTable.h"
 #include "Messages.h"
+#include "Recovery.h"
 
 #include <algorithm>
 
@@ -40,6 +41,7 @@ void refreshColourSummary(Editor& e)
 void refreshHistoryState(Editor& e)
 {
     e.screen.setHistoryState(e.document.history.canUndo(), e.document.history.canRedo());
+    keepRecord(e);
 }
 
 } // namespace vantrel

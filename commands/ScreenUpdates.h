@@ -12,7 +12,8 @@ namespace vantrel {
 void refreshSwatches(Editor& e);
 // The line saying how many colours the picture has and how many are shown.
 void refreshColourSummary(Editor& e);
-// Whether the undo and redo buttons can be used.
+// Whether the undo and redo buttons can be used; the working folder's
+// record of unsaved changes follows too.
 void refreshHistoryState(Editor& e);
 
 } // namespace vantrel

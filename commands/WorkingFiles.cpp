@@ -41,6 +41,9 @@ UserError asUserError(const WorkingFolderError& error)
         return UserError(messages::workingFolderRefused(path, messages::cause(error.osError())));
     case Reason::Replaced:
         return UserError(messages::workingFolderReplaced(path));
+    case Reason::Gone:
+    case Reason::InUse:
+        return UserError(messages::cannotRecover(path));
     default:
         return UserError(messages::cannotWrite(path, error.osError()));
     }
@@ -101,6 +104,16 @@ int WorkingFiles::createFile(const std::string& name)
         folder().removeFile(name); // one left over by a failed command
         return folder().createFile(name);
     });
+}
+
+int WorkingFiles::openFile(const std::string& name)
+{
+    return reportingFolderErrors([&] { return folder().openFile(name); });
+}
+
+void WorkingFiles::adopt(const WorkingFolder::Abandoned& abandoned)
+{
+    reportingFolderErrors([&] { folder().adopt(abandoned); });
 }
 
 void WorkingFiles::renameFile(const std::string& from, const std::string& to)

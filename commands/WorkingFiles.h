@@ -38,6 +38,10 @@ public:
     // had replaced or removed it and a fresh one now stands in.
     bool ensure();
     int createFile(const std::string& name);
+    // An existing file of the folder, for reading and writing.
+    int openFile(const std::string& name);
+    // Takes over a folder a dead instance left (see WorkingFolder::adopt).
+    void adopt(const WorkingFolder::Abandoned& folder);
     void renameFile(const std::string& from, const std::string& to);
     // Removes a file; failures are ignored, as nothing can be done.
     void removeFile(const std::string& name) noexcept;

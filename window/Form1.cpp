@@ -8,19 +8,28 @@
 #include "Messages.h"
 #include "OpenCommand.h"
 #include "PictureView.h"
+#include "Recovery.h"
+#include "ScrollBars.h"
 #include "SaveAndExit.h"
 #include "StartCommand.h"
 #include "Swatch.h"
 #include "UserError.h"
+#include "WindowSurface.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QScrollArea>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 
 #include <exception>
 #include <utility>
@@ -39,6 +48,8 @@ constexpr int kGridRows = 12;
 constexpr int kRightToLeftRows = 7;
 constexpr int kGridLeft = 240, kGridTop = 5640, kColumnStep = 360, kRowStep = 240;
 constexpr int kSwatchWidth = 375, kSwatchHeight = 255;
+// Between the controls and the window's right and bottom edges, at least.
+constexpr int kMargin = 120;
 
 int swatchIndexAt(int row, int column)
 {
@@ -60,14 +71,31 @@ Form1::Form1(Platform& platform, std::unique_ptr<WorkingFiles> files, QWidget* p
     QPalette colours = palette();
     colours.setColor(QPalette::Window, colours.color(QPalette::Light));
     setPalette(colours);
-    setAutoFillBackground(true);
-    background_.load(QStringLiteral(":/background.bmp"));
+    setAcceptDrops(true);
 
+    // The surface scrolls as a whole only when the window is smaller than
+    // its controls (a small screen at a large scale).
+    scroller_ = new QScrollArea(this);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setFocusPolicy(Qt::NoFocus);
+    surface_ = new WindowSurface(scroller_);
+    scroller_->setWidget(surface_);
     buildControls();
     addShortcuts();
+    setTabOrder();
+    // The grid's swatches are hidden until a picture lists its colours, so
+    // the extent is worked out from where they all lie.
+    for (QWidget* control : std::initializer_list<QWidget*>{ImgOpen, ImgSave, ImgRe, ImgEnd, ImgUndo, ImgRedo,
+                                                          colourSummary_, Pic.front(), Pic.back(), Pic[kGridColumns - 1]})
+        controlsExtent_ |= control->geometry();
+    // A little room on the right and below.
+    controlsExtent_.adjust(0, 0, twips(0, 0, kMargin, kMargin).width(), twips(0, 0, kMargin, kMargin).height());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() : controlsExtent_.size();
+    setMinimumSize(QSize(controlsExtent_.right() + 1, controlsExtent_.bottom() + 1).boundedTo(room));
     // The design size, centred, for when the desktop does not maximize.
-    resize(twips(0, 0, 8190, 8340).size());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
+    resize(twips(0, 0, 8190, 8340).size().expandedTo(minimumSize()));
+    if (screen)
         move(screen->availableGeometry().center() - rect().center());
     run([&] { startUp(editor_); });
 }
@@ -97,20 +125,22 @@ ImageButton* Form1::imageButton(const QString& name, const QString& picture, QRe
                                 bool greyable)
 {
     const QPixmap greyed = greyable ? art(picture + QStringLiteral("_disabled")) : QPixmap();
-    return new ImageButton(name, art(picture), normal, art(picture + QStringLiteral("_pressed")), pressed, this,
-                           greyed);
+    auto* button = new ImageButton(name, art(picture), normal, art(picture + QStringLiteral("_pressed")), pressed,
+                                   surface_, greyed);
+    button->setAccessibleName(messages::buttonName(picture));
+    return button;
 }
 
 void Form1::buildControls()
 {
     // Created bottom to top: the picture lies under everything else.
-    Image1 = new PictureView(this);
+    Image1 = new PictureView(surface_);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(twips(0, 0, 2055, 1815));
     connect(Image1, &PictureView::picked, this, [this](ColourValue c) { run([&] { imagePick(editor_, c); }); });
 
     const auto commandButton = [this](const char* name, const char* caption, QRect at) {
-        auto* button = new QPushButton(QString::fromLatin1(caption), this);
+        auto* button = new QPushButton(QString::fromLatin1(caption), surface_);
         button->setObjectName(QString::fromLatin1(name));
         button->setGeometry(at);
         button->hide();
@@ -144,14 +174,14 @@ void Form1::buildControls()
     connect(ImgUndo, &ImageButton::activated, this, [this] { run([&] { undoCommand(editor_); }); });
     connect(ImgRedo, &ImageButton::activated, this, [this] { run([&] { redoCommand(editor_); }); });
 
-    colourSummary_ = new QLabel(this);
+    colourSummary_ = new QLabel(surface_);
     colourSummary_->setObjectName(QStringLiteral("ColourSummary"));
     colourSummary_->setGeometry(twips(10080, 4680, 1695, 870));
     colourSummary_->setWordWrap(true);
     colourSummary_->setLayoutDirection(Qt::RightToLeft);
     colourSummary_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    Pico = new Swatch(-1, this);
+    Pico = new Swatch(-1, surface_);
     Pico->setObjectName(QStringLiteral("Pico"));
     Pico->setGeometry(twips(8640, 5040, 615, 375));
     Pico->hide();
@@ -159,7 +189,7 @@ void Form1::buildControls()
     for (int row = 0; row < kGridRows; ++row) {
         for (int column = 0; column < kGridColumns; ++column) {
             const int index = swatchIndexAt(row, column);
-            auto* swatch = new Swatch(index, this);
+            auto* swatch = new Swatch(index, surface_);
             swatch->setObjectName(QStringLiteral("Pic(%1)").arg(index));
             swatch->setGeometry(twips(kGridLeft + kColumnStep * column, kGridTop + kRowStep * row,
                                       kSwatchWidth, kSwatchHeight));
@@ -230,10 +260,42 @@ void Form1::run(Command command)
         platform_.showError(failure);
 }
 
+void Form1::setTabOrder()
+{
+    // The image buttons, then the swatches in index order (Tab passes over
+    // the hidden ones), then the picture.
+    QWidget* previous = ImgOpen;
+    for (QWidget* next : std::initializer_list<QWidget*>{ImgSave, ImgRe, ImgEnd, ImgUndo, ImgRedo}) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
+    for (Swatch* swatch : Pic) {
+        QWidget::setTabOrder(previous, swatch);
+        previous = swatch;
+    }
+    QWidget::setTabOrder(previous, Image1);
+}
+
 void Form1::placePicture()
 {
+    // The surface is the window, or the controls' extent where the window
+    // is smaller; only then does it scroll, and the picture has the part
+    // that shows.
+    const QSize extent(controlsExtent_.right() + 1, controlsExtent_.bottom() + 1);
+    surface_->resize(size().expandedTo(extent));
+    // Its bars are set here, at once, as the picture's are (PictureView).
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
+    const auto [across, down] = scrollBarsNeeded(surface_->size(), size(), bar);
+    scroller_->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    scroller_->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const QSize room = visibleArea().size();
     const QRect empty = twips(0, 0, 2055, 1815);
-    Image1->setGeometry(Image1->hasPicture() ? QRect(QPoint(0, 0), Image1->sizeWithin(size())) : empty);
+    Image1->setGeometry(Image1->hasPicture() ? QRect(QPoint(0, 0), Image1->sizeWithin(room)) : empty);
+}
+
+void Form1::offerRecovery()
+{
+    run([&] { vantrel::offerRecovery(editor_); });
 }
 
 void Form1::closeWithoutAsking()
@@ -286,12 +348,64 @@ void Form1::setBusy(bool busy)
         QGuiApplication::restoreOverrideCursor();
 }
 
-void Form1::paintEvent(QPaintEvent*) { QPainter(this).drawImage(0, 0, background_); }
+QRect Form1::visibleArea() const
+{
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
+    const auto [across, down] = scrollBarsNeeded(surface_->size(), size(), bar);
+    return QRect(0, 0, width() - (down ? bar : 0), height() - (across ? bar : 0));
+}
 
 void Form1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    scroller_->setGeometry(rect());
     placePicture();
+}
+
+namespace {
+
+// The one bitmap file a drag brings, if that is what it brings: a local
+// file named as a bitmap or starting as one.
+QString droppedBitmap(const QMimeData* data)
+{
+    if (!data || data->urls().size() != 1 || !data->urls().first().isLocalFile())
+        return {};
+    const QString path = data->urls().first().toLocalFile();
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    const QString suffix = info.suffix().toLower();
+    if (suffix == QLatin1String("bmp") || suffix == QLatin1String("dib"))
+        return path;
+    QFile file(path);
+    const QByteArray start = file.open(QIODevice::ReadOnly) ? file.read(2) : QByteArray();
+    return start == "BM" || start == "BA" ? path : QString();
+}
+
+} // namespace
+
+void Form1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedBitmap(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Form1::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedBitmap(event->mimeData());
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    run([&] { openFile(editor_, path); });
+}
+
+void Form1::openAtStart(const QString& path)
+{
+    run([&] { openFile(editor_, path); });
 }
 
 void Form1::closeEvent(QCloseEvent* event)

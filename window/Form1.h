@@ -17,12 +17,14 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace vantrel {
 
 class ImageButton;
 class PictureView;
 class Swatch;
+class WindowSurface;
 
 // The program's one window: the picture, the image buttons and the grid of
 // 384 swatches, laid out in twips (1440 to the inch) at the screen's DPI.
@@ -49,6 +51,16 @@ public:
     ImageButton* imgUndo() const { return ImgUndo; }
     ImageButton* imgRedo() const { return ImgRedo; }
     QLabel* colourSummary() const { return colourSummary_; }
+    // The part of the window's surface in view: all of it, unless the
+    // window is smaller than its controls and the surface scrolls.
+    QRect visibleArea() const;
+
+    // Opens the file named on the command line, as Open does.
+    void openAtStart(const QString& path);
+
+    // Offers back the picture of an instance that died with unsaved
+    // changes; run once the window shows.
+    void offerRecovery();
 
     // Closes the window without asking about unsaved changes: the desktop
     // session is ending. A dialog open meanwhile is cancelled.
@@ -71,8 +83,9 @@ public:
     void setBusy(bool busy) override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -80,6 +93,7 @@ private:
     QRect twips(int left, int top, int width, int height) const;
     void buildControls();
     void addShortcuts();
+    void setTabOrder();
     // A picture of the window's art, at the screen's scale.
     QPixmap art(const QString& name) const;
     ImageButton* imageButton(const QString& name, const QString& picture, QRect normal, QRect pressed,
@@ -96,7 +110,10 @@ private:
     Document document_;
     std::unique_ptr<WorkingFiles> files_;
     Editor editor_{state_, document_, platform_, *this, *files_};
-    QImage background_;
+    QScrollArea* scroller_ = nullptr;
+    WindowSurface* surface_ = nullptr;
+    // Where the controls lie, with a margin: the window's least size.
+    QRect controlsExtent_;
     bool closingWithoutAsking_ = false;
     // Commands under way (a dialog of one may be open), and a close asked
     // for meanwhile, which waits for them to end.

@@ -1,6 +1,10 @@
 #include "ImageButton.h"
 
+#include "FocusMark.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace vantrel {
 
@@ -17,6 +21,29 @@ QLabel* pictureLabel(const QString& name, const QPixmap& picture, const QRect& r
     return label;
 }
 
+// Lies over the pictures and draws the focus ring around them.
+class FocusRing : public QWidget {
+public:
+    explicit FocusRing(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        drawFocusMark(painter, rect());
+    }
+};
+
+bool activatesByKey(const QKeyEvent* event)
+{
+    return !event->isAutoRepeat()
+        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter);
+}
+
 } // namespace
 
 ImageButton::ImageButton(const QString& name, const QPixmap& normal, const QRect& normalRect,
@@ -29,6 +56,37 @@ ImageButton::ImageButton(const QString& name, const QPixmap& normal, const QRect
     normal_ = pictureLabel(name + QStringLiteral("(0)"), normal, normalRect.translated(-area.topLeft()), this);
     pressed_ = pictureLabel(name + QStringLiteral("(1)"), pressed, pressedRect.translated(-area.topLeft()), this);
     pressed_->hide();
+    focusMark_ = new FocusRing(this);
+    focusMark_->setGeometry(rect());
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ImageButton::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    focusMark_->raise();
+    focusMark_->show();
+}
+
+void ImageButton::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    focusMark_->hide();
+}
+
+void ImageButton::keyPressEvent(QKeyEvent* event)
+{
+    if (!activatesByKey(event))
+        return QWidget::keyPressEvent(event);
+    showPressed(true);
+}
+
+void ImageButton::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!activatesByKey(event))
+        return QWidget::keyReleaseEvent(event);
+    showPressed(false);
+    emit activated();
 }
 
 void ImageButton::showPressed(bool pressed)

@@ -8,8 +8,10 @@ namespace vantrel {
 
 // A button drawn as a pair of pictures, member (0) normal and member (1)
 // pressed, each at its own place. A press shows (1); a release shows (0)
-// again and, when it happens over the pair, activates the button. While
-// disabled it shows its greyed picture, when it has one.
+// again and, when it happens over the pair, activates the button; Enter
+// and Space do the same from the keyboard. Tab reaches it, and a ring
+// marks it while it has the focus. While disabled it shows its greyed
+// picture, when it has one.
 class ImageButton : public QWidget {
     Q_OBJECT
 public:
@@ -26,12 +28,17 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void showPressed(bool pressed);
 
     QLabel* normal_;
     QLabel* pressed_;
+    QWidget* focusMark_;
     QPixmap picture_;
     QPixmap disabled_;
 };

@@ -2,6 +2,7 @@
 
 #include "Bgr.h"
 #include "MappingGuard.h"
+#include "ScrollBars.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -60,12 +61,7 @@ std::pair<bool, bool> PictureView::barsWithin(QSize inside) const
 {
     const qreal d = scale();
     const QSize picture(int(std::ceil(pictureSize().width() / d)), int(std::ceil(pictureSize().height() / d)));
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    // A bar takes room from the other side, which may then need one too.
-    bool across = picture.width() > inside.width(), down = picture.height() > inside.height();
-    across = across || (down && picture.width() > inside.width() - bar);
-    down = down || (across && picture.height() > inside.height() - bar);
-    return {across, down};
+    return scrollBarsNeeded(picture, inside, style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
 }
 
 QSize PictureView::sizeWithin(QSize room) const

@@ -7,8 +7,9 @@
 namespace vantrel {
 
 // A box filled with one colour: the swatches Pic(i) and the hidden holder
-// Pico. A swatch takes the focus when clicked and reports its focus and its
-// clicks with its index.
+// Pico. A swatch takes the focus when clicked or reached with Tab, shows it
+// with a ring, and reports its focus and its clicks (or Enter and Space)
+// with its index.
 class Swatch : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

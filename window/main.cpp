@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "Form1.h"
 #include "ProcessSetup.h"
 #include "QtPlatform.h"
@@ -5,12 +6,18 @@
 #include "TerminationSignals.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
     vantrel::prepareProcess();
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vantrel"));
+    QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     vantrel::installQtArabic();
+    const vantrel::CommandLine command = vantrel::parseCommandLine(QApplication::arguments());
+    if (command.exitStatus)
+        return *command.exitStatus;
 
     vantrel::QtPlatform platform;
     vantrel::Form1 window(platform);
@@ -24,5 +31,12 @@ int main(int argc, char* argv[])
                      &vantrel::Form1::closeWithoutAsking);
 
     window.showMaximized();
+    // Once it shows: a picture left by a crash is offered back, then the
+    // file named on the command line opens.
+    QTimer::singleShot(0, &window, [&window, file = command.file] {
+        window.offerRecovery();
+        if (!file.isEmpty())
+            window.openAtStart(file);
+    });
     return QApplication::exec();
 }

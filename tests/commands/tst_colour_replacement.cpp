@@ -128,7 +128,7 @@ private slots:
         w->replace(1, answer);
         QCOMPARE(w->platform.calls.last(), QStringLiteral("colour #3c3228"));
         before.verifyUnchanged(*w);
-        QCOMPARE(QDir(QFileInfo(w->workPath()).path()).entryList(QDir::Files), QStringList{"Q.rgn"});
+        QCOMPARE(QDir(QFileInfo(w->workPath()).path()).entryList({"*.rgn*"}, QDir::Files), QStringList{"Q.rgn"});
         QVERIFY(!w->form.imgUndo()->isEnabled());
     }
 
@@ -136,7 +136,7 @@ private slots:
     {
         auto w = opened();
         w->replace(0, rgb(N));
-        QCOMPARE(QDir(QFileInfo(w->workPath()).path()).entryList(QDir::Files), QStringList{"Q.rgn"});
+        QCOMPARE(QDir(QFileInfo(w->workPath()).path()).entryList({"*.rgn*"}, QDir::Files), QStringList{"Q.rgn"});
     }
 
     void picksOutsideThePictureDoNothing_data()

@@ -15,10 +15,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QProcess>
 
 #include <csignal>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vantrel;
@@ -93,6 +93,10 @@ QImage inverted(QImage picture)
         }
     return picture;
 }
+
+// Names the picture the test's own program, started again, opens under a
+// file size limit.
+constexpr const char* kOpenUnderSizeLimit = "VANTREL_TEST_OPEN_UNDER_SIZE_LIMIT";
 
 // A file of the user's elsewhere, which a planted link points at.
 const QByteArray kVictim("a document of the user's, which no one may overwrite\n");
@@ -418,27 +422,44 @@ private slots:
 
     void aFileSizeLimitIsAMessageNotTheEnd()
     {
-        // In a child process with the signal's default action, as a user's
-        // session has it: a working copy past the limit must not kill it.
+        // In a process of its own with the signal's default action, as a
+        // user's session has it: a working copy past the limit must not
+        // end the program.
         const QString source = folder_.write("big.bmp", fixture::solid24(200, 200, {1, 2, 3}));
-        const pid_t child = ::fork();
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_DFL);
-            prepareProcess();
-            rlimit limit{10000, 10000};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            Window w;
-            w.open(source);
-            const bool told = w.platform.errors.size() == 1 && w.platform.errors[0].contains("Q.rgn");
-            std::_Exit(told && w.state().ColorCount == 0 ? 0 : 1);
-        }
-        QVERIFY(child > 0);
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY2(WIFEXITED(status), "the program was ended by a signal");
-        QCOMPARE(WEXITSTATUS(status), 0);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kOpenUnderSizeLimit), source);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit, "the program was ended by a signal");
+        QCOMPARE(child.exitCode(), 0);
     }
 };
 
-QTEST_MAIN(HostileFilesTest)
+// The child of aFileSizeLimitIsAMessageNotTheEnd(): opens the picture the
+// variable names under a file size limit smaller than its working copy.
+// 0 when it was told, with nothing opened.
+int openUnderSizeLimit(const QString& source)
+{
+    std::signal(SIGXFSZ, SIG_DFL);
+    prepareProcess();
+    const rlimit limit{10000, 10000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    Window w;
+    w.open(source);
+    const bool told = w.platform.errors.size() == 1 && w.platform.errors[0].contains("Q.rgn");
+    return told && w.state().ColorCount == 0 && !QTest::currentTestFailed() ? 0 : 1;
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kOpenUnderSizeLimit))
+        return openUnderSizeLimit(qEnvironmentVariable(kOpenUnderSizeLimit));
+    HostileFilesTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_hostile_files.moc"

@@ -135,7 +135,7 @@ private slots:
         }
         fixture::verifyOneMessageNaming(w, w.workPath());
         before.verifyUnchanged(w);
-        QCOMPARE(QDir(QFileInfo(w.workPath()).path()).entryList(QDir::Files), QStringList{"Q.rgn"});
+        QCOMPARE(QDir(QFileInfo(w.workPath()).path()).entryList({"*.rgn*"}, QDir::Files), QStringList{"Q.rgn"});
     }
 
     void variantsOpenWithTheirTrueColours_data()

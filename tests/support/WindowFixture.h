@@ -33,9 +33,11 @@ inline vantrel::ColourValue rgb(Bgr p) { return vantrel::makeColour(p.r, p.g, p.
 
 struct Window {
     ScriptedPlatform platform;
-    vantrel::Form1 form{platform};
+    vantrel::Form1 form;
 
-    Window()
+    // The working folder goes where `files` says, by default into the
+    // test's own runtime folder.
+    explicit Window(std::unique_ptr<vantrel::WorkingFiles> files = nullptr) : form(platform, std::move(files))
     {
         platform.setDialogParent(&form);
         form.show();

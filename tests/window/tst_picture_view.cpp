@@ -92,9 +92,9 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(QPoint, scrolledTo);
-        auto w = showing(width, 700);
+        auto w = showing(width, 1400);
         PictureView* v = view(*w);
-        QCOMPARE(v->geometry(), QRect(QPoint(0, 0), w->form.size())); // to the window's edges
+        QCOMPARE(v->geometry(), w->form.visibleArea()); // to the window's edges
         QVERIFY(v->horizontalScrollBar()->isVisible());
         QVERIFY(v->verticalScrollBar()->isVisible());
         v->scrollTo(scrolledTo);
@@ -140,7 +140,7 @@ private slots:
 
     void theWheelAndTheKeysScroll()
     {
-        auto w = showing(2000, 1500);
+        auto w = showing(2000, 3000);
         PictureView* v = view(*w);
         wheel(v->viewport(), QPoint(0, -120)); // a notch down
         const int down = v->scrollPosition().y();

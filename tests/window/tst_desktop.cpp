@@ -1,0 +1,276 @@
+// The window as a desktop program: its command line, a file dropped on it,
+// the keyboard (Tab, Enter, Space and the shortcuts, with a Latin or an
+// Arabic layout), what it says of each colour, and its least size.
+
+#include "../support/WindowFixture.h"
+
+#include "CommandLine.h"
+
+#include <QMimeData>
+#include <QProcess>
+#include <QScreen>
+
+using namespace vantrel;
+using fixture::Bgr;
+using fixture::rgb;
+using fixture::Window;
+
+namespace {
+
+// A key press as a keyboard with an Arabic layout sends it: the Arabic
+// letter, with the X keyboard code of the key's position.
+void pressArabicKey(QWidget* target, int letter, quint32 keyCode, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, letter, modifiers, keyCode, 0, 0, QString(QChar(letter)));
+    QApplication::sendEvent(target, &press);
+}
+
+struct Run {
+    int status;
+    QString out, err;
+};
+
+Run runProgram(const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VANTREL_EXECUTABLE), arguments);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, {}, {}};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardOutput()), QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+// A drag of `urls` over the window, and its drop when it was accepted.
+bool drop(Window& w, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(200, 100);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w.form, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w.form, &dropped);
+    return true;
+}
+
+const QString kThreeColours = QStringLiteral("three.bmp");
+
+} // namespace
+
+class DesktopTest : public QObject {
+    Q_OBJECT
+
+    fixture::Folder folder_;
+    QString picture() { return folder_.write(kThreeColours, fixture::bitmap24(3, 1, {{1, 2, 3}, {4, 5, 6}, {1, 2, 3}})); }
+
+private slots:
+    void theOptionsAnswerInTheUsualForm_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << "--version" << "";
+        QTest::newRow("--version") << QStringList{"--version"} << 0 << "vantrel " VANTREL_VERSION "\n" << "";
+        QTest::newRow("an unknown option") << QStringList{"--colourful"} << 2 << "" << "--help";
+        QTest::newRow("two files") << QStringList{"a.bmp", "b.bmp"} << 2 << "" << "--help";
+    }
+    void theOptionsAnswerInTheUsualForm()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Run run = runProgram(arguments);
+        QCOMPARE(run.status, status);
+        if (out.endsWith('\n'))
+            QCOMPARE(run.out, out);
+        else if (!out.isEmpty())
+            QVERIFY2(run.out.contains(out), qPrintable(run.out));
+        else
+            QVERIFY2(run.out.isEmpty(), qPrintable(run.out));
+        if (!err.isEmpty())
+            QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    }
+
+    void aFileOnTheCommandLineOpensAsTheOpenCommandWould_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("a picture") << fixture::bitmap24(3, 1, {{1, 2, 3}, {4, 5, 6}, {1, 2, 3}}) << true;
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("damaged") << fixture::solid24(40, 40, {1, 2, 3}).left(300) << false;
+    }
+    void aFileOnTheCommandLineOpensAsTheOpenCommandWould()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, opens);
+        const QString path = folder_.path("argument.bmp");
+        QFile::remove(path);
+        if (!bytes.isEmpty())
+            folder_.write("argument.bmp", bytes);
+        QCOMPARE(parseCommandLine({"vantrel", path}).file, path);
+
+        Window byArgument, byDialog;
+        byArgument.form.openAtStart(path);
+        byDialog.open(path);
+        QCOMPARE(byArgument.platform.errors, byDialog.platform.errors);
+        QCOMPARE(byArgument.tableColours(), byDialog.tableColours());
+        QCOMPARE(byArgument.state().SrcName, byDialog.state().SrcName);
+        QCOMPARE(byArgument.platform.errors.isEmpty(), opens);
+        QCOMPARE(byArgument.state().ColorCount, opens ? 2 : 0);
+    }
+
+    void aDroppedBitmapOpensAndOtherDropsAreRefused()
+    {
+        Window w;
+        const QString text = folder_.write("notes.txt", "not a picture");
+        QVERIFY(!drop(w, {QUrl::fromLocalFile(text)}));
+        QVERIFY(!drop(w, {QUrl::fromLocalFile(picture()), QUrl::fromLocalFile(picture())}));
+        QVERIFY(!drop(w, {QUrl(QStringLiteral("https://example.org/picture.bmp"))}));
+        QVERIFY(w.platform.calls.isEmpty());
+        QVERIFY(drop(w, {QUrl::fromLocalFile(picture())}));
+        QVERIFY(w.platform.errors.isEmpty());
+        QCOMPARE(w.state().ColorCount, 2);
+        // Named otherwise, a file that is a bitmap inside is one.
+        const QString renamed = folder_.write("picture.data", fixture::solid24(2, 2, {9, 9, 9}));
+        QVERIFY(drop(w, {QUrl::fromLocalFile(renamed)}));
+        QCOMPARE(w.tableColours(), QList<ColourValue>{rgb({9, 9, 9})});
+    }
+
+    void tabGoesThroughTheButtonsThenTheShownSwatches()
+    {
+        Window w;
+        w.openGood(picture());
+        w.replace(0, rgb({7, 7, 7})); // something to undo: the undo button takes the focus too
+        w.form.imgOpen()->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> reached{QApplication::focusWidget()};
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+        }
+        QCOMPARE(reached, (QList<QWidget*>{w.form.imgOpen(), w.form.imgSave(), w.form.imgRe(), w.form.imgEnd(),
+                                           w.form.imgUndo(), w.form.swatch(0), w.form.swatch(1), w.form.image1(),
+                                           w.form.imgOpen()}));
+    }
+
+    void enterAndSpaceActivateButtonsAndSwatches()
+    {
+        Window w;
+        w.openGood(picture());
+        w.platform.calls.clear();
+        w.form.swatch(1)->setFocus(Qt::TabFocusReason);
+        w.platform.answerColour(fixture::ScriptedPlatform::kCancel);
+        QTest::keyClick(w.form.swatch(1), Qt::Key_Space);
+        QCOMPARE(w.platform.calls, QStringList{"colour #060504"});
+        w.form.imgOpen()->setFocus(Qt::TabFocusReason);
+        w.platform.cancelOpen();
+        QTest::keyClick(w.form.imgOpen(), Qt::Key_Return);
+        QCOMPARE(w.platform.calls.last(), QStringLiteral("open"));
+    }
+
+    void theFocusMarkShowsOnEveryColour_data()
+    {
+        QTest::addColumn<Bgr>("colour");
+        QTest::newRow("blue") << Bgr{255, 0, 0};
+        QTest::newRow("black") << Bgr{0, 0, 0};
+        QTest::newRow("white") << Bgr{255, 255, 255};
+    }
+    void theFocusMarkShowsOnEveryColour()
+    {
+        QFETCH(Bgr, colour);
+        Window w;
+        w.openGood(folder_.write("one.bmp", fixture::solid24(2, 2, colour)));
+        Swatch* swatch = w.form.swatch(0);
+        swatch->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(swatch->hasFocus());
+        const QImage marked = swatch->grab().toImage();
+        // A black ring outside a white one: two pixels, one of them unlike
+        // the swatch's colour whatever it is.
+        QCOMPARE(QColor(marked.pixel(0, 0)), QColor(Qt::black));
+        QCOMPARE(QColor(marked.pixel(1, 1)), QColor(Qt::white));
+        QCOMPARE(QColor(marked.pixel(marked.width() / 2, marked.height() / 2)), QColor(colour.r, colour.g, colour.b));
+    }
+
+    void theShortcutsActByTheKeysPosition_data()
+    {
+        QTest::addColumn<int>("letter"); // on an Arabic layout
+        QTest::addColumn<quint32>("keyCode");
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("Ctrl+O: open") << 0x062E << quint32(32) << "open";
+        QTest::newRow("Ctrl+S: save") << 0x0633 << quint32(39) << "yesno";
+        QTest::newRow("Ctrl+Q: exit") << 0x0636 << quint32(24) << "yesno";
+    }
+    void theShortcutsActByTheKeysPosition()
+    {
+        QFETCH(int, letter);
+        QFETCH(quint32, keyCode);
+        QFETCH(QString, asked);
+        const Qt::Key latin = keyCode == 32 ? Qt::Key_O : keyCode == 39 ? Qt::Key_S : Qt::Key_Q;
+        for (bool arabic : {false, true}) {
+            Window w;
+            w.openGood(picture());
+            w.platform.calls.clear();
+            if (asked == "open")
+                w.platform.cancelOpen();
+            else
+                w.platform.answerYesNo(false);
+            if (latin == Qt::Key_Q)
+                w.platform.answerYesNo(false); // Exit asks twice
+            if (arabic)
+                pressArabicKey(&w.form, letter, keyCode, Qt::ControlModifier);
+            else
+                QTest::keyClick(&w.form, latin, Qt::ControlModifier);
+            QVERIFY2(!w.platform.calls.isEmpty() && w.platform.calls.first().startsWith(asked),
+                     qPrintable(w.platform.calls.join('|')));
+        }
+    }
+
+    void eachSwatchSaysWhatItIsAndTheLabelCountsTheColours()
+    {
+        // 400 colours in 2 rows: the first colour thrice, the others once or
+        // twice; 16 of them have no swatch.
+        std::vector<Bgr> pixels;
+        for (int i = 0; i < 400; ++i)
+            pixels.push_back({std::uint8_t(i), std::uint8_t(i >> 8), 50});
+        for (int i = 0; i < 400; ++i)
+            pixels.push_back(i < 2 ? Bgr{0, 0, 50} : Bgr{std::uint8_t(i), std::uint8_t(i >> 8), 50});
+        Window w;
+        w.openGood(folder_.write("many.bmp", fixture::bitmap24(400, 2, pixels)));
+        const QString isolatedHex = QChar(0x2066) + QStringLiteral("#320000") + QChar(0x2069);
+        QCOMPARE(w.form.swatch(0)->toolTip(), isolatedHex + QStringLiteral(" · %1 بكسل").arg(QLocale().toString(3)));
+        QCOMPARE(w.form.swatch(0)->accessibleName(), QStringLiteral("#320000، %1 بكسل").arg(QLocale().toString(3)));
+        QCOMPARE(w.form.swatch(1)->toolTip(),
+                 QChar(0x2066) + QStringLiteral("#320001") + QChar(0x2069) + QStringLiteral(" · %1 بكسل").arg(QLocale().toString(1)));
+        QCOMPARE(w.form.swatch(2)->toolTip(),
+                 QChar(0x2066) + QStringLiteral("#320002") + QChar(0x2069) + QStringLiteral(" · %1 بكسل").arg(QLocale().toString(2)));
+        const QString label = w.form.colourSummary()->text();
+        QVERIFY2(label.contains(QLocale().toString(400)), qPrintable(label));
+        QVERIFY2(label.contains(QLocale().toString(384)), qPrintable(label));
+        QCOMPARE(w.form.imgOpen()->accessibleName(), QStringLiteral("فتح"));
+        QCOMPARE(w.form.imgUndo()->accessibleName(), QStringLiteral("تراجع"));
+    }
+
+    void theWindowIsNeverSmallerThanItsControls()
+    {
+        Window w;
+        w.form.resize(100, 100);
+        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+        const QRect controls = w.form.swatch(0)->geometry() | w.form.swatch(383)->geometry()
+            | w.form.imgRedo()->geometry() | w.form.colourSummary()->geometry();
+        QCOMPARE(w.form.minimumSize(), w.form.minimumSize().expandedTo(QSize(controls.right() + 1, controls.bottom() + 1)).boundedTo(room));
+        QVERIFY(w.form.width() >= std::min(controls.right() + 1, room.width()));
+        QVERIFY(w.form.height() >= std::min(controls.bottom() + 1, room.height()));
+    }
+};
+
+QTEST_MAIN(DesktopTest)
+#include "tst_desktop.moc"
