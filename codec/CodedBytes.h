@@ -30,6 +30,17 @@ public:
         return piece_[at_++];
     }
 
+    // The next `count` bytes where they lie together in the piece read, or
+    // null (and nothing taken) when they do not: then next() takes them.
+    const std::uint8_t* take(std::size_t count)
+    {
+        if (held_ - at_ < count)
+            return nullptr;
+        const std::uint8_t* bytes = piece_.get() + at_;
+        at_ += count;
+        return bytes;
+    }
+
 private:
     bool refill()
     {

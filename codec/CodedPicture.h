@@ -44,6 +44,15 @@ public:
         x_ += std::int32_t(count);
     }
 
+    // Writes `count` pixels, the k-th of colour colourAt(k), whose place
+    // expect() has checked.
+    template <typename ColourAt>
+    void pixels(std::int64_t count, ColourAt&& colourAt)
+    {
+        storePixels(into_.row(y_) + 3 * std::int64_t(x_), count, x_ + count == into_.width, colourAt);
+        x_ += std::int32_t(count);
+    }
+
     // Writes one pixel whose place expect() has checked.
     void pixel(std::uint32_t colour)
     {

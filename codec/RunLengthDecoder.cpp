@@ -30,6 +30,18 @@ public:
     bool absolute(CodedBytes& in, CodedPicture& picture, int count)
     {
         picture.expect(count);
+        const int padded = count + count % 2;
+        if (const std::uint8_t* indices = in.take(std::size_t(padded))) {
+            std::uint32_t seen = 0;
+            picture.pixels(count, [&](std::int64_t k) {
+                const std::uint32_t c = palette_[indices[k]];
+                seen |= c;
+                return c;
+            });
+            if (seen & Palette::kMissing)
+                missing();
+            return true;
+        }
         for (int i = 0; i < count; ++i) {
             const int index = in.next();
             if (index < 0)
@@ -40,11 +52,15 @@ public:
     }
 
 private:
+    [[noreturn]] void missing() const
+    {
+        throw BitmapError(BitmapError::Reason::BadPaletteIndex, path_,
+                          "a pixel refers to a palette entry the file does not have");
+    }
     std::uint32_t colour(int index) const
     {
         if (!palette_.holds(std::uint32_t(index)))
-            throw BitmapError(BitmapError::Reason::BadPaletteIndex, path_,
-                              "a pixel refers to a palette entry the file does not have");
+            missing();
         return palette_[std::uint32_t(index)];
     }
 

@@ -128,6 +128,7 @@ private slots:
     void readsEveryVariant();
     void readsRowsLongerThanAPiece_data();
     void readsRowsLongerThanAPiece();
+    void readsWide32BitRows();
     void agreesWithQt_data();
     void agreesWithQt();
     void reportsEmbeddedStreams_data();
@@ -206,6 +207,9 @@ void TestBitmapReader::readsEveryVariant_data()
         << bitmap(info({.width = 2, .bitCount = 8, .coloursUsed = 300}), rampPalette(300),
                   Bytes().bytes({255, 1, 0, 0}))
         << 2 << 1 << QList<uint>{0xff0007, 0x01fe07};
+    QTest::newRow("8 bits, a row of 7")
+        << bitmap(info({.width = 7, .bitCount = 8, .coloursUsed = 4}), p0123, Bytes().bytes({3, 2, 1, 0, 1, 2, 3, 0}))
+        << 7 << 1 << QList<uint>{kP3, kP2, kP1, kP0, kP1, kP2, kP3};
     QTest::newRow("24 bits, a gap before the pixels, fill of the file's own")
         << bitmap(info({.width = 1}), Bytes().zeros(10), Bytes().bytes({1, 2, 3, 0xee})) << 1 << 1
         << QList<uint>{0x030201};
@@ -223,10 +227,26 @@ void TestBitmapReader::readsEveryVariant_data()
         << bitmap(info({.width = 3, .bitCount = 16, .compression = 3}), Bytes().u32(0xf800).u32(0x07e0).u32(0x001f),
                   Bytes().u16(0xf800).u16(0x0400).u16(0x0010).zeros(2))
         << 3 << 1 << QList<uint>{0xff0000, 0x008200, 0x000084};
+    QTest::newRow("16 bits, 5-6-5 masks, a row of 9")
+        << bitmap(info({.width = 9, .bitCount = 16, .compression = 3}), Bytes().u32(0xf800).u32(0x07e0).u32(0x001f),
+                  Bytes().u16(0xffff).u16(0x0000).u16(0xf800).u16(0x07e0).u16(0x001f).u16(0x8410).u16(0x1863)
+                      .u16(0x4208).u16(0x0821).zeros(2))
+        << 9 << 1
+        << QList<uint>{0xffffff, 0x000000, 0xff0000, 0x00ff00, 0x0000ff, 0x848284, 0x190c19, 0x424142, 0x080408};
+    QTest::newRow("16 bits, 3-3-2 masks, a row of 8")
+        << bitmap(info({.width = 8, .bitCount = 16, .compression = 3}), Bytes().u32(0xe0).u32(0x1c).u32(0x03),
+                  Bytes().u16(0x00ff).u16(0x0024).u16(0x0049).u16(0x0092).u16(0x00b6).u16(0x0003).u16(0x0001)
+                      .u16(0xff00))
+        << 8 << 1
+        << QList<uint>{0xffffff, 0x242400, 0x494955, 0x9292aa, 0xb6b6aa, 0x0000ff, 0x000055, 0x000000};
     QTest::newRow("16 bits, 4-4-4-4 masks with alpha after a 40-byte header")
         << bitmap(info({.width = 1, .bitCount = 16, .compression = 6}),
                   Bytes().u32(0x0f00).u32(0x00f0).u32(0x000f).u32(0xf000), Bytes().u16(0xf8c3).zeros(2))
         << 1 << 1 << QList<uint>{0x88cc33};
+    QTest::newRow("16 bits, a mask reaching past the pixel's bits")
+        << bitmap(info({.width = 1, .bitCount = 16, .compression = 3}), Bytes().u32(0xffff8000).u32(0x7fe0).u32(0x1f),
+                  Bytes().u16(0xffff).zeros(2))
+        << 1 << 1 << QList<uint>{0x00ffff};
     QTest::newRow("16 bits, 5-6-5 masks in a 108-byte header")
         << bitmap(info({.size = 108, .width = 1, .bitCount = 16, .compression = 3, .masks = {0xf800, 0x07e0, 0x001f}}),
                   {}, Bytes().u16(0xffff).zeros(2))
@@ -234,6 +254,11 @@ void TestBitmapReader::readsEveryVariant_data()
     QTest::newRow("32 bits, 8-8-8 without masks")
         << bitmap(info({.width = 2, .bitCount = 32}), {}, Bytes().bytes({1, 2, 3, 0xaa, 4, 5, 6, 0xbb})) << 2 << 1
         << QList<uint>{0x030201, 0x060504};
+    QTest::newRow("32 bits, 8-8-8 without masks, a row of 7")
+        << bitmap(info({.width = 7, .bitCount = 32}), {},
+                  Bytes().bytes({1, 2, 3, 0xaa, 4, 5, 6, 0xbb, 7, 8, 9, 0xcc, 10, 11, 12, 0xdd, 13, 14, 15, 0xee,
+                                 16, 17, 18, 0xff, 19, 20, 21, 0x11}))
+        << 7 << 1 << QList<uint>{0x030201, 0x060504, 0x090807, 0x0c0b0a, 0x0f0e0d, 0x121110, 0x151413};
     QTest::newRow("32 bits, 10-10-10-2 masks in a 56-byte header")
         << bitmap(info({.size = 56, .width = 1, .bitCount = 32, .compression = 6,
                         .masks = {0x3ff00000, 0x000ffc00, 0x000003ff, 0xc0000000}}),
@@ -268,6 +293,10 @@ void TestBitmapReader::readsEveryVariant_data()
         << bitmap(info({.width = 3, .height = 2, .bitCount = 8, .compression = 1}), palette({kP0, kP1, kP2}),
                   Bytes().bytes({1, 1, 0, 0, 1, 2}))
         << 3 << 2 << QList<uint>{kP2, kP0, kP0, kP1, kP0, kP0};
+    QTest::newRow("RLE8: data that ends inside an absolute run")
+        << bitmap(info({.width = 5, .height = 1, .bitCount = 8, .compression = 1}), palette({kP0, kP1, kP2}),
+                  Bytes().bytes({0, 4, 1, 2}))
+        << 5 << 1 << QList<uint>{kP1, kP2, kP0, kP0, kP0};
     QTest::newRow("RLE8: early end of bitmap")
         << bitmap(info({.width = 2, .height = 2, .bitCount = 8, .compression = 1}), p01, Bytes().bytes({1, 1, 0, 1}))
         << 2 << 2 << QList<uint>{kP0, kP0, kP1, kP0};
@@ -342,6 +371,27 @@ void TestBitmapReader::readsRowsLongerThanAPiece()
     } catch (const BitmapError& refused) {
         QCOMPARE(int(refused.reason()), reason);
     }
+}
+
+// Rows of 32-bit pixels wide enough to be stored sixteen at a time, on
+// every alignment of the rows in memory; pixel (x, y) has blue x, green y,
+// red x + y.
+void TestBitmapReader::readsWide32BitRows()
+{
+    constexpr int kWidth = 43, kHeight = 16;
+    Bytes rows;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            rows.bytes({unsigned(x), unsigned(y), unsigned(x + y), 0xaa});
+    const QByteArray file = bitmap(info({.width = kWidth, .height = -kHeight, .bitCount = 32}), {}, rows);
+    const BitmapSource source(write(file).toStdString());
+    const BitmapHeaders headers = readBitmapHeaders(source);
+    const Decoded decoded = decodeInto(source, headers, 0xa5);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            QCOMPARE(decoded.pixels[y * kWidth + x], uint(x + y) << 16 | uint(y) << 8 | uint(x));
+    QVERIFY(decoded.fillZero);
+    QVERIFY(decoded.guardIntact);
 }
 
 // Qt's own reader must see the same pixels. Qt 6.4 widens the 5- and
@@ -523,6 +573,8 @@ void TestBitmapReader::refusesPixels_data()
         << int(Reason::BadPaletteIndex);
     QTest::newRow("RLE8 run of an index past the palette") << rle8(2, 1, Bytes().bytes({2, 7, 0, 1}))
                                                            << int(Reason::BadPaletteIndex);
+    QTest::newRow("RLE8 absolute run of an index past the palette")
+        << rle8(4, 1, Bytes().bytes({0, 3, 1, 0, 2, 0, 0, 1})) << int(Reason::BadPaletteIndex);
     QTest::newRow("RLE4 absolute run of an index past the palette")
         << bitmap(info({.width = 4, .bitCount = 4, .compression = 2}), p01, Bytes().bytes({0, 3, 0x01, 0x20, 0, 1}))
         << int(Reason::BadPaletteIndex);
