@@ -54,14 +54,32 @@ constexpr int kRedMask = 40;
 constexpr int kGreenMask = 44;
 constexpr int kBlueMask = 48;
 constexpr int kAlphaMask = 52;
+constexpr int kBitFieldsSize = 12;      // red, green, blue masks after a 40-byte header
+constexpr int kAlphaBitFieldsSize = 16; // and the alpha mask, for BI_ALPHABITFIELDS
 constexpr int kV2HeaderSize = 52;  // BITMAPV2INFOHEADER: with the colour masks
 constexpr int kV3HeaderSize = 56;  // BITMAPV3INFOHEADER: and the alpha mask
 constexpr int kV4HeaderSize = 108; // BITMAPV4HEADER
 constexpr int kV5HeaderSize = 124; // BITMAPV5HEADER
 
-// OS/2 2.x header (BITMAPINFOHEADER2): 16 to 64 bytes.
+// OS/2 2.x header (BITMAPINFOHEADER2): 16 to 64 bytes. Its first 40 bytes
+// are those of the information header (width and height unsigned there);
+// the fields after them say how the picture was made and change nothing
+// in how its pixels are read: rows are always stored bottom-up.
 constexpr int kOs2MinHeaderSize = 16;
 constexpr int kOs2MaxHeaderSize = 64;
+constexpr int kOs2Units = 40;         // usUnits: 0, pixels per metre
+constexpr int kOs2Reserved = 42;      // usReserved
+constexpr int kOs2Recording = 44;     // usRecording: 0, rows bottom-up
+constexpr int kOs2Rendering = 46;     // usRendering: the halftoning the picture went through
+constexpr int kOs2Size1 = 48;         // cSize1, cSize2: parameters of that halftoning
+constexpr int kOs2Size2 = 52;
+constexpr int kOs2ColourEncoding = 56; // ulColorEncoding: 0, palette entries are RGB
+constexpr int kOs2Identifier = 60;     // ulIdentifier: for the application's own use
+
+// Palette entries, blue, green, red (and a reserved byte): 3 bytes after a
+// 12-byte header, 4 bytes after every other.
+constexpr int kCorePaletteEntrySize = 3;
+constexpr int kPaletteEntrySize = 4;
 
 // biCompression values. OS/2 2.x headers use 3 and 4 for their own codings.
 constexpr std::uint32_t kUncompressed = 0;   // BI_RGB
@@ -73,6 +91,20 @@ constexpr std::uint32_t kPng = 5;            // BI_PNG: an embedded PNG stream
 constexpr std::uint32_t kAlphaBitFields = 6; // BI_ALPHABITFIELDS
 constexpr std::uint32_t kOs2Huffman1D = 3;   // OS/2: 1 bit a pixel, fax Huffman coding
 constexpr std::uint32_t kOs2Rle24 = 4;       // OS/2: 24 bits a pixel, run-length coded
+
+// Run-length codings (RLE8, RLE4, OS/2 RLE24): pairs of bytes. A first byte
+// of 1 to 255 repeats the pixel that follows that many times; a first byte
+// of 0 is an escape, told by the second byte: end of line, end of bitmap, a
+// move by the two unsigned bytes that follow (right, then up), or, from 3
+// on, that many pixels stored as they are, padded to a 16-bit boundary.
+constexpr std::uint8_t kRleEscape = 0;
+constexpr std::uint8_t kRleEndOfLine = 0;
+constexpr std::uint8_t kRleEndOfBitmap = 1;
+constexpr std::uint8_t kRleDelta = 2;
+
+// 64 bits a pixel: blue, green, red and alpha as signed 16-bit fixed point
+// numbers with 13 fraction bits, in linear light.
+constexpr int kWideOne = 8192; // 1.0
 
 // The canonical layout: what the working copy and every saved file are.
 // The file header and a 40-byte information header (54 bytes), then rows

@@ -6,7 +6,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
 
 namespace vantrel {
 
@@ -49,6 +54,48 @@ void BitmapSource::read(std::int64_t offset, void* into, std::size_t count) cons
     if (offset < 0 || readUpTo(offset, into, count) != count)
         throw BitmapError(BitmapError::Reason::CutShort, path_,
                           "file ends before byte " + std::to_string(offset + std::int64_t(count)));
+}
+
+void BitmapSource::readScattered(std::int64_t offset, const Piece* pieces, std::size_t count) const
+{
+    std::int64_t wanted = offset;
+    for (std::size_t i = 0; i < count; ++i)
+        wanted += std::int64_t(pieces[i].count);
+    if (offset < 0)
+        throw BitmapError(BitmapError::Reason::CutShort, path_, "file ends before byte " + std::to_string(wanted));
+
+    std::vector<iovec> left(count);
+    for (std::size_t i = 0; i < count; ++i)
+        left[i] = {pieces[i].into, pieces[i].count};
+    iovec* next = left.data();
+    iovec* const end = next + count;
+    std::int64_t at = offset;
+    while (next != end) {
+        if (next->iov_len == 0) {
+            ++next;
+            continue;
+        }
+        const int batch = int(std::min<std::ptrdiff_t>(end - next, IOV_MAX));
+        const ssize_t got = ::preadv(fd_, next, batch, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw BitmapError(BitmapError::Reason::CannotOpen, path_, std::strerror(errno), errno);
+        if (got == 0)
+            throw BitmapError(BitmapError::Reason::CutShort, path_,
+                              "file ends before byte " + std::to_string(wanted));
+        at += got;
+        // Steps over the pieces filled whole and into a part-filled one.
+        std::size_t done = std::size_t(got);
+        while (next != end && done >= next->iov_len) {
+            done -= next->iov_len;
+            ++next;
+        }
+        if (next != end) {
+            next->iov_base = static_cast<std::uint8_t*>(next->iov_base) + done;
+            next->iov_len -= done;
+        }
+    }
 }
 
 } // namespace vantrel

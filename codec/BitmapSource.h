@@ -29,6 +29,16 @@ public:
     // Reads up to `count` bytes at `offset`; returns how many there were.
     std::size_t readUpTo(std::int64_t offset, void* into, std::size_t count) const;
 
+    // A piece of memory that a scattered read fills.
+    struct Piece {
+        void* into;
+        std::size_t count;
+    };
+    // Reads the consecutive bytes at `offset` into the pieces in turn, with
+    // as few system calls as the system allows (preadv). Throws BitmapError
+    // (CutShort) when the file ends before them.
+    void readScattered(std::int64_t offset, const Piece* pieces, std::size_t count) const;
+
 private:
     std::string path_;
     int fd_ = -1;

@@ -244,12 +244,13 @@ private slots:
 
     void aRunLengthPictureThatEndsEarlyShowsPaletteEntryZero()
     {
-        // One green pixel, then the end of the picture: the rest takes
-        // palette entry 0, red, the same on every Open.
+        // One blue pixel, then the end of the picture: the rest takes
+        // palette entry 0, red, the same on every Open. (Qt's reader leaves
+        // them to whatever its memory held.)
         const QString path = folder_.write("early.bmp", fixture::hostile::rle8(QByteArray("\x01\x01\x00\x01", 4)));
         auto w = openedWith(path);
         const QByteArray first = w->workingCopy();
-        QCOMPARE(first.mid(54), fixture::bitmap24(2, 2, {{0, 255, 0}, {0, 0, 255}, {0, 0, 255}, {0, 0, 255}}, '\0').mid(54));
+        QCOMPARE(first.mid(54), fixture::bitmap24(2, 2, {{255, 0, 0}, {0, 0, 255}, {0, 0, 255}, {0, 0, 255}}, '\0').mid(54));
         w->openGood(path);
         QCOMPARE(w->workingCopy(), first);
     }

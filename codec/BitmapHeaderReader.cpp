@@ -1,0 +1,337 @@
+// Reads and checks the headers of a bitmap file: every check the headers
+// allow is made here, before a pixel is decoded, so that decodePixels can
+// only fail on the pixel data itself.
+
+#include "BitmapError.h"
+#include "BitmapLayout.h"
+#include "BitmapReader.h"
+#include "BitmapStorage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace vantrel {
+
+namespace {
+
+using Reason = BitmapError::Reason;
+using Coding = BitmapHeaders::Storage::Coding;
+
+[[noreturn]] void refuse(const BitmapSource& file, Reason reason, const std::string& detail)
+{
+    throw BitmapError(reason, file.path(), detail);
+}
+
+// The families of information header, told apart by its size alone.
+//
+// A 40-byte header is read as the Windows one. OS/2 2.x allows 40 bytes
+// too, but such a file cannot be told from a Windows file by its header;
+// most 40-byte files are Windows', where compression 3 means colour masks
+// and 4 an embedded JPEG stream. Sizes 52 and 56 are the Windows versions
+// with colour masks. Every other size from 16 to 64 bytes is an OS/2 2.x
+// header, where compression 3 is the fax coding and 4 is RLE24.
+enum class HeaderKind { Core, Windows, Os2 };
+
+std::optional<HeaderKind> kindOfHeader(std::uint32_t size)
+{
+    switch (size) {
+    case bmp::kCoreHeaderSize:
+        return HeaderKind::Core;
+    case bmp::kInfoHeaderSize:
+    case bmp::kV2HeaderSize:
+    case bmp::kV3HeaderSize:
+    case bmp::kV4HeaderSize:
+    case bmp::kV5HeaderSize:
+        return HeaderKind::Windows;
+    default:
+        if (size >= bmp::kOs2MinHeaderSize && size <= bmp::kOs2MaxHeaderSize)
+            return HeaderKind::Os2;
+        return std::nullopt;
+    }
+}
+
+// The information header's fields, whatever its version; fields a short
+// OS/2 2.x header leaves out read as 0.
+struct InfoFields {
+    HeaderKind kind;
+    std::uint32_t size;
+    std::int64_t width;
+    std::int64_t height; // negative for top-down rows
+    int bitCount;
+    std::uint32_t compression;
+    std::uint32_t imageSize;
+    std::uint32_t coloursUsed;
+    std::uint8_t masks[bmp::kBitFieldsSize]; // red, green, blue, inside the header from 52 bytes on
+};
+
+// How the pixels are coded, from the compression and the bit count.
+struct Coded {
+    Coding coding = Coding::Bgr24;
+    BitmapHeaders::Embedded embedded = BitmapHeaders::Embedded::None;
+    bool masks = false;       // BitFields with masks the file gives
+    int masksAfterHeader = 0; // bytes of masks after a 40-byte header
+};
+
+bool isCompressed(Coding coding)
+{
+    return coding == Coding::Rle8 || coding == Coding::Rle4 || coding == Coding::Rle24 || coding == Coding::Huffman1D;
+}
+
+bool isIndexedBitCount(int bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8; }
+
+Coded uncompressed(const BitmapSource& file, int bits)
+{
+    if (isIndexedBitCount(bits))
+        return {Coding::Indexed};
+    switch (bits) {
+    case 16:
+    case 32:
+        return {Coding::BitFields};
+    case 24:
+        return {Coding::Bgr24};
+    case 64:
+        return {Coding::Wide};
+    default:
+        refuse(file, Reason::BadBitCount, std::to_string(bits) + " bits a pixel");
+    }
+}
+
+Coded codingOf(const BitmapSource& file, const InfoFields& info)
+{
+    const int bits = info.bitCount;
+    auto needBits = [&](bool fits) {
+        if (!fits)
+            refuse(file, Reason::BadBitCount,
+                   std::to_string(bits) + " bits a pixel with compression " + std::to_string(info.compression));
+    };
+    if (info.kind == HeaderKind::Core || info.compression == bmp::kUncompressed)
+        return uncompressed(file, bits);
+    switch (info.compression) {
+    case bmp::kRle8:
+        needBits(bits == 8);
+        return {Coding::Rle8};
+    case bmp::kRle4:
+        needBits(bits == 4);
+        return {Coding::Rle4};
+    default:
+        break;
+    }
+    if (info.kind == HeaderKind::Os2) {
+        if (info.compression == bmp::kOs2Huffman1D) {
+            needBits(bits == 1);
+            return {Coding::Huffman1D};
+        }
+        if (info.compression == bmp::kOs2Rle24) {
+            needBits(bits == 24);
+            return {Coding::Rle24};
+        }
+    } else {
+        switch (info.compression) {
+        case bmp::kBitFields:
+        case bmp::kAlphaBitFields: {
+            needBits(bits == 16 || bits == 32);
+            Coded coded{Coding::BitFields};
+            coded.masks = true;
+            if (info.size == std::uint32_t(bmp::kInfoHeaderSize))
+                coded.masksAfterHeader =
+                    info.compression == bmp::kBitFields ? bmp::kBitFieldsSize : bmp::kAlphaBitFieldsSize;
+            return coded;
+        }
+        case bmp::kJpeg: {
+            Coded coded;
+            coded.embedded = BitmapHeaders::Embedded::Jpeg;
+            return coded;
+        }
+        case bmp::kPng: {
+            Coded coded;
+            coded.embedded = BitmapHeaders::Embedded::Png;
+            return coded;
+        }
+        default:
+            break;
+        }
+    }
+    refuse(file, Reason::BadCompression, "compression " + std::to_string(info.compression));
+}
+
+InfoFields readInfo(const BitmapSource& file, std::int64_t at)
+{
+    std::uint8_t sizeField[4];
+    file.read(at, sizeField, sizeof sizeField);
+    const std::uint32_t size = bmp::get32(sizeField + bmp::kInfoSize);
+    const std::optional<HeaderKind> kind = kindOfHeader(size);
+    if (!kind)
+        refuse(file, Reason::BadHeaderSize, "an information header of " + std::to_string(size) + " bytes");
+
+    std::uint8_t h[bmp::kV5HeaderSize] = {};
+    file.read(at, h, size);
+    InfoFields info{};
+    info.kind = *kind;
+    info.size = size;
+    if (*kind == HeaderKind::Core) {
+        info.width = bmp::get16(h + bmp::kCoreWidth);
+        info.height = bmp::get16(h + bmp::kCoreHeight);
+        info.bitCount = bmp::get16(h + bmp::kCoreBitCount);
+        info.compression = bmp::kUncompressed;
+    } else {
+        // OS/2 2.x declares width and height unsigned; as signed numbers,
+        // the values past 2^31 that no file can hold are refused below.
+        info.width = std::int32_t(bmp::get32(h + bmp::kWidth));
+        info.height = std::int32_t(bmp::get32(h + bmp::kHeight));
+        info.bitCount = bmp::get16(h + bmp::kBitCount);
+        info.compression = bmp::get32(h + bmp::kCompression);
+        info.imageSize = bmp::get32(h + bmp::kImageSize);
+        info.coloursUsed = bmp::get32(h + bmp::kColoursUsed);
+        std::memcpy(info.masks, h + bmp::kRedMask, sizeof info.masks);
+    }
+    return info;
+}
+
+ChannelMask channelOf(const BitmapSource& file, std::uint32_t mask, const char* name)
+{
+    const std::optional<ChannelMask> channel = ChannelMask::of(mask);
+    if (!channel)
+        refuse(file, Reason::BadBitFields, std::string("the ") + name + " mask's bits are not one run");
+    return *channel;
+}
+
+ChannelMasks masksOf(const BitmapSource& file, const std::uint8_t* redGreenBlue)
+{
+    return {channelOf(file, bmp::get32(redGreenBlue), "red"),
+            channelOf(file, bmp::get32(redGreenBlue + 4), "green"),
+            channelOf(file, bmp::get32(redGreenBlue + 8), "blue")};
+}
+
+// The colour masks of a picture without masks of its own: 5-5-5 for 16
+// bits a pixel, 8-8-8 for 32.
+ChannelMasks defaultMasks(int bits)
+{
+    if (bits == 16)
+        return {*ChannelMask::of(0x7c00), *ChannelMask::of(0x03e0), *ChannelMask::of(0x001f)};
+    return {*ChannelMask::of(0xff0000), *ChannelMask::of(0x00ff00), *ChannelMask::of(0x0000ff)};
+}
+
+// Reads the palette between the headers (ending at `from`) and the pixel
+// data: the entries the header declares (all 2^bits when it says 0 or has
+// no such field), no more than 2^bits of them, and only as many as lie
+// before the pixel data.
+Palette readPalette(const BitmapSource& file, const InfoFields& info, std::int64_t from, std::int64_t pixelOffset)
+{
+    const int entrySize = info.kind == HeaderKind::Core ? bmp::kCorePaletteEntrySize : bmp::kPaletteEntrySize;
+    const std::int64_t possible = std::int64_t(1) << info.bitCount;
+    const std::int64_t declared = info.coloursUsed != 0 ? std::int64_t(info.coloursUsed) : possible;
+    const std::int64_t held = std::min({declared, possible, (pixelOffset - from) / entrySize});
+    if (held < 1)
+        refuse(file, Reason::BadPaletteIndex, "no palette");
+
+    std::uint8_t bytes[Palette::kMaxEntries * bmp::kPaletteEntrySize];
+    file.read(from, bytes, std::size_t(held * entrySize));
+    Palette palette;
+    palette.count = int(held);
+    for (int i = 0; i < palette.count; ++i) {
+        const std::uint8_t* entry = bytes + i * entrySize;
+        palette.colours[std::size_t(i)] = bgrColour(entry[0], entry[1], entry[2]);
+    }
+    return palette;
+}
+
+} // namespace
+
+BitmapHeaders readBitmapHeaders(const BitmapSource& file)
+{
+    std::uint8_t signature[2] = {};
+    file.readUpTo(0, signature, 2);
+    if (signature[0] != 'B' || (signature[1] != 'M' && signature[1] != 'A'))
+        refuse(file, Reason::NotABitmap, "no bitmap signature");
+    // A bitmap array: its first element's header, then that bitmap's own
+    // file header, whose pixel offset counts from the start of the file.
+    const std::int64_t base = signature[1] == 'A' ? bmp::kArrayHeaderSize : 0;
+
+    std::uint8_t fileHeader[bmp::kFileHeaderSize];
+    file.read(base, fileHeader, sizeof fileHeader);
+    if (fileHeader[bmp::kSignature] != 'B' || fileHeader[bmp::kSignature + 1] != 'M')
+        refuse(file, Reason::NotABitmap, "the array's first picture is not a bitmap");
+    const std::int64_t pixelOffset = bmp::get32(fileHeader + bmp::kPixelOffset);
+
+    const std::int64_t infoAt = base + bmp::kFileHeaderSize;
+    const InfoFields info = readInfo(file, infoAt);
+    if (info.width <= 0 || info.height == 0)
+        refuse(file, Reason::BadSize,
+               std::to_string(info.width) + " x " + std::to_string(info.height) + " pixels");
+    const std::int64_t width = info.width;
+    const std::int64_t rows = info.height < 0 ? -info.height : info.height;
+    const bool topDown = info.height < 0;
+
+    const Coded coded = codingOf(file, info);
+    const bool compressed = coded.embedded == BitmapHeaders::Embedded::None && isCompressed(coded.coding);
+    if (compressed && topDown)
+        refuse(file, Reason::CompressedTopDown, "compressed rows stored top-down");
+
+    if (width * bmp::kBytesPerPixel > INT32_MAX)
+        refuse(file, Reason::WidthOverflow, std::to_string(width) + " pixels a row");
+    const std::int64_t workingCopy = bmp::canonicalFileSize(width, rows);
+    if (workingCopy > bmp::kLargestFile)
+        throw BitmapError(Reason::TooLarge, file.path(), "larger than a bitmap file can be", 0, workingCopy);
+
+    const std::int64_t headersEnd = infoAt + info.size + coded.masksAfterHeader;
+    if (pixelOffset < headersEnd || pixelOffset >= file.size())
+        refuse(file, Reason::BadPixelOffset, "pixel data said to start at byte " + std::to_string(pixelOffset));
+
+    BitmapHeaders headers;
+    headers.width = std::int32_t(width);
+    headers.height = std::int32_t(rows);
+    if (coded.embedded != BitmapHeaders::Embedded::None) {
+        const std::int64_t streamSize = info.imageSize != 0 ? info.imageSize : file.size() - pixelOffset;
+        if (pixelOffset + streamSize > file.size())
+            refuse(file, Reason::CutShort, "the embedded picture is cut short");
+        headers.embedded = coded.embedded;
+        headers.streamOffset = pixelOffset;
+        headers.streamSize = streamSize;
+        return headers;
+    }
+
+    auto storage = std::make_shared<BitmapHeaders::Storage>();
+    storage->coding = coded.coding;
+    storage->bitCount = info.bitCount;
+    storage->topDown = topDown;
+    storage->pixelOffset = pixelOffset;
+    storage->dataEnd = file.size();
+
+    switch (coded.coding) {
+    case Coding::Indexed:
+    case Coding::Rle8:
+    case Coding::Rle4:
+    case Coding::Huffman1D:
+        storage->palette = readPalette(file, info, headersEnd, pixelOffset);
+        break;
+    case Coding::BitFields:
+        if (!coded.masks) {
+            storage->masks = defaultMasks(info.bitCount);
+        } else if (coded.masksAfterHeader != 0) {
+            std::uint8_t masks[bmp::kBitFieldsSize];
+            file.read(infoAt + info.size, masks, sizeof masks);
+            storage->masks = masksOf(file, masks);
+        } else {
+            storage->masks = masksOf(file, info.masks);
+        }
+        break;
+    default:
+        break;
+    }
+
+    if (!compressed) {
+        const std::int64_t rowBits = width * info.bitCount;
+        storage->storedStride = (rowBits + 31) / 32 * 4;
+        // The last row's fill may be missing; its pixels may not.
+        const std::int64_t pixelsEnd = pixelOffset + storage->storedStride * (rows - 1) + (rowBits + 7) / 8;
+        if (pixelsEnd > file.size())
+            refuse(file, Reason::CutShort, "pixel rows cut short: they need " + std::to_string(pixelsEnd) + " bytes");
+    }
+
+    headers.storage_ = storage;
+    return headers;
+}
+
+} // namespace vantrel

@@ -1,0 +1,199 @@
+// The run-length codings: RLE8 and RLE4 (palette indices of 8 and 4 bits)
+// and OS/2's RLE24 (colours of 3 bytes, blue, green, red). Pixels the data
+// leaves undefined, skipped by a move, cut off by an early end of line or
+// of bitmap, or missing because the data ends early, take palette entry 0,
+// or black for RLE24.
+
+#include "PixelDecoders.h"
+
+#include "BitmapLayout.h"
+#include "CodedBytes.h"
+#include "CodedPicture.h"
+
+namespace vantrel {
+
+namespace {
+
+// What each coding stores a pixel as, and how an absolute run is padded.
+// encoded() writes a run of `count` pixels whose coded value starts with
+// the byte `value`; absolute() reads a run of `count` pixels stored as they
+// are. Both return false where the data ends.
+class Rle8Pixels {
+public:
+    Rle8Pixels(const Palette& palette, const std::string& path) : palette_(palette), path_(path) {}
+
+    bool encoded(CodedBytes&, CodedPicture& picture, int count, int value)
+    {
+        picture.run(count, colour(value));
+        return true;
+    }
+    bool absolute(CodedBytes& in, CodedPicture& picture, int count)
+    {
+        picture.expect(count);
+        const int padded = count + count % 2;
+        if (const std::uint8_t* indices = in.take(std::size_t(padded))) {
+            std::uint32_t seen = 0;
+            picture.pixels(count, [&](std::int64_t k) {
+                const std::uint32_t c = palette_[indices[k]];
+                seen |= c;
+                return c;
+            });
+            if (seen & Palette::kMissing)
+                missing();
+            return true;
+        }
+        for (int i = 0; i < count; ++i) {
+            const int index = in.next();
+            if (index < 0)
+                return false;
+            picture.pixel(colour(index));
+        }
+        return count % 2 == 0 || in.next() >= 0;
+    }
+
+private:
+    [[noreturn]] void missing() const
+    {
+        throw BitmapError(BitmapError::Reason::BadPaletteIndex, path_,
+                          "a pixel refers to a palette entry the file does not have");
+    }
+    std::uint32_t colour(int index) const
+    {
+        if (!palette_.holds(std::uint32_t(index)))
+            missing();
+        return palette_[std::uint32_t(index)];
+    }
+
+    const Palette& palette_;
+    const std::string& path_;
+};
+
+class Rle4Pixels {
+public:
+    Rle4Pixels(const Palette& palette, const std::string& path) : palette_(palette), path_(path) {}
+
+    // The run alternates the two indices of its byte, the high one first.
+    bool encoded(CodedBytes&, CodedPicture& picture, int count, int pair)
+    {
+        picture.expect(count);
+        const std::uint32_t high = colour(pair >> 4);
+        const std::uint32_t low = count > 1 ? colour(pair & 0xf) : high;
+        for (int i = 0; i < count; ++i)
+            picture.pixel(i % 2 == 0 ? high : low);
+        return true;
+    }
+    bool absolute(CodedBytes& in, CodedPicture& picture, int count)
+    {
+        picture.expect(count);
+        int pair = 0;
+        for (int i = 0; i < count; ++i) {
+            if (i % 2 == 0 && (pair = in.next()) < 0)
+                return false;
+            picture.pixel(colour(i % 2 == 0 ? pair >> 4 : pair & 0xf));
+        }
+        const int bytes = (count + 1) / 2;
+        return bytes % 2 == 0 || in.next() >= 0;
+    }
+
+private:
+    std::uint32_t colour(int index) const
+    {
+        if (!palette_.holds(std::uint32_t(index)))
+            throw BitmapError(BitmapError::Reason::BadPaletteIndex, path_,
+                              "a pixel refers to a palette entry the file does not have");
+        return palette_[std::uint32_t(index)];
+    }
+
+    const Palette& palette_;
+    const std::string& path_;
+};
+
+class Rle24Pixels {
+public:
+    // The value is the colour's blue byte; green and red follow.
+    bool encoded(CodedBytes& in, CodedPicture& picture, int count, int blue)
+    {
+        const int green = in.next(), red = in.next();
+        if (red < 0)
+            return false;
+        picture.run(count, bgrColour(std::uint8_t(blue), std::uint8_t(green), std::uint8_t(red)));
+        return true;
+    }
+    // The count is of pixels, 3 bytes each.
+    bool absolute(CodedBytes& in, CodedPicture& picture, int count)
+    {
+        picture.expect(count);
+        for (int i = 0; i < count; ++i) {
+            std::uint32_t colour;
+            if (!next(in, colour))
+                return false;
+            picture.pixel(colour);
+        }
+        return count % 2 == 0 || in.next() >= 0;
+    }
+
+private:
+    static bool next(CodedBytes& in, std::uint32_t& colour)
+    {
+        const int blue = in.next(), green = in.next(), red = in.next();
+        if (red < 0)
+            return false;
+        colour = bgrColour(std::uint8_t(blue), std::uint8_t(green), std::uint8_t(red));
+        return true;
+    }
+};
+
+template <typename Pixels>
+void decodeWith(CodedBytes& in, CodedPicture& picture, Pixels pixels)
+{
+    for (;;) {
+        const int first = in.next();
+        const int second = in.next();
+        if (second < 0)
+            break;
+        if (first != bmp::kRleEscape) {
+            if (!pixels.encoded(in, picture, first, second))
+                break;
+        } else if (second == bmp::kRleEndOfLine) {
+            picture.endLine();
+        } else if (second == bmp::kRleEndOfBitmap) {
+            break;
+        } else if (second == bmp::kRleDelta) {
+            const int right = in.next();
+            const int up = in.next();
+            if (up < 0)
+                break;
+            picture.move(right, up);
+        } else if (!pixels.absolute(in, picture, second)) {
+            break;
+        }
+    }
+    picture.finish();
+}
+
+} // namespace
+
+void decodeRunLengths(const BitmapSource& file, const Storage& storage, const CanonicalPixels& into)
+{
+    CodedBytes in(file, storage.pixelOffset, storage.dataEnd);
+    const std::string& path = file.path();
+    switch (storage.coding) {
+    case Storage::Coding::Rle8: {
+        CodedPicture picture(into, storage.palette[0], path);
+        decodeWith(in, picture, Rle8Pixels(storage.palette, path));
+        break;
+    }
+    case Storage::Coding::Rle4: {
+        CodedPicture picture(into, storage.palette[0], path);
+        decodeWith(in, picture, Rle4Pixels(storage.palette, path));
+        break;
+    }
+    default: {
+        CodedPicture picture(into, bgrColour(0, 0, 0), path);
+        decodeWith(in, picture, Rle24Pixels());
+        break;
+    }
+    }
+}
+
+} // namespace vantrel
