@@ -10,4 +10,6 @@ function(vantrel_add_fuzz_replay name)
     target_link_libraries(${name}_replay PRIVATE ${ARGN})
     target_compile_options(${name}_replay PRIVATE ${VANTREL_WARNINGS})
     add_test(NAME replay_${name} COMMAND ${name}_replay ${VANTREL_FUZZ_DIR}/corpus/${name})
+    set_tests_properties(replay_${name} PROPERTIES ENVIRONMENT "${VANTREL_TEST_ENVIRONMENT}"
+                                                   TIMEOUT ${VANTREL_TEST_TIMEOUT})
 endfunction()

@@ -1,21 +1,25 @@
-// The Open road on arbitrary bytes written as a file: the picture load
-// (the plain 24-bit reader or Qt's decoders), the 24-bit working copy
-// written from the loaded picture, and the geometry read and scan over that
-// copy. The load may refuse the file with a message; once it has accepted
-// one, every later step must succeed, the working copy must read back as
-// the very picture loaded (the display shows what the working copy holds),
-// and the input file must be left as it was. Anything else aborts the run
-// so that libFuzzer keeps the input.
+// The Open road on arbitrary bytes written as a file: the picture read into
+// a new working copy in a private working folder (the project's reader for
+// bitmaps, Qt's decoders for other content and for streams inside a
+// bitmap), then the geometry read and the scan over the working copy. The
+// import may refuse the file with a message naming it, and leaves nothing
+// in the folder then; once it has accepted one, the working copy must be a
+// canonical bitmap whose geometry the import gave, every later step must
+// succeed, the same file must import to the same bytes again, and the
+// input must be left as it was. Anything else aborts the run so that
+// libFuzzer keeps the input.
 
 #include "BitmapError.h"
-#include "BitmapFile.h"
-#include "BitmapGeometry.h"
-#include "BitmapWriter.h"
+#include "BitmapLayout.h"
 #include "ColourTable.h"
 #include "CoreBridge.h"
-#include "PictureReader.h"
+#include "Geometry.h"
+#include "PictureImport.h"
+#include "ScanPass.h"
 #include "UserError.h"
+#include "WorkingFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -24,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace vantrel;
 
@@ -35,38 +40,79 @@ namespace {
     std::abort();
 }
 
-// The input file and the working copy, in a folder of their own under
-// TMPDIR.
+// The input file and the working folder's base, in a folder of their own
+// under TMPDIR.
 struct Files {
     QTemporaryDir folder;
     QString input = folder.filePath(QStringLiteral("input.bmp"));
-    QString work = folder.filePath(QStringLiteral("Q.rgn"));
+    QString base = folder.filePath(QStringLiteral("base"));
 };
 
 Files& files()
 {
     static Files& made = *new Files;
-    if (!made.folder.isValid())
+    if (!made.folder.isValid() || !QDir().mkpath(made.base))
         fault("cannot make a folder for the files");
+    QFile::setPermissions(made.base, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return made;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The working copy the import makes of the input, read back whole; a null
+// array when the import refused it. `folder` holds nothing else after.
+QByteArray imported(WorkingFiles& folder, const QString& input)
+{
+    const QString workPath = folder.pathOf(WorkingFiles::kWorkingCopy);
+    std::unique_ptr<WorkingCopy> copy;
+    try {
+        copy = importPicture(input, folder, workPath);
+    } catch (const UserError& refused) {
+        if (!refused.message().contains(input))
+            fault("a refusal does not name the file", refused.message());
+        if (QDir(folder.folderPath()).entryList(QDir::Files).filter(QStringLiteral(".rgn")).size() != 0)
+            fault("a refused file left a working copy behind");
+        return {};
+    }
+    const MappedFile& file = copy->file();
+    const QByteArray bytes(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
+    EditorState s;
+    resetTable(s);
+    try {
+        const Geometry g = readGeometry(file);
+        if (!(g == copy->geometry()) || file.size() != g.requiredFileSize()
+            || file.size() != bmp::canonicalFileSize(g.width(), g.ImgHeight))
+            fault("the working copy is not the canonical bitmap of its geometry");
+        scanPass(file, g, s);
+    } catch (const BitmapError& refused) {
+        fault("the working copy was refused", QString::fromStdString(refused.what()));
+    }
+    if (s.ColorCount < 1)
+        fault("the scan listed no colour");
+    folder.removeFile(WorkingFiles::kIncoming);
+    return bytes;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The window's own platform is not needed, only Qt's decoders, which
-    // the offscreen platform provides without a display. Qt gets arguments
-    // of its own so that it takes none of libFuzzer's.
+    // Qt's decoders need an application, which the offscreen platform
+    // gives without a display; Qt gets arguments of its own so that it
+    // takes none of libFuzzer's.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "fuzz_open";
     static char* argv[] = {name, nullptr};
     new QGuiApplication(argc, argv);
-    // The program raises Qt's decoding limit to 4096 MB so that very large
-    // pictures open. Here it stays low: a header may declare any size, and
-    // a decode of 64 MB at most keeps every run quick and well inside the
-    // memory limit, while the limit's refusal is still exercised.
+    // The program lets Qt decode up to 4096 MB so that very large pictures
+    // open; here a header may declare any size, and 64 MB at most keeps
+    // every run quick and inside the memory limit, while the limit's
+    // refusal is still exercised.
     QImageReader::setAllocationLimit(64);
     return 0;
 }
@@ -80,48 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!input.open(QIODevice::WriteOnly | QIODevice::Truncate) || input.write(bytes) != bytes.size())
             fault("cannot write the input file");
     }
-
-    QImage picture;
-    try {
-        picture = readPicture(f.input);
-    } catch (const UserError& refused) {
-        if (!refused.message().contains(f.input))
-            fault("a refusal does not name the file", refused.message());
-        return 0;
-    }
-    if (picture.isNull() || picture.format() != QImage::Format_BGR888)
-        fault("the load gave no 24-bit picture");
-
-    try {
-        writeBitmap24(picture, f.work);
-    } catch (const UserError& failed) {
-        fault("the working copy could not be written", failed.message());
-    }
-
-    static EditorState& s = *new EditorState;
-    resetTable(s);
-    s.ColorCount = 0;
-    try {
-        const BitmapFile work(toStatePath(f.work), BitmapFile::Access::Read);
-        readGeometry(work, s);
-        if (s.RowBytes != picture.width() * 3 || s.ImgHeight != picture.height())
-            fault("the working copy's geometry is not the picture's");
-        scanPass(work, s);
-    } catch (const BitmapError& refused) {
-        fault("the working copy was refused", QString::fromStdString(refused.what()));
-    }
-    if (s.ColorCount < 1)
-        fault("the scan listed no colour");
-
-    try {
-        if (readPicture(f.work) != picture)
-            fault("the working copy does not read back as the loaded picture");
-    } catch (const UserError& refused) {
-        fault("the working copy cannot be read back", refused.message());
-    }
-
-    QFile input(f.input);
-    if (!input.open(QIODevice::ReadOnly) || input.readAll() != bytes)
+    WorkingFiles folder(QFile::encodeName(f.base).toStdString());
+    folder.ensure();
+    const QByteArray first = imported(folder, f.input);
+    if (!first.isNull() && imported(folder, f.input) != first)
+        fault("the same file imported to other bytes");
+    if (bytesOf(f.input) != bytes)
         fault("the input file was changed");
     return 0;
 }

@@ -1,17 +1,20 @@
 // Arbitrary bytes written as a file and handed to the geometry read. It
 // must accept exactly the files that hold the rows their header promises;
-// on an accepted file the scan, replace and invert passes run, and each
-// must leave exactly the file and the table that a plain model, one pixel
-// at a time over a copy of the bytes, gives. Any difference, including a
-// byte changed outside the pixel rows, aborts the run so that libFuzzer
-// keeps the input.
+// on an accepted file the scan, replace (and the paint that undoes it) and
+// invert passes run, and each must leave exactly the file, the table and
+// the counts that a plain model, one pixel at a time over a copy of the
+// bytes, gives. Any difference, including a byte changed outside the pixel
+// rows, aborts the run so that libFuzzer keeps the input.
 
 #include "BitmapError.h"
-#include "BitmapFile.h"
-#include "BitmapGeometry.h"
+#include "BitmapLayout.h"
 #include "ColourTable.h"
+#include "Geometry.h"
 #include "InvertPass.h"
+#include "MappedFile.h"
+#include "PixelSet.h"
 #include "ReplacePass.h"
+#include "ScanPass.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -78,7 +82,7 @@ struct Model {
     // Whether the geometry read must accept the file, and its geometry.
     bool acceptable()
     {
-        if (bytes.size() < std::size_t(bitmap::kHeaderSize))
+        if (bytes.size() < std::size_t(bmp::kCanonicalHeaderSize))
             return false;
         width = int32At(bytes, 18);
         height = int32At(bytes, 22);
@@ -86,7 +90,7 @@ struct Model {
         if (rowBytes > INT32_MAX || rowBytes < INT32_MIN)
             return false;
         stride = rowBytes + (rowBytes % 4 == 0 ? 0 : 4 - rowBytes % 4);
-        return width < 1 || height < 1 || std::int64_t(bytes.size()) >= bitmap::kHeaderSize + stride * height;
+        return width < 1 || height < 1 || std::int64_t(bytes.size()) >= bmp::kCanonicalHeaderSize + stride * height;
     }
 
     template <typename Step>
@@ -96,7 +100,7 @@ struct Model {
             return;
         for (std::int64_t row = 0; row < height; ++row)
             for (std::int64_t x = 0; x < width; ++x)
-                step(bytes.data() + bitmap::kHeaderSize + row * stride + 3 * x);
+                step(bytes.data() + bmp::kCanonicalHeaderSize + row * stride + 3 * x);
     }
 
     void scan()
@@ -106,6 +110,14 @@ struct Model {
             if (table.size() < std::size_t(kTableSize) && listed.insert(c).second)
                 table.push_back(c);
         });
+    }
+
+    // The pixels of each colour now, and how many colours there are.
+    std::unordered_map<ColourValue, std::int64_t> counts()
+    {
+        std::unordered_map<ColourValue, std::int64_t> pixels;
+        eachPixel([&](const std::uint8_t* p) { ++pixels[makeColour(p[2], p[1], p[0])]; });
+        return pixels;
     }
 
     void replace(ColourValue from, std::uint8_t b, std::uint8_t g, std::uint8_t r)
@@ -135,11 +147,15 @@ struct Model {
     }
 };
 
-void compareTable(const EditorState& s, const Model& model, const char* after)
+void compareTable(const EditorState& s, Model& model, const char* after)
 {
-    bool same = s.ColorCount == std::int64_t(model.table.size());
-    for (int i = 0; same && i < s.ColorCount; ++i)
-        same = entryColour(s, i) == model.table[std::size_t(i)];
+    const auto counts = model.counts();
+    bool same = s.ColorCount == std::int64_t(model.table.size()) && s.Present.distinct() == std::int64_t(counts.size());
+    for (int i = 0; same && i < s.ColorCount; ++i) {
+        const ColourValue c = model.table[std::size_t(i)];
+        const auto found = counts.find(c);
+        same = entryColour(s, i) == c && s.Listed.pixels(c) == (found == counts.end() ? 0 : found->second);
+    }
     for (int i = s.ColorCount; same && i < kTableSize; ++i)
         same = s.RedTab[std::size_t(i)] == EmptyMark && s.GreenTab[std::size_t(i)] == EmptyMark
             && s.BlueTab[std::size_t(i)] == EmptyMark;
@@ -149,10 +165,10 @@ void compareTable(const EditorState& s, const Model& model, const char* after)
     }
 }
 
-void compareFile(const BitmapFile& file, const Model& model, const char* after)
+void compareFile(const MappedFile& file, const Model& model, const char* after)
 {
     if (file.size() != std::int64_t(model.bytes.size())
-        || std::memcmp(file.rowData(1), model.bytes.data(), model.bytes.size()) != 0) {
+        || (file.size() > 0 && std::memcmp(file.data(), model.bytes.data(), model.bytes.size()) != 0)) {
         std::fprintf(stderr, "fuzz_passes: the file after %s differs from the model's\n", after);
         std::abort();
     }
@@ -173,10 +189,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     resetTable(s);
     s.ColorCount = 0;
 
-    std::optional<BitmapFile> opened;
+    std::optional<MappedFile> opened;
+    Geometry g;
     try {
-        opened.emplace(inputPath(), BitmapFile::Access::ReadWrite);
-        readGeometry(*opened, s);
+        opened.emplace(inputPath(), MappedFile::Access::ReadWrite);
+        g = readGeometry(*opened);
     } catch (const BitmapError&) {
         if (acceptable)
             fault("the geometry read refused a file that holds its rows");
@@ -184,13 +201,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!acceptable)
         fault("the geometry read accepted a file that does not hold its rows");
-    BitmapFile& file = *opened;
-    if (s.RowBytes != model.width * 3 || s.ImgHeight != model.height
-        || (s.RowBytes > 0 && strideOf(s) != model.stride))
+    MappedFile& file = *opened;
+    if (g.RowBytes != model.width * 3 || g.ImgHeight != model.height || (g.RowBytes > 0 && g.stride() != model.stride))
         fault("the geometry read gave another geometry");
-    requirePixelArray(file, s);
 
-    scanPass(file, s);
+    scanPass(file, g, s);
     model.scan();
     compareTable(s, model, "the scan");
     compareFile(file, model, "the scan");
@@ -199,21 +214,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The replaced entry and the new colour come from the input's last
         // bytes, so that the fuzzer steers them too.
         const int entry = data[size - 1] % s.ColorCount;
-        s.NewB = data[size - 2];
-        s.NewG = data[size - 3];
-        s.NewR = data[size - 4];
-        replacePass(file, s, entry);
-        model.replace(model.table[std::size_t(entry)], s.NewB, s.NewG, s.NewR);
+        const Bgr from = Bgr::of(entryColour(s, entry)), to{data[size - 2], data[size - 3], data[size - 4]};
+        std::vector<std::uint8_t> other = model.bytes; // as before the replacement
+        PixelSet rewritten(g.pixelCount());
+        const std::int64_t count = replacePass(file, g, from, to, &rewritten);
+        model.replace(from.colour(), to.b, to.g, to.r);
         compareFile(file, model, "the replacement");
-        compareTable(s, model, "the replacement");
+        if (count != rewritten.size())
+            fault("the replacement kept another number of pixels than it rewrote");
+        // Painting what it rewrote takes it back, and does it again.
+        paintPass(file, g, rewritten, from);
+        std::swap(model.bytes, other);
+        compareFile(file, model, "the undo of the replacement");
+        std::swap(model.bytes, other);
+        paintPass(file, g, rewritten, to);
+        compareFile(file, model, "the redo of the replacement");
     }
 
-    invertPass(file, s);
+    invertPass(file, g);
     model.invert();
     compareFile(file, model, "the invert");
 
-    // A second scan without a reset appends only the colours not yet listed.
-    scanPass(file, s);
+    // A second scan without a reset appends only the colours not yet
+    // listed, and counts afresh.
+    scanPass(file, g, s);
     model.scan();
     compareTable(s, model, "a second scan");
     return 0;
