@@ -47,10 +47,10 @@ void ListedColours::erase(ColourValue c)
 {
     if (!contains(c))
         return;
+    std::size_t hole = std::size_t(find(c));
     bits_[c >> 6] &= ~(std::uint64_t(1) << (c & 63));
     // Linear probing without tombstones: move later members of the same
     // cluster back into the hole when their home does not lie after it.
-    std::size_t hole = std::size_t(find(c));
     slots_[hole] = {};
     for (std::size_t i = (hole + 1) & (kSlots - 1); slots_[i].colour != kNoColour; i = (i + 1) & (kSlots - 1)) {
         const std::size_t want = home(slots_[i].colour);
