@@ -39,14 +39,14 @@ public:
     }
     std::int64_t distinct() const { return distinct_; }
 
-    // For scans that set bits a word at a time: the words, and the count
-    // put right afterwards.
-    std::uint64_t* words() { return words_.data(); }
-    void recount()
+    // Adds the colours of another set, kWords words of its bits, as a
+    // count shared between threads makes them.
+    void merge(const std::uint64_t* words)
     {
-        distinct_ = 0;
-        for (const std::uint64_t w : words_)
-            distinct_ += std::popcount(w);
+        for (std::size_t i = 0; i < kWords; ++i) {
+            distinct_ += std::popcount(words[i] & ~words_[i]);
+            words_[i] |= words[i];
+        }
     }
 
 private:

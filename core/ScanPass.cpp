@@ -111,12 +111,10 @@ void countRows(const MappedFile& file, const Geometry& g, std::int32_t first, Ed
     for (std::thread& t : others)
         t.join();
 
-    std::uint64_t* present = s.Present.words();
     for (const Tally& tally : tallies) {
         if (!tally.complete)
             throwCutShortWhileMapped(file);
-        for (std::size_t w = 0; w < PictureColours::kWords; ++w)
-            present[w] |= tally.present[w];
+        s.Present.merge(tally.present.data());
         for (int slot = 0; slot < ListedColours::kSlots; ++slot)
             if (tally.listed[std::size_t(slot)] != 0)
                 s.Listed.addPixelsAt(slot, tally.listed[std::size_t(slot)]);
@@ -156,7 +154,6 @@ void scanPass(const MappedFile& file, const Geometry& g, EditorState& s)
             return false;
         });
     countRows(file, g, filledAfter + 1, s);
-    s.Present.recount();
 }
 
 std::int64_t countPixels(const MappedFile& file, const Geometry& g, ColourValue colour)

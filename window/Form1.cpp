@@ -65,7 +65,10 @@ Form1::Form1(Platform& platform, std::unique_ptr<WorkingFiles> files, QWidget* p
                                                     WorkingFiles::tempDirFromEnvironment()))
 {
     setWindowTitle(QStringLiteral("Vantrel"));
-    setWindowIcon(QIcon(QStringLiteral(":/vantrel.ico")));
+    QIcon icon(QStringLiteral(":/vantrel.ico"));
+    for (const char* size : {"48x48", "256x256"})
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1/apps/org.vantrel.Vantrel.png").arg(QLatin1String(size)));
+    setWindowIcon(icon);
     // Positions are absolute; only the texts read right to left.
     setLayoutDirection(Qt::LeftToRight);
     QPalette colours = palette();
@@ -83,13 +86,21 @@ Form1::Form1(Platform& platform, std::unique_ptr<WorkingFiles> files, QWidget* p
     buildControls();
     addShortcuts();
     setTabOrder();
+    fitToControls();
+    run([&] { startUp(editor_); });
+}
+
+void Form1::fitToControls()
+{
     // The grid's swatches are hidden until a picture lists its colours, so
     // the extent is worked out from where they all lie.
     for (QWidget* control : std::initializer_list<QWidget*>{ImgOpen, ImgSave, ImgRe, ImgEnd, ImgUndo, ImgRedo,
                                                           colourSummary_, Pic.front(), Pic.back(), Pic[kGridColumns - 1]})
         controlsExtent_ |= control->geometry();
     // A little room on the right and below.
-    controlsExtent_.adjust(0, 0, twips(0, 0, kMargin, kMargin).width(), twips(0, 0, kMargin, kMargin).height());
+    const QSize margin = twips(0, 0, kMargin, kMargin).size();
+    controlsExtent_.adjust(0, 0, margin.width(), margin.height());
+    // Never smaller than that, unless the screen is.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize room = screen ? screen->availableGeometry().size() : controlsExtent_.size();
     setMinimumSize(QSize(controlsExtent_.right() + 1, controlsExtent_.bottom() + 1).boundedTo(room));
@@ -97,7 +108,6 @@ Form1::Form1(Platform& platform, std::unique_ptr<WorkingFiles> files, QWidget* p
     resize(twips(0, 0, 8190, 8340).size().expandedTo(minimumSize()));
     if (screen)
         move(screen->availableGeometry().center() - rect().center());
-    run([&] { startUp(editor_); });
 }
 
 Form1::~Form1() = default;

@@ -28,9 +28,9 @@ class WindowSurface;
 
 // The program's one window: the picture, the image buttons and the grid of
 // 384 swatches, laid out in twips (1440 to the inch) at the screen's DPI.
-// It owns the editor's state, turns the user's mouse and key actions into
-// commands and shows what the commands report; it never touches file bytes
-// itself.
+// It owns the editor's state and the picture being edited, runs a command
+// for each of the user's mouse and key actions and a file dropped on it,
+// and shows what the commands report, failures included.
 class Form1 : public QWidget, public Screen {
     Q_OBJECT
 public:
@@ -94,6 +94,8 @@ private:
     void buildControls();
     void addShortcuts();
     void setTabOrder();
+    // The least size, that of the controls, and the first size and place.
+    void fitToControls();
     // A picture of the window's art, at the screen's scale.
     QPixmap art(const QString& name) const;
     ImageButton* imageButton(const QString& name, const QString& picture, QRect normal, QRect pressed,
