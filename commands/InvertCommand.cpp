@@ -11,10 +11,13 @@ namespace vantrel {
 
 namespace {
 
+// The pass, and the picture's colours turned as it turns them, so that no
+// count of them is needed afterwards.
 void invertWorkingCopy(Editor& e)
 {
     WorkingCopy& copy = checkedWorkingCopy(e);
     runGuarded(copy, [&] { invertPass(copy.file(), copy.geometry()); });
+    e.state.Present.invert();
 }
 
 // After the pass: the table of `snapshot`, and the counts worked out
@@ -28,7 +31,7 @@ void restoreTable(Editor& e, const TableSnapshot& snapshot)
     for (int i = 0; i < s.ColorCount; ++i)
         s.Listed.insert(entryColour(s, i));
     const WorkingCopy& copy = *e.document.copy;
-    runGuarded(copy, [&] { scanPass(copy.file(), copy.geometry(), s); });
+    runGuarded(copy, [&] { scanPass(copy.file(), copy.geometry(), s, Presence::Known); });
     refreshSwatches(e);
     refreshHistoryState(e);
     e.screen.pictureChanged();
@@ -44,7 +47,7 @@ void invertCommand(Editor& e)
     Inversion step;
     step.before = TableSnapshot::of(e.state);
     invertWorkingCopy(e);
-    reopenWorkingCopy(e);
+    reopenWorkingCopy(e, Presence::Known);
     step.after = TableSnapshot::of(e.state);
     e.document.history.push(std::move(step));
     refreshHistoryState(e);

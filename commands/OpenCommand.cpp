@@ -14,13 +14,13 @@ namespace vantrel {
 namespace {
 
 // Lists the working copy's colours on an empty table.
-void scanAfresh(Editor& e)
+void scanAfresh(Editor& e, Presence presence = Presence::Count)
 {
     EditorState& s = e.state;
     s.ColorCount = 0;
     resetTable(s);
     const WorkingCopy& copy = *e.document.copy;
-    runGuarded(copy, [&] { scanPass(copy.file(), copy.geometry(), s); });
+    runGuarded(copy, [&] { scanPass(copy.file(), copy.geometry(), s, presence); });
     refreshSwatches(e);
 }
 
@@ -68,12 +68,12 @@ void showOpenedPicture(Editor& e, std::unique_ptr<WorkingCopy> copy, const QStri
     refreshHistoryState(e);
 }
 
-void reopenWorkingCopy(Editor& e)
+void reopenWorkingCopy(Editor& e, Presence presence)
 {
     EditorState& s = e.state;
     s.Reopening = true;
     setGeometry(s, reportingBitmapErrors([&] { return readGeometry(e.document.copy->file()); }));
-    scanAfresh(e);
+    scanAfresh(e, presence);
     s.Reopening = false;
 }
 

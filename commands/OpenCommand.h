@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Editor.h"
+#include "ScanPass.h"
 
 #include <QString>
 
@@ -23,7 +24,8 @@ void openFile(Editor& e, const QString& path);
 void showOpenedPicture(Editor& e, std::unique_ptr<WorkingCopy> copy, const QString& source);
 
 // Rebuilds the table, the counts and the swatches from the working copy as
-// it is now, in place (after an Invert).
-void reopenWorkingCopy(Editor& e);
+// it is now, in place (after an Invert). With Presence::Known the set of
+// the picture's colours is already right.
+void reopenWorkingCopy(Editor& e, Presence presence = Presence::Count);
 
 } // namespace vantrel

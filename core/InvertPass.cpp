@@ -1,7 +1,7 @@
 #include "InvertPass.h"
 
 #include "PixelChunk.h"
-#include "PixelWalk.h"
+#include "RowShares.h"
 
 namespace vantrel {
 
@@ -109,7 +109,14 @@ void invertRow(std::uint8_t* row, std::int32_t rowBytes)
 
 void invertPass(MappedFile& file, const Geometry& g)
 {
-    walkRows(file, g, [](std::uint8_t* row, std::int32_t rowBytes) { invertRow(row, rowBytes); });
+    if (!g.hasPixels())
+        return;
+    // Each pixel on its own: the rows are shared out between threads.
+    const std::int64_t stride = g.stride();
+    inRowShares(file, 0, g.ImgHeight, rowShares(g, g.ImgHeight), [&](unsigned, std::int32_t from, std::int32_t to) {
+        for (std::int32_t r = from; r < to; ++r)
+            invertRow(file.data(Geometry::kPixelArrayOffset + stride * r), g.RowBytes);
+    });
 }
 
 ColourValue invertedColour(ColourValue c)

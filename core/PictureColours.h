@@ -39,6 +39,11 @@ public:
     }
     std::int64_t distinct() const { return distinct_; }
 
+    // The colours after an Invert, worked out from these rather than by
+    // counting the picture again: a grey v becomes grey 255 - v, every
+    // other colour has its red and blue exchanged. The count stays.
+    void invert();
+
     // Adds the colours of another set, kWords words of its bits, as a
     // count shared between threads makes them.
     void merge(const std::uint64_t* words)

@@ -2,31 +2,26 @@
 
 #include "ColourRuns.h"
 #include "ColourTable.h"
-#include "MappingGuard.h"
+#include "RowShares.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace vantrel {
 
 namespace {
 
-// Below this many pixels the count runs in one thread: starting others
-// would cost more than it saves.
-constexpr std::int64_t kPixelsForThreads = std::int64_t(1) << 20;
-constexpr unsigned kMostThreads = 16;
 // How many pixels ahead the count fetches the colour set's word.
 constexpr int kAhead = 64;
 
 // One thread's share of the count: the colours it met and the pixels of
 // each listed colour, by the colour's slot in ListedColours.
 struct Tally {
-    std::vector<std::uint64_t> present = std::vector<std::uint64_t>(PictureColours::kWords, 0);
+    std::vector<std::uint64_t> present;
     std::array<std::int64_t, ListedColours::kSlots> listed{};
-    bool complete = false;
 };
 
 // The colour value of a pixel from its stored bytes read as one
@@ -36,85 +31,78 @@ inline ColourValue colourOfStored(std::uint32_t bgr)
     return (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
 }
 
-// Counts rows [first, end): every colour met, and each listed colour's
-// pixels. A pixel is read as one 4-byte load, its fourth byte dropped,
-// but for the last of a row, whose fourth byte may lie past the file. A
-// pixel like the one before it costs no look-up; for the others, the word
-// of the colour set a few pixels ahead is fetched early, since the set is
-// too large for the nearest caches and its words are met in no order.
+// Counts rows [first, end): each listed colour's pixels, and when
+// `withPresence`, every colour met. A pixel is read as one 4-byte load,
+// its fourth byte dropped, but for the last of a row, whose fourth byte may
+// lie past the file. A pixel like the one before it costs no look-up; for
+// the others, the word of the colour set a few pixels ahead is fetched
+// early, since the set is too large for the nearest caches and its words
+// are met in no order.
+template <bool withPresence>
 void tallyRows(const MappedFile& file, const Geometry& g, std::int32_t first, std::int32_t end,
                const ListedColours& listed, Tally& tally)
 {
     const std::int32_t width = g.width();
     const std::int64_t stride = g.stride();
-    std::uint64_t* present = tally.present.data();
+    std::uint64_t* present = withPresence ? tally.present.data() : nullptr;
     std::uint32_t previous = 0xFFFFFFFF;
     int previousSlot = -1;
     const auto count = [&](std::uint32_t stored) {
         if (stored != previous) {
             previous = stored;
             const ColourValue c = colourOfStored(stored);
-            present[c >> 6] |= std::uint64_t(1) << (c & 63);
+            if constexpr (withPresence)
+                present[c >> 6] |= std::uint64_t(1) << (c & 63);
             previousSlot = listed.mayContain(c) && listed.contains(c) ? listed.slotOf(c) : -1;
         }
         if (previousSlot >= 0)
             ++tally.listed[std::size_t(previousSlot)];
     };
+    const auto fourAt = [](const std::uint8_t* p) {
+        std::uint32_t four;
+        std::memcpy(&four, p, sizeof four);
+        return four & 0xFFFFFF;
+    };
+    const std::int32_t fetched = std::max(0, width - 1 - kAhead);
     for (std::int32_t r = first; r < end; ++r) {
         const std::uint8_t* row = file.data(Geometry::kPixelArrayOffset + stride * r);
+        std::int32_t x = 0;
+        for (; x < fetched; ++x) {
+            const std::uint8_t* p = row + std::int64_t(x) * chunk::kPixelBytes;
+            if constexpr (withPresence) {
+                const ColourValue ahead = colourOfStored(fourAt(p + kAhead * chunk::kPixelBytes));
+                __builtin_prefetch(present + (ahead >> 6), 1);
+            }
+            count(fourAt(p));
+        }
+        for (; x < width - 1; ++x)
+            count(fourAt(row + std::int64_t(x) * chunk::kPixelBytes));
         const std::uint8_t* last = row + std::int64_t(width - 1) * chunk::kPixelBytes;
-        const std::uint8_t* p = row;
-        for (const std::uint8_t* fetchedAhead = last - kAhead * chunk::kPixelBytes; p < fetchedAhead;
-             p += chunk::kPixelBytes) {
-            std::uint32_t ahead;
-            std::memcpy(&ahead, p + kAhead * chunk::kPixelBytes, sizeof ahead);
-            const ColourValue c = colourOfStored(ahead & 0xFFFFFF);
-            __builtin_prefetch(present + (c >> 6), 1);
-            std::uint32_t four;
-            std::memcpy(&four, p, sizeof four);
-            count(four & 0xFFFFFF);
-        }
-        for (; p < last; p += chunk::kPixelBytes) {
-            std::uint32_t four;
-            std::memcpy(&four, p, sizeof four);
-            count(four & 0xFFFFFF);
-        }
         count(std::uint32_t(last[0]) | std::uint32_t(last[1]) << 8 | std::uint32_t(last[2]) << 16);
     }
 }
 
 // The count of rows [first, height) over as many threads as help, added
-// into s.Present and s.Listed.
-void countRows(const MappedFile& file, const Geometry& g, std::int32_t first, EditorState& s)
+// into s.Listed and, when `withPresence`, s.Present.
+void countRows(const MappedFile& file, const Geometry& g, std::int32_t first, EditorState& s, bool withPresence)
 {
     if (first >= g.ImgHeight || !g.hasPixels())
         return;
     const std::int32_t rows = g.ImgHeight - first;
-    const std::int64_t pixels = std::int64_t(rows) * g.width();
-    const unsigned threads = pixels < kPixelsForThreads
-        ? 1
-        : std::clamp(std::thread::hardware_concurrency(), 1u, std::min<unsigned>(kMostThreads, unsigned(rows)));
-
-    std::vector<Tally> tallies(threads);
-    const auto share = [&](unsigned i) {
-        const std::int32_t from = first + std::int32_t(std::int64_t(rows) * i / threads);
-        const std::int32_t to = first + std::int32_t(std::int64_t(rows) * (i + 1) / threads);
-        // Each thread guards its own reads: a file cut short under it ends
-        // its share, and the whole count is refused below.
-        tallies[i].complete = guardRange(file.data(), std::size_t(file.size()),
-                                         [&] { tallyRows(file, g, from, to, s.Listed, tallies[i]); });
-    };
-    std::vector<std::thread> others;
-    for (unsigned i = 1; i < threads; ++i)
-        others.emplace_back(share, i);
-    share(0);
-    for (std::thread& t : others)
-        t.join();
-
+    const unsigned shares = rowShares(g, rows);
+    std::vector<Tally> tallies(shares);
+    inRowShares(file, first, rows, shares, [&](unsigned share, std::int32_t from, std::int32_t to) {
+        Tally& tally = tallies[share];
+        if (withPresence) {
+            tally.present.assign(PictureColours::kWords, 0);
+            tallyRows<true>(file, g, from, to, s.Listed, tally);
+        } else {
+            tallyRows<false>(file, g, from, to, s.Listed, tally);
+        }
+    });
     for (const Tally& tally : tallies) {
-        if (!tally.complete)
-            throwCutShortWhileMapped(file);
-        s.Present.merge(tally.present.data());
+        if (withPresence)
+            s.Present.merge(tally.present.data());
         for (int slot = 0; slot < ListedColours::kSlots; ++slot)
             if (tally.listed[std::size_t(slot)] != 0)
                 s.Listed.addPixelsAt(slot, tally.listed[std::size_t(slot)]);
@@ -123,9 +111,11 @@ void countRows(const MappedFile& file, const Geometry& g, std::int32_t first, Ed
 
 } // namespace
 
-void scanPass(const MappedFile& file, const Geometry& g, EditorState& s)
+void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presence presence)
 {
-    s.Present.clear();
+    const bool counting = presence == Presence::Count;
+    if (counting)
+        s.Present.clear();
     for (int i = 0; i < s.ColorCount; ++i)
         s.Listed.setPixels(entryColour(s, i), 0);
 
@@ -137,7 +127,8 @@ void scanPass(const MappedFile& file, const Geometry& g, EditorState& s)
         file, g, 0,
         [&](Bgr colour, std::int64_t length) {
             const ColourValue c = colour.colour();
-            s.Present.insert(c);
+            if (counting)
+                s.Present.insert(c);
             if (!s.Listed.contains(c)) {
                 s.PixB = colour.b;
                 s.PixG = colour.g;
@@ -153,14 +144,23 @@ void scanPass(const MappedFile& file, const Geometry& g, EditorState& s)
             filledAfter = row;
             return false;
         });
-    countRows(file, g, filledAfter + 1, s);
+    countRows(file, g, filledAfter + 1, s, counting);
 }
 
 std::int64_t countPixels(const MappedFile& file, const Geometry& g, ColourValue colour)
 {
     const Bgr wanted = Bgr::of(colour);
     std::int64_t count = 0;
-    walkColourRuns(file, g, [&](Bgr c, std::int64_t length) { count += c == wanted ? length : 0; });
+    walkRows(file, g, [&](std::uint8_t* row, std::int32_t rowBytes) {
+        std::int64_t at = 0;
+#ifdef __SSE2__
+        const chunk::Chunk wantedChunk = chunk::Chunk::filledWith(wanted);
+        for (; at + chunk::kBytes <= rowBytes; at += chunk::kBytes)
+            count += std::popcount(chunk::Chunk::load(row + at).pixelsOf(wantedChunk));
+#endif
+        for (; at < rowBytes; at += chunk::kPixelBytes)
+            count += wanted.isAt(row + at);
+    });
     return count;
 }
 

@@ -10,9 +10,12 @@ namespace vantrel {
 // it is met, until the table is full; counts the pixels of every listed
 // colour (s.Listed) and notes every colour the picture holds (s.Present),
 // over the whole picture. Reads only. Entries already in the table stay
-// where they are, their counts started again from 0. The caller has
-// checked the file against the geometry.
-void scanPass(const MappedFile& file, const Geometry& g, EditorState& s);
+// where they are, their counts started again from 0. With Presence::Known
+// s.Present already holds the picture's colours (worked out another way)
+// and is left alone, which saves the dearest part of the count. The caller
+// has checked the file against the geometry.
+enum class Presence { Count, Known };
+void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presence presence = Presence::Count);
 
 // The number of pixels of one colour.
 std::int64_t countPixels(const MappedFile& file, const Geometry& g, ColourValue colour);

@@ -65,9 +65,18 @@ private slots:
         invert(w);
         QCOMPARE(w.tableColours(), (QList<ColourValue>{rgb({3, 2, 1}), rgb({250, 250, 250}), rgb({250, 0, 0})}));
         QCOMPARE(w.visibleSwatchColours(), w.tableColours());
+        // The colours and their counts follow, without a count of their own.
+        const PictureColours& present = w.state().Present;
+        QCOMPARE(present.distinct(), 3);
+        QVERIFY(present.contains(rgb({3, 2, 1})) && present.contains(rgb({250, 250, 250})) && present.contains(rgb({250, 0, 0})));
+        QVERIFY(!present.contains(rgb(a)) && !present.contains(rgb(b)));
+        QCOMPARE(w.state().Listed.pixels(rgb({3, 2, 1})), 5);
+        QCOMPARE(w.state().Listed.pixels(rgb({250, 0, 0})), 2);
         invert(w);
         QCOMPARE(w.workingCopy(), before);
         QCOMPARE(w.tableColours(), (QList<ColourValue>{rgb(a), rgb(b), rgb(c)}));
+        QVERIFY(w.state().Present.contains(rgb(a)) && w.state().Present.contains(rgb(b)) && w.state().Present.contains(rgb(c)));
+        QCOMPARE(w.state().Present.distinct(), 3);
         QCOMPARE(w.visibleSwatches(), 3);
     }
 

@@ -6,6 +6,8 @@
 
 #include <QKeyEvent>
 
+#include <set>
+
 #include <unistd.h>
 
 using namespace vantrel;
@@ -92,6 +94,17 @@ class UndoTest : public QObject {
     {
         QCOMPARE(w.workingCopy().mid(54), fixture::bitmap24(3, 2, model.pixels, '\0').mid(54));
         QCOMPARE(w.tableColours(), model.colours());
+        // Every colour of the picture, and each listed one's pixels.
+        std::set<ColourValue> present;
+        for (const Bgr& p : model.pixels)
+            present.insert(rgb(p));
+        QCOMPARE(w.state().Present.distinct(), std::int64_t(present.size()));
+        for (const ColourValue c : present) {
+            QVERIFY(w.state().Present.contains(c));
+            if (model.colours().contains(c))
+                QCOMPARE(w.state().Listed.pixels(c),
+                         std::int64_t(std::count_if(model.pixels.begin(), model.pixels.end(), [&](Bgr p) { return rgb(p) == c; })));
+        }
         QCOMPARE(w.visibleSwatchColours(), model.colours());
         QCOMPARE(w.shown(), fixture::pictureOf(w.workingCopy()));
     }

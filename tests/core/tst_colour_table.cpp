@@ -149,6 +149,33 @@ private slots:
         QCOMPARE(listed(s), QList<ColourValue>{rgb(a)});
     }
 
+    void theColoursOfAnInvertAreWorkedOutExactly()
+    {
+        // Colours all over the cube, greys and the corners among them.
+        PictureColours colours;
+        std::vector<ColourValue> some{makeColour(0, 0, 0), makeColour(255, 255, 255), makeColour(7, 7, 7),
+                                      makeColour(0, 0, 255), makeColour(255, 0, 0), makeColour(1, 2, 3),
+                                      makeColour(63, 64, 65), makeColour(200, 17, 64), makeColour(9, 9, 10)};
+        std::uint32_t x = 12345;
+        for (int i = 0; i < 20000; ++i) {
+            x = x * 1664525u + 1013904223u;
+            some.push_back(x >> 8);
+        }
+        for (const ColourValue c : some)
+            colours.insert(c);
+        const std::int64_t distinct = colours.distinct();
+        colours.invert();
+        PictureColours expected;
+        for (const ColourValue c : some) {
+            const std::uint8_t r = redOf(c), g = greenOf(c), b = blueOf(c);
+            expected.insert(r == g && g == b ? makeColour(255 - r, 255 - g, 255 - b) : makeColour(b, g, r));
+        }
+        QCOMPARE(colours.distinct(), distinct);
+        for (ColourValue c = 0; c < (1u << 24); ++c)
+            if (colours.contains(c) != expected.contains(c))
+                QFAIL(qPrintable(QString("colour %1 is wrong").arg(c, 6, 16, QLatin1Char('0'))));
+    }
+
     void listedColoursKeepTheirCountsThroughRemovals()
     {
         // Colours that share a slot's neighbourhood in the hash, removed in

@@ -224,6 +224,9 @@ private slots:
         scanPass(file, g, fast);
         const PlainScan plain = plainScan(file, g);
         compareScans(fast, plain);
+        // One colour's count alone, for the first few.
+        for (std::size_t i = 0; i < std::min<std::size_t>(plain.entries.size(), 5); ++i)
+            QCOMPARE(countPixels(file, g, plain.entries[i].colour()), plain.pixels[i]);
         // A second scan starts from a table that already lists colours.
         scanPass(file, g, fast);
         compareScans(fast, plainScan(file, g, plain.entries));
@@ -296,6 +299,19 @@ private slots:
             paintPass(fast, g, rewritten, to);
             QCOMPARE(bytesOf(files.fast), after);
         }
+    }
+
+    void aLargeInvertSharedBetweenThreadsWritesWhatThePlainWalkWrites()
+    {
+        const Pair files = writePair(1031, 1100, Kind::FewColours, 3);
+        {
+            MappedFile fast(files.fast, MappedFile::Access::ReadWrite);
+            MappedFile plain(files.plain, MappedFile::Access::ReadWrite);
+            const Geometry g = readGeometry(fast);
+            invertPass(fast, g);
+            plainInvert(plain, g);
+        }
+        QCOMPARE(bytesOf(files.fast), bytesOf(files.plain));
     }
 
     void invertWritesWhatThePlainWalkWrites_data() { addCases(); }

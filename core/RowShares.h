@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Geometry.h"
+#include "MappedFile.h"
+#include "MappingGuard.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace vantrel {
+
+// A pass over a large picture shared out between threads, a run of rows
+// each: memory, not one processor, is then what limits it.
+
+// How many shares `rows` rows of `g` are worth: one for a small picture,
+// where starting threads would cost more than they save.
+inline unsigned rowShares(const Geometry& g, std::int32_t rows)
+{
+    constexpr std::int64_t kPixelsForThreads = std::int64_t(1) << 20;
+    constexpr unsigned kMostThreads = 16;
+    if (rows < 2 || std::int64_t(rows) * g.width() < kPixelsForThreads)
+        return 1;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, std::min<unsigned>(kMostThreads, unsigned(rows)));
+}
+
+// Runs work(share, firstRow, endRow) for rows [first, first + rows) split
+// into `shares` runs, one thread each, and waits for them all. Each share
+// guards its own reads and writes; when the file was cut short under any
+// of them, throws BitmapError (CutShort) once they have all ended.
+template <typename Work>
+void inRowShares(const MappedFile& file, std::int32_t first, std::int32_t rows, unsigned shares, Work&& work)
+{
+    std::vector<char> complete(shares, 0);
+    const auto share = [&](unsigned i) {
+        const std::int32_t from = first + std::int32_t(std::int64_t(rows) * i / shares);
+        const std::int32_t to = first + std::int32_t(std::int64_t(rows) * (i + 1) / shares);
+        complete[i] = guardRange(file.data(), std::size_t(file.size()), [&] { work(i, from, to); });
+    };
+    std::vector<std::thread> others;
+    for (unsigned i = 1; i < shares; ++i)
+        others.emplace_back(share, i);
+    share(0);
+    for (std::thread& t : others)
+        t.join();
+    if (std::find(complete.begin(), complete.end(), 0) != complete.end())
+        throwCutShortWhileMapped(file);
+}
+
+} // namespace vantrel
