@@ -4,7 +4,6 @@
 #include "ColourTable.h"
 #include "CoreBridge.h"
 #include "ReplacePass.h"
-#include "ScanPass.h"
 #include "ScreenUpdates.h"
 #include "WorkingFiles.h"
 
@@ -130,11 +129,14 @@ void DelColor(Editor& e)
 
     Replacement step{Bgr::of(entryColour(s, index)), to, PixelSet(copy.geometry().pixelCount()),
                      s.Listed.contains(to.colour()), s.Present.contains(to.colour()), 0, TableSnapshot::of(s), {}};
+    // The new colour's pixels before: known when it is listed, counted by
+    // the pass when it is in the picture past a full table.
+    const bool countNew = !step.toWasListed && step.toWasPresent;
     if (step.toWasListed)
         step.toPixelsBefore = s.Listed.pixels(to.colour());
-    else if (step.toWasPresent) // present but past the full table: count it
-        runGuarded(copy, [&] { step.toPixelsBefore = countPixels(copy.file(), copy.geometry(), to.colour()); });
-    runGuarded(copy, [&] { replacePass(copy.file(), copy.geometry(), step.from, to, &step.pixels); });
+    runGuarded(copy, [&] {
+        replacePass(copy.file(), copy.geometry(), step.from, to, &step.pixels, countNew ? &step.toPixelsBefore : nullptr);
+    });
     restore.done = true;
 
     // Every entry of the old colour stands for the pixels that now have

@@ -3,6 +3,8 @@
 #include "PixelChunk.h"
 #include "PixelWalk.h"
 
+#include <bit>
+
 namespace vantrel {
 
 namespace {
@@ -10,17 +12,21 @@ namespace {
 using chunk::kPixelBytes;
 
 // Replaces in one row; `first` is the index of its first pixel for the
-// record, which takes each run of rewritten pixels as it is found.
-template <typename Record>
+// record, which takes each run of rewritten pixels as it is found. When
+// `countTo`, `alreadyTo` goes up by the pixels that had `to` already.
+template <bool countTo, typename Record>
 std::int64_t replaceInRow(std::uint8_t* row, std::int32_t rowBytes, Bgr from, Bgr to, std::int64_t first,
-                          Record&& record)
+                          Record&& record, std::int64_t& alreadyTo)
 {
     std::int64_t count = 0;
     std::int64_t at = 0;
 #ifdef __SSE2__
     const chunk::Chunk fromChunk = chunk::Chunk::filledWith(from), toChunk = chunk::Chunk::filledWith(to);
     for (; at + chunk::kBytes <= rowBytes; at += chunk::kBytes) {
-        const std::uint64_t matches = chunk::Chunk::load(row + at).pixelsOf(fromChunk);
+        const chunk::Chunk pixels = chunk::Chunk::load(row + at);
+        if constexpr (countTo)
+            alreadyTo += std::popcount(pixels.pixelsOf(toChunk));
+        const std::uint64_t matches = pixels.pixelsOf(fromChunk);
         if (matches == 0)
             continue;
         const std::int64_t pixel = first + at / kPixelBytes;
@@ -39,6 +45,8 @@ std::int64_t replaceInRow(std::uint8_t* row, std::int32_t rowBytes, Bgr from, Bg
     }
 #endif
     for (; at < rowBytes; at += kPixelBytes) {
+        if constexpr (countTo)
+            alreadyTo += to.isAt(row + at);
         if (from.isAt(row + at)) {
             to.putAt(row + at);
             record(first + at / kPixelBytes, 1);
@@ -63,19 +71,23 @@ void paintRun(std::uint8_t* pixel, std::int64_t count, Bgr colour)
 
 } // namespace
 
-std::int64_t replacePass(MappedFile& file, const Geometry& g, Bgr from, Bgr to, PixelSet* rewritten)
+std::int64_t replacePass(MappedFile& file, const Geometry& g, Bgr from, Bgr to, PixelSet* rewritten,
+                         std::int64_t* alreadyTo)
 {
-    std::int64_t count = 0;
+    std::int64_t count = 0, already = 0;
     std::int64_t first = 0;
     const std::int64_t width = g.width();
-    walkRows(file, g, [&](std::uint8_t* row, std::int32_t rowBytes) {
+    const auto record = [&](std::int64_t start, std::int64_t n) {
         if (rewritten)
-            count += replaceInRow(row, rowBytes, from, to, first,
-                                  [&](std::int64_t start, std::int64_t n) { rewritten->addRun(start, n); });
-        else
-            count += replaceInRow(row, rowBytes, from, to, first, [](std::int64_t, std::int64_t) {});
+            rewritten->addRun(start, n);
+    };
+    walkRows(file, g, [&](std::uint8_t* row, std::int32_t rowBytes) {
+        count += alreadyTo ? replaceInRow<true>(row, rowBytes, from, to, first, record, already)
+                           : replaceInRow<false>(row, rowBytes, from, to, first, record, already);
         first += width;
     });
+    if (alreadyTo)
+        *alreadyTo = already;
     return count;
 }
 

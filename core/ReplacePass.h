@@ -10,9 +10,11 @@
 namespace vantrel {
 
 // Rewrites every pixel of colour `from` with `to`, and returns how many it
-// rewrote; when `rewritten` is given, each of them is added to it. The
-// caller has checked the file against the geometry.
-std::int64_t replacePass(MappedFile& file, const Geometry& g, Bgr from, Bgr to, PixelSet* rewritten = nullptr);
+// rewrote; when `rewritten` is given, each of them is added to it, and when
+// `alreadyTo` is, it receives how many pixels had the colour `to` before.
+// The caller has checked the file against the geometry.
+std::int64_t replacePass(MappedFile& file, const Geometry& g, Bgr from, Bgr to, PixelSet* rewritten = nullptr,
+                         std::int64_t* alreadyTo = nullptr);
 
 // Paints every pixel of `pixels` with `colour`: puts back, or does again,
 // what a replacement rewrote.

@@ -5,7 +5,6 @@
 #include "RowShares.h"
 
 #include <algorithm>
-#include <bit>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -145,23 +144,6 @@ void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presenc
             return false;
         });
     countRows(file, g, filledAfter + 1, s, counting);
-}
-
-std::int64_t countPixels(const MappedFile& file, const Geometry& g, ColourValue colour)
-{
-    const Bgr wanted = Bgr::of(colour);
-    std::int64_t count = 0;
-    walkRows(file, g, [&](std::uint8_t* row, std::int32_t rowBytes) {
-        std::int64_t at = 0;
-#ifdef __SSE2__
-        const chunk::Chunk wantedChunk = chunk::Chunk::filledWith(wanted);
-        for (; at + chunk::kBytes <= rowBytes; at += chunk::kBytes)
-            count += std::popcount(chunk::Chunk::load(row + at).pixelsOf(wantedChunk));
-#endif
-        for (; at < rowBytes; at += chunk::kPixelBytes)
-            count += wanted.isAt(row + at);
-    });
-    return count;
 }
 
 } // namespace vantrel

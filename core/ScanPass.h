@@ -17,7 +17,4 @@ namespace vantrel {
 enum class Presence { Count, Known };
 void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presence presence = Presence::Count);
 
-// The number of pixels of one colour.
-std::int64_t countPixels(const MappedFile& file, const Geometry& g, ColourValue colour);
-
 } // namespace vantrel

@@ -114,6 +114,29 @@ private slots:
         verifyShowsWorkingCopy(*w);
     }
 
+    void aColourPastTheFullTableIsCountedWhenASwatchTakesIt()
+    {
+        // 1100 colours, each twice but the first thrice: the table is full
+        // before colour 1050 is met, so that colour has no entry.
+        std::vector<Bgr> pixels;
+        for (int i = 0; i < 1100; ++i)
+            pixels.push_back({std::uint8_t(i), std::uint8_t(i >> 8), 9});
+        for (int i = 0; i < 1100; ++i)
+            pixels.push_back(i == 1 ? pixels[0] : pixels[std::size_t(i)]);
+        Window w;
+        w.openGood(folder_.write("full.bmp", fixture::bitmap24(1100, 2, pixels)));
+        const ColourValue first = rgb(pixels[0]), past = rgb(pixels[1050]);
+        QVERIFY(!w.state().Listed.contains(past));
+        QCOMPARE(w.state().Listed.pixels(first), 3);
+        w.replace(0, past);
+        QCOMPARE(w.state().Listed.pixels(past), 3 + 2);
+        QCOMPARE(w.state().Present.distinct(), 1099);
+        Window::click(w.form.imgUndo());
+        QCOMPARE(w.state().Listed.pixels(first), 3);
+        QVERIFY(!w.state().Listed.contains(past));
+        QCOMPARE(w.state().Present.distinct(), 1100);
+    }
+
     void cancelAndTheSameColourWriteNothing_data()
     {
         QTest::addColumn<ColourValue>("answer");

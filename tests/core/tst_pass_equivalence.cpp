@@ -224,9 +224,6 @@ private slots:
         scanPass(file, g, fast);
         const PlainScan plain = plainScan(file, g);
         compareScans(fast, plain);
-        // One colour's count alone, for the first few.
-        for (std::size_t i = 0; i < std::min<std::size_t>(plain.entries.size(), 5); ++i)
-            QCOMPARE(countPixels(file, g, plain.entries[i].colour()), plain.pixels[i]);
         // A second scan starts from a table that already lists colours.
         scanPass(file, g, fast);
         compareScans(fast, plainScan(file, g, plain.entries));
@@ -282,10 +279,15 @@ private slots:
         for (int i = 0; i < count; ++i) {
             const Bgr from = colours[std::size_t(i)];
             const Bgr& next = colours[std::size_t(i + 1) % colours.size()];
-            const Bgr to{next.g, next.b, from.r};
+            // Every other time a colour the picture has, so that the pixels
+            // it already had are counted too.
+            const Bgr to = i % 2 == 1 ? next : Bgr{next.g, next.b, from.r};
             const QByteArray before = bytesOf(files.fast);
             PixelSet rewritten(g.pixelCount());
-            const std::int64_t n = replacePass(fast, g, from, to, &rewritten);
+            std::int64_t alreadyTo = -1, toBefore = 0;
+            plainWalk(g, [&](OneBasedPos blue, std::int64_t) { toBefore += pixelAt(plain, blue) == to; });
+            const std::int64_t n = replacePass(fast, g, from, to, &rewritten, &alreadyTo);
+            QCOMPARE(alreadyTo, toBefore);
             const std::vector<std::int64_t> expected = plainReplace(plain, g, from, to);
             QCOMPARE(indexesOf(rewritten), expected);
             QCOMPARE(n, std::int64_t(expected.size()));
