@@ -16,23 +16,11 @@ namespace {
 
 constexpr std::size_t kPage = 4096;
 
-// splitmix64: fast, and the same pictures on every machine.
-struct Random {
-    std::uint64_t state;
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-};
-
 
 std::vector<Bgr> blockPalette()
 {
     std::vector<Bgr> palette{kBackground};
-    Random random{42};
+    bench::Random random{42};
     while (palette.size() < std::size_t(kBlockColours)) {
         const std::uint64_t v = random.next();
         const Bgr c{std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16)};
@@ -69,6 +57,30 @@ void fillNoiseRow(char* row, int width, Random& random)
 
 } // namespace
 
+Options parseOptions(int argc, char** argv, const std::string& folder, std::vector<int> sizes, int runs)
+{
+    Options options{{}, std::move(sizes), runs};
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i], value = argv[i + 1];
+        if (flag == "--data") {
+            options.data = value;
+        } else if (flag == "--runs") {
+            options.runs = std::max(1, std::stoi(value));
+        } else if (flag == "--sizes") {
+            options.sizes.clear();
+            for (std::size_t at = 0; at < value.size();) {
+                const std::size_t comma = std::min(value.find(',', at), value.size());
+                options.sizes.push_back(std::stoi(value.substr(at, comma - at)));
+                at = comma + 1;
+            }
+        }
+    }
+    if (options.data.empty())
+        options.data = std::filesystem::temp_directory_path() / folder;
+    std::filesystem::create_directories(options.data);
+    return options;
+}
+
 const char* patternName(Pattern pattern) { return pattern == Pattern::Blocks ? "blocks" : "noise"; }
 
 std::int64_t pixelBytesOf(int width, int height) { return vantrel::bmp::canonicalStride(width) * height; }
@@ -83,7 +95,7 @@ void writeTestBitmap(const std::string& path, int width, int height, Pattern pat
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(header), sizeof header);
     const std::vector<Bgr> palette = blockPalette();
-    Random random{7};
+    bench::Random random{7};
     std::vector<char> row(std::size_t(stride), '\0');
     for (int y = 0; y < height; ++y) {
         if (pattern == Pattern::Blocks)

@@ -8,10 +8,35 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// splitmix64: fast, and the same pictures on every machine.
+struct Random {
+    std::uint64_t state;
+    std::uint64_t next()
+    {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return int(next() % std::uint64_t(n)); }
+};
+
+// What the in-process benchmarks take on their command line:
+//   [--data DIR] [--sizes 4096,8192] [--runs N]
+// The data folder defaults to `folder` in the temporary folder, and is
+// made.
+struct Options {
+    std::filesystem::path data;
+    std::vector<int> sizes;
+    int runs;
+};
+Options parseOptions(int argc, char** argv, const std::string& folder, std::vector<int> sizes, int runs);
 
 using vantrel::Bgr;
 

@@ -29,36 +29,6 @@ namespace {
 
 constexpr int kDefaultRuns = 7;
 
-struct Options {
-    fs::path data;
-    std::vector<int> sizes{4096, 8192};
-    int runs = kDefaultRuns;
-};
-
-Options parse(int argc, char** argv)
-{
-    Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i], value = argv[i + 1];
-        if (flag == "--data")
-            options.data = value;
-        else if (flag == "--runs")
-            options.runs = std::max(1, std::stoi(value));
-        else if (flag == "--sizes") {
-            options.sizes.clear();
-            for (std::size_t at = 0; at < value.size();) {
-                const std::size_t comma = std::min(value.find(',', at), value.size());
-                options.sizes.push_back(std::stoi(value.substr(at, comma - at)));
-                at = comma + 1;
-            }
-        }
-    }
-    if (options.data.empty())
-        options.data = fs::temp_directory_path() / "vantrel-core-bench";
-    fs::create_directories(options.data);
-    return options;
-}
-
 // A bitmap mapped for passes, with its geometry and a table as Open leaves
 // it.
 struct Subject {
@@ -101,7 +71,7 @@ double warmMedian(int runs, const std::function<void(int)>& pass)
     return bench::medianMs(runs, pass);
 }
 
-void benchSize(const Options& options, int side)
+void benchSize(const bench::Options& options, int side)
 {
     const std::string size = std::to_string(side);
     const std::string suffix = " " + size;
@@ -171,7 +141,7 @@ void benchSize(const Options& options, int side)
 
 int main(int argc, char** argv)
 {
-    const Options options = parse(argc, argv);
+    const bench::Options options = bench::parseOptions(argc, argv, "vantrel-core-bench", {4096, 8192}, kDefaultRuns);
     for (const int side : options.sizes)
         benchSize(options, side);
     return 0;

@@ -3,7 +3,7 @@
 // copy, each as a ratio to memcpy of the working copy's pixel bytes, timed
 // in the same run just before it.
 //
-//   read_bench [--data DIR] [--side N] [--runs N]
+//   read_bench [--data DIR] [--sizes 8192] [--runs N]
 
 #include "BenchSupport.h"
 
@@ -28,43 +28,6 @@ namespace {
 
 constexpr int kDefaultSide = 8192;
 constexpr int kDefaultRuns = 7;
-
-struct Options {
-    fs::path data;
-    int side = kDefaultSide;
-    int runs = kDefaultRuns;
-};
-
-Options parse(int argc, char** argv)
-{
-    Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i], value = argv[i + 1];
-        if (flag == "--data")
-            options.data = value;
-        else if (flag == "--side")
-            options.side = std::max(1, std::stoi(value));
-        else if (flag == "--runs")
-            options.runs = std::max(1, std::stoi(value));
-    }
-    if (options.data.empty())
-        options.data = fs::temp_directory_path() / "vantrel-read-bench";
-    fs::create_directories(options.data);
-    return options;
-}
-
-// splitmix64: the same pictures on every machine.
-struct Random {
-    std::uint64_t state;
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return int(next() % std::uint64_t(n)); }
-};
 
 // A bitmap file written a row at a time, so that making it costs no more
 // memory than a row.
@@ -109,7 +72,7 @@ void writeNoise(const fs::path& path, int side, int bitCount, std::uint32_t comp
                 const std::vector<std::uint8_t>& between)
 {
     BitmapWriterFile file(path, side, bitCount, compression, between);
-    Random random{7};
+    bench::Random random{7};
     std::vector<std::uint8_t> row(std::size_t(storedStride(side, bitCount)));
     for (int y = 0; y < side; ++y) {
         for (std::size_t i = 0; i < row.size(); ++i)
@@ -133,7 +96,7 @@ std::vector<std::uint8_t> greyPalette()
 void writeRle8(const fs::path& path, int side)
 {
     BitmapWriterFile file(path, side, 8, bmp::kRle8, greyPalette());
-    Random random{11};
+    bench::Random random{11};
     std::vector<std::uint8_t> row;
     for (int y = 0; y < side; ++y) {
         row.clear();
@@ -175,23 +138,10 @@ struct Variant {
     std::function<void(const fs::path&, int)> write;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+// Each variant read at side x side into a warm working copy, against
+// memcpy of its pixel bytes.
+void benchReading(const bench::Options& options, int side, const std::vector<Variant>& variants)
 {
-    const Options options = parse(argc, argv);
-    const int side = options.side;
-    const std::vector<Variant> variants = {
-        {"24-bit", "read-24.bmp", [](const fs::path& p, int s) { writeNoise(p, s, 24, bmp::kUncompressed, {}); }},
-        {"32-bit 8-8-8-8", "read-32.bmp",
-         [](const fs::path& p, int s) { writeNoise(p, s, 32, bmp::kUncompressed, {}); }},
-        {"8-bit palette", "read-8.bmp",
-         [](const fs::path& p, int s) { writeNoise(p, s, 8, bmp::kUncompressed, greyPalette()); }},
-        {"16-bit 5-6-5", "read-565.bmp",
-         [](const fs::path& p, int s) { writeNoise(p, s, 16, bmp::kBitFields, masks565()); }},
-        {"RLE8", "read-rle8.bmp", [](const fs::path& p, int s) { writeRle8(p, s); }},
-    };
-
     CanonicalPixels into;
     into.width = side;
     into.height = side;
@@ -218,5 +168,25 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         fs::remove(path);
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bench::Options options = bench::parseOptions(argc, argv, "vantrel-read-bench", {kDefaultSide}, kDefaultRuns);
+    const std::vector<Variant> variants = {
+        {"24-bit", "read-24.bmp", [](const fs::path& p, int s) { writeNoise(p, s, 24, bmp::kUncompressed, {}); }},
+        {"32-bit 8-8-8-8", "read-32.bmp",
+         [](const fs::path& p, int s) { writeNoise(p, s, 32, bmp::kUncompressed, {}); }},
+        {"8-bit palette", "read-8.bmp",
+         [](const fs::path& p, int s) { writeNoise(p, s, 8, bmp::kUncompressed, greyPalette()); }},
+        {"16-bit 5-6-5", "read-565.bmp",
+         [](const fs::path& p, int s) { writeNoise(p, s, 16, bmp::kBitFields, masks565()); }},
+        {"RLE8", "read-rle8.bmp", [](const fs::path& p, int s) { writeRle8(p, s); }},
+    };
+
+    for (const int side : options.sizes)
+        benchReading(options, side, variants);
     return 0;
 }

@@ -45,13 +45,7 @@ class ColourReplacementTest : public QObject {
     QString source_;
     QByteArray sourceBytes_;
 
-    // A window with the test picture open.
-    std::unique_ptr<Window> opened()
-    {
-        auto w = std::make_unique<Window>();
-        w->openGood(source_);
-        return w;
-    }
+    std::unique_ptr<Window> opened() { return fixture::windowShowing(source_); }
     static void verifyShowsWorkingCopy(const Window& w) { QCOMPARE(w.shown(), fixture::pictureOf(w.workingCopy())); }
     static void pick(Window& w, QPoint pixel) { w.pressPicture(pixel.x(), pixel.y()); }
 

@@ -123,12 +123,7 @@ class HostileFilesTest : public QObject {
 
     fixture::Folder folder_;
 
-    std::unique_ptr<Window> openedWith(const QString& first)
-    {
-        auto w = std::make_unique<Window>();
-        w->openGood(first);
-        return w;
-    }
+    static std::unique_ptr<Window> openedWith(const QString& first) { return fixture::windowShowing(first); }
 
     // The command under test, on swatch 0 or the Invert button; undo and
     // redo first make a step to take back.

@@ -81,12 +81,7 @@ class UndoTest : public QObject {
     QString source_;
     QByteArray opened_;
 
-    std::unique_ptr<Window> opened()
-    {
-        auto w = std::make_unique<Window>();
-        w->openGood(source_);
-        return w;
-    }
+    std::unique_ptr<Window> opened() { return fixture::windowShowing(source_); }
     static void undo(Window& w) { Window::click(w.form.imgUndo()); }
     static void redo(Window& w) { Window::click(w.form.imgRedo()); }
 

@@ -345,17 +345,17 @@ private slots:
         if ((runtime.contains(' ') || temp.contains(' ')) && ::geteuid() != 0)
             QSKIP("giving a folder to another user needs root");
 
-        const auto make = [&](const QString& spec, const std::string& path) -> std::string {
-            if (spec.isEmpty())
+        const auto make = [&](const QString& kind, const std::string& path) -> std::string {
+            if (kind.isEmpty())
                 return "";
-            if (spec == "file")
+            if (kind == "file")
                 return writeFile(path, "x") ? path : "<failed>";
-            if (spec == "link")
+            if (kind == "link")
                 return makeFolder(path + ".target", 0700) && ::symlink((path + ".target").c_str(), path.c_str()) == 0
                            ? path
                            : "<failed>";
-            if (spec != "missing") {
-                const QStringList parts = spec.split(' ');
+            if (kind != "missing") {
+                const QStringList parts = kind.split(' ');
                 const uid_t owner = parts.size() > 1 ? uid_t(parts[1].toUInt()) : ::geteuid();
                 if (!makeFolder(path, mode_t(parts[0].toUInt(nullptr, 8)), owner))
                     return "<failed>";

@@ -148,6 +148,14 @@ struct Window {
     }
 };
 
+// A window with `path` opened, as the Open button opens it.
+inline std::unique_ptr<Window> windowShowing(const QString& path)
+{
+    auto w = std::make_unique<Window>();
+    w->openGood(path);
+    return w;
+}
+
 // What the user sees and the working copy: a command that is refused keeps
 // all of it.
 struct Snapshot {
