@@ -236,13 +236,7 @@ private slots:
         auto w = opened();
         w->platform.realDialogs = true;
         QColor startedAt;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                if (QWidget* modal = QApplication::activeModalWidget())
-                    modal->close();
-                QFAIL("no colour dialog");
-            }
+        fixture::whenDialogOpens<QColorDialog>([&](QColorDialog* dialog) {
             startedAt = dialog->currentColor();
             dialog->setCurrentColor(QColor(N.r, N.g, N.b));
             QMetaObject::invokeMethod(dialog, "accept");

@@ -198,14 +198,7 @@ private slots:
         w.platform.realDialogs = true;
         const QString path = write("CAPITALS.BMP", threeColours());
         QStringList filters;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                // Close whatever is open rather than leave the test hanging.
-                if (QWidget* modal = QApplication::activeModalWidget())
-                    modal->close();
-                QFAIL("no file dialog");
-            }
+        fixture::whenDialogOpens<QFileDialog>([&](QFileDialog* dialog) {
             filters = dialog->nameFilters();
             dialog->selectFile(path);
             QMetaObject::invokeMethod(dialog, "accept");

@@ -332,13 +332,7 @@ private slots:
         w.platform.realDialogs = true;
         QString title, yesText, noText;
         Qt::LayoutDirection direction = Qt::LeftToRight;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) {
-                if (QWidget* modal = QApplication::activeModalWidget())
-                    modal->close();
-                QFAIL("no message box");
-            }
+        fixture::whenDialogOpens<QMessageBox>([&](QMessageBox* box) {
             title = box->windowTitle();
             direction = box->layoutDirection();
             yesText = box->button(QMessageBox::Yes)->text();
@@ -369,14 +363,13 @@ private slots:
         QFETCH(bool, saveDialogShown);
         auto w = edited();
         w->platform.realDialogs = true;
-        QTimer::singleShot(0, [&] {
-            if (QWidget* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                QTest::keyClick(box, Qt::Key(key));
+        fixture::whenDialogOpens<QMessageBox>([key](QMessageBox* box) {
             // The save dialog, if any, is cancelled.
             QTimer::singleShot(0, [] {
                 if (QWidget* modal = QApplication::activeModalWidget())
                     modal->close();
             });
+            QTest::keyClick(box, Qt::Key(key));
         });
         QVERIFY(!w->form.close());
         QCOMPARE(w->platform.calls.contains("save"), saveDialogShown);

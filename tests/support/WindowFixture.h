@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -154,6 +155,24 @@ inline std::unique_ptr<Window> windowShowing(const QString& path)
     auto w = std::make_unique<Window>();
     w->openGood(path);
     return w;
+}
+
+// Answers the real modal dialog of type Dialog that the next command
+// opens, with `act`. When no such dialog is what opened, whatever did is
+// closed, so that the test fails instead of hanging.
+template <typename Dialog, typename Act>
+void whenDialogOpens(Act act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+            QTest::qFail("the dialog the test answers did not open", __FILE__, __LINE__);
+            return;
+        }
+        act(dialog);
+    });
 }
 
 // What the user sees and the working copy: a command that is refused keeps
