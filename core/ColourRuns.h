@@ -38,23 +38,22 @@ inline std::int32_t nextChange(const std::uint8_t* row, std::int32_t from, std::
 
 } // namespace detail
 
-// The walk of the rows from `firstRow` on, as runs of one colour: step(colour,
-// length) once for each run of neighbouring pixels along the walk that share
-// a colour, a run carrying on from the end of one row to the start of the
-// next. Neighbouring pixels mostly share a colour, and a run is crossed a
-// vector at a time. rowDone(row), when given, is called after each row and
-// may return false to stop the walk (the run under way is still reported).
+// The walk of the rows as runs of one colour: step(colour, length) once
+// for each run of neighbouring pixels along the walk that share a colour, a
+// run carrying on from the end of one row to the start of the next.
+// Neighbouring pixels mostly share a colour, and a run is crossed a vector
+// at a time. rowDone(row) is called after each row and may return false to
+// stop the walk (the run under way is still reported).
 template <typename RunStep, typename RowDone>
-inline void walkColourRuns(const MappedFile& file, const Geometry& g, std::int32_t firstRow, RunStep&& step,
-                           RowDone&& rowDone)
+inline void walkColourRuns(const MappedFile& file, const Geometry& g, RunStep&& step, RowDone&& rowDone)
 {
-    if (!g.hasPixels() || firstRow >= g.ImgHeight)
+    if (!g.hasPixels())
         return;
     const std::int32_t pixels = g.width();
     Bgr run;
     std::int64_t length = 0;
     const std::int64_t stride = g.stride();
-    for (std::int32_t r = firstRow; r < g.ImgHeight; ++r) {
+    for (std::int32_t r = 0; r < g.ImgHeight; ++r) {
         const std::uint8_t* row = file.data(Geometry::kPixelArrayOffset + stride * r);
         std::int32_t x = 0;
         while (x < pixels) {
@@ -74,12 +73,6 @@ inline void walkColourRuns(const MappedFile& file, const Geometry& g, std::int32
             break;
     }
     step(run, length);
-}
-
-template <typename RunStep>
-inline void walkColourRuns(const MappedFile& file, const Geometry& g, RunStep&& step)
-{
-    walkColourRuns(file, g, 0, step, [](std::int32_t) { return true; });
 }
 
 } // namespace vantrel

@@ -13,8 +13,6 @@ constexpr OneBasedPos kHeightPos = bmp::kCanonicalHeight + 1; // 23
 
 } // namespace
 
-Geometry geometryOf(const EditorState& s) { return {s.RowBytes, s.ImgHeight, s.RowPad}; }
-
 void setGeometry(EditorState& s, const Geometry& g)
 {
     s.RowBytes = g.RowBytes;

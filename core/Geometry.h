@@ -34,8 +34,7 @@ struct Geometry {
     bool operator==(const Geometry&) const = default;
 };
 
-// The geometry as EditorState keeps it, and back.
-Geometry geometryOf(const EditorState& s);
+// Puts the geometry into EditorState's fields.
 void setGeometry(EditorState& s, const Geometry& g);
 
 // Reads the width (position 19) and height (position 23) of a 24-bit

@@ -119,11 +119,4 @@ void invertPass(MappedFile& file, const Geometry& g)
     });
 }
 
-ColourValue invertedColour(ColourValue c)
-{
-    std::uint8_t pixel[kPixelBytes] = {blueOf(c), greenOf(c), redOf(c)};
-    invertPixel(pixel);
-    return makeColour(pixel[2], pixel[1], pixel[0]);
-}
-
 } // namespace vantrel

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ColourValue.h"
 #include "Geometry.h"
 #include "MappedFile.h"
 
@@ -13,8 +12,5 @@ namespace vantrel {
 // against the geometry. A large picture is shared out between threads,
 // each guarding its rows; a file cut short under them is a BitmapError.
 void invertPass(MappedFile& file, const Geometry& g);
-
-// What the pass makes of one colour (a colour value, red in the low byte).
-ColourValue invertedColour(ColourValue c);
 
 } // namespace vantrel

@@ -123,7 +123,7 @@ void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presenc
     // order.
     std::int32_t filledAfter = g.ImgHeight;
     walkColourRuns(
-        file, g, 0,
+        file, g,
         [&](Bgr colour, std::int64_t length) {
             const ColourValue c = colour.colour();
             if (counting)
