@@ -141,11 +141,27 @@ struct Window {
         const QSize covered = (view->pictureSize() - QSize(at.x(), at.y())).boundedTo(painted.size());
         return painted.copy(QRect(QPoint(0, 0), covered));
     }
-    // The same part of the working copy, read from the file.
+    // The same part of the working copy, read from the file: only the
+    // rows in view, so that a huge picture costs no more than the view.
     QImage workingCopyShown() const
     {
-        const QImage whole = pictureOf(workingCopy());
-        return whole.copy(QRect(form.image1()->scrollPosition(), shown().size()));
+        const QImage view = shown();
+        const QPoint at = form.image1()->scrollPosition();
+        const QSize whole = form.image1()->pictureSize();
+        const qint64 stride = (qint64(whole.width()) * 3 + 3) / 4 * 4;
+        QFile file(workPath());
+        if (view.isNull() || !file.open(QIODevice::ReadOnly))
+            return QImage();
+        QImage part(view.size(), QImage::Format_RGB32);
+        for (int y = 0; y < view.height(); ++y) {
+            file.seek(54 + stride * (whole.height() - 1 - (at.y() + y)) + qint64(at.x()) * 3);
+            const QByteArray row = file.read(qint64(view.width()) * 3);
+            if (row.size() != view.width() * 3)
+                return QImage();
+            for (int x = 0; x < view.width(); ++x)
+                part.setPixel(x, y, qRgb(std::uint8_t(row[3 * x + 2]), std::uint8_t(row[3 * x + 1]), std::uint8_t(row[3 * x])));
+        }
+        return part;
     }
 };
 
