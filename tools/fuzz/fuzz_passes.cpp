@@ -8,6 +8,7 @@
 
 #include "BitmapError.h"
 #include "BitmapLayout.h"
+#include "FuzzInput.h"
 #include "ColourTable.h"
 #include "Geometry.h"
 #include "InvertPass.h"
@@ -26,8 +27,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace vantrel;
 
@@ -39,31 +38,11 @@ namespace {
     std::abort();
 }
 
-// The file each input is written to, in a folder of its own under TMPDIR.
-const std::string& inputPath()
+// The file each input is written to.
+FuzzInput& input()
 {
-    static const std::string path = [] {
-        const char* temp = std::getenv("TMPDIR");
-        std::string folder = std::string(temp && *temp ? temp : "/tmp") + "/fuzz_passes-XXXXXX";
-        if (!::mkdtemp(folder.data()))
-            fault("cannot make a folder for the input file");
-        return folder + "/input.bmp";
-    }();
-    return path;
-}
-
-void writeInput(const std::uint8_t* data, std::size_t size)
-{
-    const int fd = ::open(inputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        fault("cannot write the input file");
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n <= 0)
-            fault("cannot write the input file");
-        done += std::size_t(n);
-    }
-    ::close(fd);
+    static FuzzInput file("fuzz_passes");
+    return file;
 }
 
 std::int32_t int32At(const std::vector<std::uint8_t>& bytes, std::size_t offset)
@@ -178,7 +157,7 @@ void compareFile(const MappedFile& file, const Model& model, const char* after)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    writeInput(data, size);
+    input().write(data, size);
     Model model;
     model.bytes.assign(data, data + size);
     const bool acceptable = model.acceptable();
@@ -192,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<MappedFile> opened;
     Geometry g;
     try {
-        opened.emplace(inputPath(), MappedFile::Access::ReadWrite);
+        opened.emplace(input().path(), MappedFile::Access::ReadWrite);
         g = readGeometry(*opened);
     } catch (const BitmapError&) {
         if (acceptable)

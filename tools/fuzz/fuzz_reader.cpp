@@ -13,9 +13,8 @@
 #include "BitmapReader.h"
 #include "BitmapSource.h"
 #include "CanonicalPixels.h"
+#include "FuzzInput.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -37,43 +36,6 @@ constexpr std::uint8_t kGuard = 0x5a;
     std::fprintf(stderr, "fuzz_reader: %s\n", what);
     std::abort();
 }
-
-// The input file, in a folder of its own under TMPDIR, removed at exit.
-class InputFile {
-public:
-    InputFile()
-    {
-        const char* temporary = std::getenv("TMPDIR");
-        folder_ = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/fuzz_reader-XXXXXX";
-        if (::mkdtemp(folder_.data()) == nullptr)
-            fault("cannot make a folder for the input file");
-        path_ = folder_ + "/input.bmp";
-    }
-    ~InputFile()
-    {
-        ::unlink(path_.c_str());
-        ::rmdir(folder_.c_str());
-    }
-
-    const std::string& write(const std::uint8_t* data, std::size_t size)
-    {
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0)
-            fault("cannot open the input file");
-        for (std::size_t done = 0; done < size;) {
-            const ssize_t written = ::write(fd, data + done, size - done);
-            if (written <= 0)
-                fault("cannot write the input file");
-            done += std::size_t(written);
-        }
-        ::close(fd);
-        return path_;
-    }
-
-private:
-    std::string folder_;
-    std::string path_;
-};
 
 // Rows whose pixel bytes start as `start`, their fill zero, a guard after.
 struct Rows {
@@ -130,7 +92,7 @@ int decode(const BitmapSource& source, const BitmapHeaders& headers, Rows& rows)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static InputFile input;
+    static FuzzInput input("fuzz_reader");
     const BitmapSource source(input.write(data, size));
     if (!hasBitmapSignature(source) && size >= 2 && data[0] == 'B' && (data[1] == 'M' || data[1] == 'A'))
         fault("a bitmap signature was not seen");
