@@ -29,6 +29,7 @@ inline std::uint32_t keyAt(const std::uint8_t* pixel)
 {
     return std::uint32_t(pixel[0]) | std::uint32_t(pixel[1]) << 8 | std::uint32_t(pixel[2]) << 16;
 }
+inline std::uint32_t keyOf(Bgr c) { return std::uint32_t(c.b) | std::uint32_t(c.g) << 8 | std::uint32_t(c.r) << 16; }
 
 // The colours of many entries: one bit for each of the 2^24 colours, set
 // for a `from`, so that most pixels are passed over after one test, then
@@ -38,7 +39,7 @@ public:
     explicit Lookup(const std::vector<Active>& active) : present_((std::size_t(1) << 24) / 64, 0)
     {
         for (std::size_t k = 0; k < active.size(); ++k) {
-            const std::uint32_t key = keyAt(&active[k].from.b);
+            const std::uint32_t key = keyOf(active[k].from);
             present_[key >> 6] |= std::uint64_t(1) << (key & 63);
             sorted_.push_back({key, std::uint32_t(k)});
         }
