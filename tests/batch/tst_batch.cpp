@@ -11,6 +11,9 @@
 
 #include <map>
 
+#include <csignal>
+#include <sys/types.h>
+
 using fixture::Bgr;
 
 namespace {
@@ -259,6 +262,7 @@ private slots:
         // Many files: each block under its file's name, in their order.
         run = runTool({"-j", "3", "-lc", "first.bmp", "many.bmp", "first.bmp"}, dir());
         QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QString()); // no progress line on a pipe
         const auto block = [](const QString& name, const QString& listing) {
             return name + QLatin1Char('\n') + listing + QString::number(listing.count(QLatin1Char('\n'))) + QLatin1Char('\n');
         };
@@ -311,6 +315,55 @@ private slots:
         QVERIFY(failure.err.contains(QStringLiteral("bad.bmp")));
         QCOMPARE(failure.err.contains(QStringLiteral("تعذّر فتح الصورة")), arabic);
         QCOMPARE(failure.err.contains(QStringLiteral("Cannot open the picture")), !arabic);
+    }
+
+    void ctrlCStopsWithTheUnfinishedTargetsAsTheyWere()
+    {
+        // Many files, one at a time: Ctrl+C comes once the first is written.
+        constexpr int kFiles = 3000;
+        const QByteArray picture = fixture::bitmap24(width_, height_, std::vector<Bgr>(std::size_t(width_ * height_), kRed));
+        QDir(dir()).mkpath(QStringLiteral("many"));
+        QDir(dir()).mkpath(QStringLiteral("stopped"));
+        QStringList arguments{"-j", "1", "-i", "-d", "stopped"};
+        for (int i = 0; i < kFiles; ++i) {
+            const QString name = QStringLiteral("many/%1.bmp").arg(i);
+            folder_.write(name, picture);
+            folder_.write(QStringLiteral("stopped/%1.bmp").arg(i), "keep me");
+            arguments << name;
+        }
+        const QString last = folder_.path(QStringLiteral("stopped/%1.bmp").arg(kFiles - 1));
+        const QString first = folder_.path(QStringLiteral("stopped/0.bmp"));
+
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir());
+        process.start(QStringLiteral(VANTREL_BATCH), arguments);
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(fixture::readFile(first) != "keep me", 20000);
+        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("interrupted")));
+
+        // Each target is the whole inverted picture or as it was; the last
+        // ones were never reached; nothing half written is left beside them.
+        const QImage inverted = fixture::pictureOf(fixture::bitmap24(width_, height_,
+                                                                     std::vector<Bgr>(std::size_t(width_ * height_), kBlue)));
+        int written = 0;
+        const QStringList left = QDir(folder_.path(QStringLiteral("stopped"))).entryList(QDir::Files);
+        QCOMPARE(left.size(), kFiles);
+        for (const QString& name : left) {
+            const QByteArray bytes = fixture::readFile(folder_.path(QStringLiteral("stopped/") + name));
+            if (bytes == "keep me")
+                continue;
+            QCOMPARE(fixture::pictureOf(bytes), inverted);
+            ++written;
+        }
+        QVERIFY(written >= 1);
+        QCOMPARE(fixture::readFile(last), QByteArray("keep me"));
     }
 
     void helpAndVersionGoToStdout()
