@@ -70,7 +70,8 @@ struct Plan {
 // A few entries: each chunk compared with every `from` before any pixel of
 // it is written, so that no pixel is mapped twice. `first` is the index of
 // the row's first pixel; record(k, start, n) takes each run rewritten by
-// active entry k.
+// active entry k before it is written, so that a record that fails (out of
+// memory) leaves no rewritten pixel out of the sets.
 template <typename Record>
 std::int64_t mapRowByVectors(std::uint8_t* row, std::int32_t rowBytes, const Plan& plan, std::int64_t first,
                              Record& record)
@@ -93,15 +94,15 @@ std::int64_t mapRowByVectors(std::uint8_t* row, std::int32_t rowBytes, const Pla
         for (std::size_t k = 0; k < n; ++k) {
             const std::uint64_t m = matches[k];
             if (m == chunk::kPixelStarts) {
-                plan.toChunks[k].store(row + at);
                 record(k, pixel, chunk::kPixels);
+                plan.toChunks[k].store(row + at);
                 count += chunk::kPixels;
                 break;
             }
             for (std::uint64_t left = m; left != 0; left &= left - 1) {
                 const int byte = __builtin_ctzll(left);
-                plan.active[k].to.putAt(row + at + byte);
                 record(k, pixel + byte / kPixelBytes, 1);
+                plan.active[k].to.putAt(row + at + byte);
                 ++count;
             }
         }
@@ -110,8 +111,8 @@ std::int64_t mapRowByVectors(std::uint8_t* row, std::int32_t rowBytes, const Pla
     for (; at < rowBytes; at += kPixelBytes) {
         for (std::size_t k = 0; k < n; ++k) {
             if (plan.active[k].from.isAt(row + at)) {
-                plan.active[k].to.putAt(row + at);
                 record(k, first + at / kPixelBytes, 1);
+                plan.active[k].to.putAt(row + at);
                 ++count;
                 break;
             }
@@ -130,8 +131,8 @@ std::int64_t mapRowByLookup(std::uint8_t* row, std::int32_t rowBytes, const Plan
         if (!plan.lookup->mayHold(key))
             continue;
         const std::size_t k = plan.lookup->entryOf(key);
-        plan.active[k].to.putAt(row + at);
         record(k, first + at / kPixelBytes, 1);
+        plan.active[k].to.putAt(row + at);
         ++count;
     }
     return count;
