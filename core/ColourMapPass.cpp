@@ -1,10 +1,12 @@
 #include "ColourMapPass.h"
 
 #include "PixelChunk.h"
+#include "ReplacePass.h"
 #include "RowShares.h"
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -152,6 +154,14 @@ std::int64_t mapRows(MappedFile& file, const Geometry& g, const Plan& plan, std:
     return count;
 }
 
+std::int64_t sumOf(const std::vector<std::int64_t>& counts)
+{
+    std::int64_t total = 0;
+    for (const std::int64_t c : counts)
+        total += c;
+    return total;
+}
+
 } // namespace
 
 std::int64_t colourMapPass(MappedFile& file, const Geometry& g, const ColourMap& map, std::vector<PixelSet>* rewritten)
@@ -174,26 +184,56 @@ std::int64_t colourMapPass(MappedFile& file, const Geometry& g, const ColourMap&
     }
 #endif
 
-    // What a pass records must come in walk order: then it keeps to one
-    // thread.
-    const unsigned shares = rewritten ? 1 : rowShares(g, g.ImgHeight);
-    std::vector<std::int64_t> counts(shares, 0);
-    if (rewritten) {
-        const auto record = [&](std::size_t k, std::int64_t start, std::int64_t n) {
-            (*rewritten)[active[k].entry].addRun(start, n);
-        };
-        inRowShares(file, 0, g.ImgHeight, 1,
-                    [&](unsigned, std::int32_t from, std::int32_t to) { counts[0] = mapRows(file, g, plan, from, to, record); });
-    } else {
+    unsigned shares = rowShares(g, g.ImgHeight);
+    if (!rewritten) {
+        std::vector<std::int64_t> counts(shares, 0);
         const auto record = [](std::size_t, std::int64_t, std::int64_t) {};
         inRowShares(file, 0, g.ImgHeight, shares, [&](unsigned i, std::int32_t from, std::int32_t to) {
             counts[i] = mapRows(file, g, plan, from, to, record);
         });
+        return sumOf(counts);
     }
-    std::int64_t total = 0;
-    for (const std::int64_t c : counts)
-        total += c;
-    return total;
-}
 
+    // Each share records into sets of its own, joined in walk order once
+    // all have ended. A set may hold a bit for every pixel of the picture,
+    // so few shares record at once.
+    constexpr unsigned kMostRecordingShares = 4;
+    shares = std::min(shares, kMostRecordingShares);
+    std::vector<std::int64_t> counts(shares, 0);
+    std::vector<std::vector<PixelSet>> shareSets(shares, std::vector<PixelSet>(active.size(), PixelSet(g.pixelCount())));
+    std::vector<char> outOfMemory(shares, 0);
+    inRowShares(file, 0, g.ImgHeight, shares, [&](unsigned i, std::int32_t from, std::int32_t to) {
+        std::vector<PixelSet>& sets = shareSets[i];
+        const auto record = [&sets](std::size_t k, std::int64_t start, std::int64_t n) { sets[k].addRun(start, n); };
+        try {
+            counts[i] = mapRows(file, g, plan, from, to, record);
+        } catch (const std::bad_alloc&) {
+            outOfMemory[i] = 1;
+        }
+    });
+    // Out of memory: every pixel rewritten is in its share's sets, which
+    // put the rows back as they were.
+    const auto paintBack = [&] {
+        for (const std::vector<PixelSet>& sets : shareSets)
+            for (std::size_t k = 0; k < active.size(); ++k)
+                paintPass(file, g, sets[k], active[k].from);
+    };
+    if (std::find(outOfMemory.begin(), outOfMemory.end(), 1) != outOfMemory.end()) {
+        paintBack();
+        throw std::bad_alloc();
+    }
+    try {
+        for (std::size_t k = 0; k < active.size(); ++k) {
+            PixelSet& into = (*rewritten)[active[k].entry];
+            for (const std::vector<PixelSet>& sets : shareSets)
+                sets[k].forEachRun([&](std::int64_t start, std::int64_t n) { into.addRun(start, n); });
+        }
+    } catch (const std::bad_alloc&) {
+        paintBack();
+        for (PixelSet& set : *rewritten)
+            set = PixelSet(g.pixelCount());
+        throw;
+    }
+    return sumOf(counts);
+}
 } // namespace vantrel

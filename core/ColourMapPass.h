@@ -15,11 +15,11 @@ namespace vantrel {
 // how many pixels it rewrote. When `rewritten` is given it must hold one
 // empty set per entry of the map, and each rewritten pixel is added to its
 // entry's set: painting each set with its `from` undoes the pass, with its
-// `to` does it again; a pixel is added before it is rewritten, so that
-// when adding fails (out of memory) painting the sets so far with the
-// `from`s still undoes what was done. Without `rewritten` a large picture is shared out
-// between threads, each guarding its rows (a file cut short under them is a
-// BitmapError). The caller has checked the file against the geometry.
+// `to` does it again. Out of memory for the sets, the pass puts the rows
+// back as they were and throws std::bad_alloc with the sets empty. A large
+// picture is shared out between threads, each guarding its rows (a file
+// cut short under them is a BitmapError). The caller has checked the file
+// against the geometry.
 std::int64_t colourMapPass(MappedFile& file, const Geometry& g, const ColourMap& map,
                            std::vector<PixelSet>* rewritten = nullptr);
 

@@ -151,12 +151,25 @@ private slots:
         QFETCH(std::vector<Bgr>, palette);
         const int width = 1031, height = 1100;
         const std::vector<Bgr> pixels = picture(width, height, palette, 7);
-        const QString path = folder_.write(QStringLiteral("large.bmp"), fixture::bitmap24(width, height, pixels));
+        const QByteArray before = fixture::bitmap24(width, height, pixels);
+        const QByteArray expected = fixture::bitmap24(width, height, plainMap(pixels, map));
+        const QString path = folder_.write(QStringLiteral("large.bmp"), before);
         {
             MappedFile file(path.toStdString(), MappedFile::Access::ReadWrite);
             colourMapPass(file, readGeometry(file), map);
         }
-        QVERIFY(fixture::readFile(path) == fixture::bitmap24(width, height, plainMap(pixels, map)));
+        QVERIFY(fixture::readFile(path) == expected);
+
+        // Recorded by several threads, the sets joined in walk order.
+        folder_.write(QStringLiteral("large.bmp"), before);
+        MappedFile file(path.toStdString(), MappedFile::Access::ReadWrite);
+        const Geometry g = readGeometry(file);
+        std::vector<PixelSet> rewritten(map.size(), PixelSet(g.pixelCount()));
+        colourMapPass(file, g, map, &rewritten);
+        QVERIFY(fixture::readFile(path) == expected);
+        for (std::size_t k = 0; k < map.size(); ++k)
+            paintPass(file, g, rewritten[k], map.entries()[k].from);
+        QVERIFY(fixture::readFile(path) == before);
     }
 
     void aColourIsMappedOnlyOnce()
