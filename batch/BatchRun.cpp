@@ -32,12 +32,11 @@ public:
     // Runs print() once every file before `file` is finished, then marks
     // `file` finished.
     template <typename Print>
-    void finish(std::size_t file, Print&& print)
+    void finish(std::size_t file, TerminalProgress& progress, Print&& print)
     {
         std::unique_lock lock(mutex_);
         turn_.wait(lock, [&] { return next_ == file; });
-        print();
-        std::fflush(stdout);
+        progress.writing(print);
         markLocked(file);
     }
     // Marks `file` finished, with nothing to print.
@@ -166,7 +165,7 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, std::optio
     const bool named = shared.jobs.size() > 1;
     const bool toStdout = report.listed || report.distinct;
     if (toStdout || report.wouldWrite) {
-        shared.output.finish(index, [&] {
+        shared.output.finish(index, shared.progress, [&] {
             if (named && toStdout)
                 writeOut(job.source);
             if (report.listed)
@@ -177,7 +176,7 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, std::optio
                 // With a listing on stdout, the dry run speaks on stderr, so
                 // that stdout still pipes.
                 if (toStdout)
-                    shared.progress.message(*report.wouldWrite);
+                    TerminalProgress::writeLine(*report.wouldWrite);
                 else
                     writeOut(*report.wouldWrite);
             }

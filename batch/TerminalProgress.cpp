@@ -44,14 +44,13 @@ void TerminalProgress::fileDone(std::int64_t bytes)
 
 void TerminalProgress::message(const QString& text)
 {
-    const std::lock_guard lock(mutex_);
-    const bool wasShown = shown_;
-    clearLocked();
+    writing([&] { writeLine(text); });
+}
+
+void TerminalProgress::writeLine(const QString& text)
+{
     const QByteArray line = text.toUtf8() + '\n';
     std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
-    if (wasShown)
-        drawLocked();
-    std::fflush(stderr);
 }
 
 void TerminalProgress::tick()

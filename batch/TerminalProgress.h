@@ -24,6 +24,22 @@ public:
 
     void fileDone(std::int64_t bytes);
     void message(const QString& text);
+    // Runs write(), which writes to stdout or stderr, with the line out of
+    // its way: on a terminal they share a screen.
+    template <typename Write>
+    void writing(Write&& write)
+    {
+        const std::lock_guard lock(mutex_);
+        const bool wasShown = shown_;
+        clearLocked();
+        write();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        if (wasShown)
+            drawLocked();
+    }
+    // A line on stderr, for use inside writing().
+    static void writeLine(const QString& text);
 
 private:
     void tick();

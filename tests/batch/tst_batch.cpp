@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <map>
@@ -364,6 +365,35 @@ private slots:
         }
         QVERIFY(written >= 1);
         QCOMPARE(fixture::readFile(last), QByteArray("keep me"));
+    }
+
+    void aTerminalShowsOneProgressLineClearedAtTheEnd()
+    {
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+        if (script.isEmpty())
+            QSKIP("script (bsdutils) gives the terminal; it is missing");
+        // Enough files for the line to be drawn a few times.
+        constexpr int kFiles = 1500;
+        const QByteArray picture = fixture::solid24(4, 4, kRed);
+        QDir(dir()).mkpath(QStringLiteral("tty"));
+        QDir(dir()).mkpath(QStringLiteral("tty-out"));
+        QString command = QStringLiteral("%1 -j 1 -i -d tty-out").arg(QStringLiteral(VANTREL_BATCH));
+        for (int i = 0; i < kFiles; ++i)
+            command += QLatin1Char(' ') + QFileInfo(folder_.write(QStringLiteral("tty/%1.bmp").arg(i), picture)).fileName().prepend(QStringLiteral("tty/"));
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir());
+        process.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString screen = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(screen.contains(QStringLiteral("\r\033[K")) && screen.contains(QStringLiteral(" of 1500 files, ")),
+                 qPrintable(screen.left(200)));
+        QVERIFY(!screen.contains(QLatin1Char('\n'))); // rewritten in place
+        QVERIFY(screen.endsWith(QStringLiteral("\r\033[K")));
+        QCOMPARE(QDir(folder_.path(QStringLiteral("tty-out"))).entryList(QDir::Files).size(), kFiles);
     }
 
     void helpAndVersionGoToStdout()
