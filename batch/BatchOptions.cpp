@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -206,14 +205,20 @@ std::vector<BatchJob> jobsOf(const BatchOptions& o)
             target = QDir(o.outputFolder).filePath(QFileInfo(source).fileName());
         jobs.push_back({source, target});
     }
-    if (o.inPlace || !o.writes())
+    if (!o.writes())
         return jobs;
-    std::map<QString, QString> byTarget;
+    // One file written twice would be recoloured twice (a swap undone) or
+    // raced for: refused, also when it is named twice in place.
+    std::set<QString> targets;
+    std::set<std::pair<dev_t, ino_t>> targetFiles;
     for (const BatchJob& job : jobs) {
-        const QString absolute = QFileInfo(job.target).absoluteFilePath();
-        if (!byTarget.emplace(absolute, job.source).second)
+        const auto identity = identityOf(job.target);
+        if (!targets.insert(QFileInfo(job.target).absoluteFilePath()).second
+            || (identity && !targetFiles.insert(*identity).second))
             throw UsageError(texts::twoInputsOneTarget(job.target));
     }
+    if (o.inPlace)
+        return jobs;
     std::set<std::pair<dev_t, ino_t>> inputs;
     for (const QString& source : o.files)
         if (const auto identity = identityOf(source))

@@ -179,6 +179,7 @@ private slots:
         QTest::newRow("-d not a folder") << QStringList{"-i", "-d", "a.bmp", "b.bmp"};
         QTest::newRow("output is an input") << QStringList{"-i", "-o", "./a.bmp", "a.bmp"};
         QTest::newRow("two inputs, one target") << QStringList{"-i", "-d", "out", "a.bmp", "sub/a.bmp"};
+        QTest::newRow("one file twice in place") << QStringList{"-i", "--in-place", "a.bmp", "./a.bmp"};
         QTest::newRow("jobs 0") << QStringList{"-j", "0", "-c", "a.bmp"};
         QTest::newRow("jobs not a number") << QStringList{"--jobs=many", "-c", "a.bmp"};
         QTest::newRow("a flag with a value") << QStringList{"--invert=yes", "-o", "x.bmp", "a.bmp"};
