@@ -58,8 +58,11 @@ std::string manyName(std::size_t colours)
 
 void benchSize(const bench::Options& options, int side)
 {
-    const std::string suffix = " " + std::to_string(side);
-    const fs::path path = options.data / ("map-blocks-" + std::to_string(side) + ".bmp");
+    char text[64];
+    std::snprintf(text, sizeof text, " %d", side);
+    const std::string suffix = text;
+    std::snprintf(text, sizeof text, "map-blocks-%d.bmp", side);
+    const fs::path path = options.data / text;
     bench::writeTestBitmap(path.string(), side, bench::Pattern::Blocks);
     MappedFile file(path.string(), MappedFile::Access::ReadWrite);
     const Geometry g = readGeometry(file);
