@@ -128,11 +128,21 @@ std::int64_t mapRowByLookup(std::uint8_t* row, std::int32_t rowBytes, const Plan
                             Record& record)
 {
     std::int64_t count = 0;
+    // A pixel of the colour before it is judged as that one was: pictures
+    // hold runs of one colour.
+    std::uint32_t lastKey = keyAt(row) ^ 1;
+    bool mapped = false;
+    std::size_t k = 0;
     for (std::int64_t at = 0; at < rowBytes; at += kPixelBytes) {
         const std::uint32_t key = keyAt(row + at);
-        if (!plan.lookup->mayHold(key))
+        if (key != lastKey) {
+            lastKey = key;
+            mapped = plan.lookup->mayHold(key);
+            if (mapped)
+                k = plan.lookup->entryOf(key);
+        }
+        if (!mapped)
             continue;
-        const std::size_t k = plan.lookup->entryOf(key);
         record(k, first + at / kPixelBytes, 1);
         plan.active[k].to.putAt(row + at);
         ++count;
