@@ -215,16 +215,22 @@ ChannelMasks defaultMasks(int bits)
 
 // Reads the palette between the headers (ending at `from`) and the pixel
 // data: the entries the header declares (all 2^bits when it says 0 or has
-// no such field), no more than 2^bits of them, and only as many as lie
-// before the pixel data.
+// no such field), no more than 2^bits of them. A palette of 2^bits implied
+// by a 0 may be ended early by the pixel data (as OS/2 writers do); one
+// whose count the header gives must lie whole before the pixel data, and
+// some palette must: otherwise the pixel offset is wrong, since the palette
+// would be read from the pixels.
 Palette readPalette(const BitmapSource& file, const InfoFields& info, std::int64_t from, std::int64_t pixelOffset)
 {
     const int entrySize = info.kind == HeaderKind::Core ? bmp::kCorePaletteEntrySize : bmp::kPaletteEntrySize;
     const std::int64_t possible = std::int64_t(1) << info.bitCount;
-    const std::int64_t declared = info.coloursUsed != 0 ? std::int64_t(info.coloursUsed) : possible;
-    const std::int64_t held = std::min({declared, possible, (pixelOffset - from) / entrySize});
-    if (held < 1)
-        refuse(file, Reason::BadPaletteIndex, "no palette");
+    const std::int64_t declared = std::min(info.coloursUsed != 0 ? std::int64_t(info.coloursUsed) : possible, possible);
+    const std::int64_t room = (pixelOffset - from) / entrySize;
+    const std::int64_t held = std::min(declared, room);
+    if (held < 1 || (info.coloursUsed != 0 && held < declared))
+        refuse(file, Reason::PixelOffsetInPalette,
+               "pixel data said to start at byte " + std::to_string(pixelOffset) + ", inside the palette of "
+                   + std::to_string(declared) + " entries");
 
     std::uint8_t bytes[Palette::kMaxEntries * bmp::kPaletteEntrySize];
     file.read(from, bytes, std::size_t(held * entrySize));

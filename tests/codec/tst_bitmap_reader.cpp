@@ -304,6 +304,28 @@ void TestBitmapReader::readsEveryVariant_data()
         << bitmap(info({.width = 5, .height = 2, .bitCount = 4, .compression = 2}), palette({kP0, kP1, kP2, kP3, kP4}),
                   Bytes().bytes({5, 0x12, 0, 0, 0, 5, 0x31, 0x24, 0x40, 0, 0, 1}))
         << 5 << 2 << QList<uint>{kP3, kP1, kP2, kP4, kP4, kP1, kP2, kP1, kP2, kP1};
+    // A run that reaches past its row's end is clipped there, and the next
+    // code goes on from the row's end: never onto the next row.
+    QTest::newRow("RLE8: run past the row end, clipped")
+        << bitmap(info({.width = 2, .height = 2, .bitCount = 8, .compression = 1}), p01, Bytes().bytes({3, 1, 0, 1}))
+        << 2 << 2 << QList<uint>{kP0, kP0, kP1, kP1};
+    QTest::newRow("RLE8: absolute run past the row end, clipped, then a run that finds the row full")
+        << bitmap(info({.width = 2, .height = 2, .bitCount = 8, .compression = 1}), palette({kP0, kP1, kP2}),
+                  Bytes().bytes({0, 3, 1, 2, 1, 0, 2, 2, 0, 0, 1, 2, 0, 1}))
+        << 2 << 2 << QList<uint>{kP2, kP0, kP1, kP2};
+    QTest::newRow("RLE8: runs of 255 from near the row end, every row")
+        << bitmap(info({.width = 5, .height = 2, .bitCount = 8, .compression = 1}), palette({kP0, kP1, kP2}),
+                  Bytes().bytes({3, 1, 255, 2, 0, 0, 0, 4, 2, 1, 2, 1, 255, 1, 0, 1}))
+        << 5 << 2 << QList<uint>{kP2, kP1, kP2, kP1, kP1, kP1, kP1, kP1, kP2, kP2};
+    QTest::newRow("RLE4: run and absolute run past the row end, clipped")
+        << bitmap(info({.width = 3, .height = 2, .bitCount = 4, .compression = 2}), palette({kP0, kP1, kP2, kP3, kP4}),
+                  Bytes().bytes({4, 0x12, 0, 0, 0, 5, 0x34, 0x12, 0xf0, 0, 0, 1}))
+        << 3 << 2 << QList<uint>{kP3, kP4, kP1, kP1, kP2, kP1};
+    QTest::newRow("RLE24: run and absolute run past the row end, clipped")
+        << bitmap(info({.size = 64, .width = 2, .height = 2, .bitCount = 24, .compression = 4}), {},
+                  Bytes().bytes({3, 0x33, 0x22, 0x11, 0, 0, 0, 3, 0x66, 0x55, 0x44, 0x99, 0x88, 0x77, 1, 2, 3, 0,
+                                 0, 1}))
+        << 2 << 2 << QList<uint>{0x445566, 0x778899, 0x112233, 0x112233};
     QTest::newRow("bitmap array: its first bitmap")
         << inArray(bitmap(info({.size = 12, .width = 2, .height = 1, .bitCount = 1}), palette({kP0, kP1}, true),
                           Bytes().bytes({0x40, 0, 0, 0})))
@@ -536,7 +558,18 @@ void TestBitmapReader::refusesHeaders_data()
         Reason::CompressedTopDown);
     row("rows cut short", bitmap(info({.width = 1, .height = 2}), {}, Bytes().bytes({1, 2, 3, 0, 4, 5})),
         Reason::CutShort);
-    row("8 bits without a palette", bitmap(info({.bitCount = 8}), {}, onePixel), Reason::BadPaletteIndex);
+    // A palette that the pixel offset cuts into would be read from the
+    // pixels: the offset is at fault, not an index.
+    row("8 bits without a palette", bitmap(info({.bitCount = 8}), {}, onePixel), Reason::PixelOffsetInPalette);
+    row("pixel offset inside the 2 entries declared",
+        withPixelOffset(bitmap(info({.bitCount = 8, .coloursUsed = 2}), p01, onePixel), 58),
+        Reason::PixelOffsetInPalette);
+    row("OS/2 1.x header, pixel offset inside the first 3-byte entry",
+        withPixelOffset(bitmap(info({.size = 12, .bitCount = 1}), palette({kP0, kP1}, true), onePixel), 28),
+        Reason::PixelOffsetInPalette);
+    row("RLE8, pixel offset at the palette's start",
+        withPixelOffset(bitmap(info({.bitCount = 8, .compression = 1, .coloursUsed = 2}), p01, onePixel), 54),
+        Reason::PixelOffsetInPalette);
     row("embedded PNG cut short", bitmap(info({.compression = 5, .imageSize = 5}), {}, onePixel), Reason::CutShort);
 }
 
@@ -578,9 +611,15 @@ void TestBitmapReader::refusesPixels_data()
     QTest::newRow("RLE4 absolute run of an index past the palette")
         << bitmap(info({.width = 4, .bitCount = 4, .compression = 2}), p01, Bytes().bytes({0, 3, 0x01, 0x20, 0, 1}))
         << int(Reason::BadPaletteIndex);
-    QTest::newRow("RLE8 run across the row end") << rle8(2, 2, Bytes().bytes({3, 1, 0, 1})) << int(Reason::CorruptPixels);
-    QTest::newRow("RLE8 absolute run across the row end")
-        << rle8(2, 2, Bytes().bytes({0, 3, 1, 1, 1, 0, 0, 1})) << int(Reason::CorruptPixels);
+    QTest::newRow("RLE8 run past the last row")
+        << rle8(2, 1, Bytes().bytes({2, 1, 0, 0, 1, 1, 0, 1})) << int(Reason::CorruptPixels);
+    QTest::newRow("RLE8 absolute run past the last row")
+        << rle8(3, 1, Bytes().bytes({0, 0, 0, 3, 1, 1, 1, 0, 0, 1})) << int(Reason::CorruptPixels);
+    QTest::newRow("RLE4 run past the last row")
+        << bitmap(info({.width = 2, .bitCount = 4, .compression = 2}), p01, Bytes().bytes({0, 0, 2, 0x11, 0, 1}))
+        << int(Reason::CorruptPixels);
+    QTest::newRow("RLE8 code 0 0 after the last row's end, then a run")
+        << rle8(1, 1, Bytes().bytes({1, 1, 0, 0, 1, 0})) << int(Reason::CorruptPixels);
     QTest::newRow("RLE8 move past the last row") << rle8(2, 2, Bytes().bytes({0, 2, 0, 2, 0, 1}))
                                                  << int(Reason::CorruptPixels);
     QTest::newRow("RLE8 move past the row end") << rle8(2, 2, Bytes().bytes({0, 2, 3, 0, 0, 1}))
