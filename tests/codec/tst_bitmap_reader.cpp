@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -129,6 +130,8 @@ private slots:
     void readsRowsLongerThanAPiece_data();
     void readsRowsLongerThanAPiece();
     void readsWide32BitRows();
+    void readsWhatTheWritersWrite_data();
+    void readsWhatTheWritersWrite();
     void agreesWithQt_data();
     void agreesWithQt();
     void reportsEmbeddedStreams_data();
@@ -420,6 +423,53 @@ void TestBitmapReader::readsWide32BitRows()
 // 6-bit channels of 5-6-5 by shifting (31 becomes 248) where this reader
 // scales them (31 becomes 255), so there the channels' stored values are
 // compared: the top 5, 6 and 5 bits of red, green and blue.
+// Files written by the everyday command-line writers (tests/fixtures/
+// writers/make.sh says how), each beside the pixels it must give. Their
+// run-length files code each row with its fill, so the last run of a row
+// reaches past the row's end whenever the width is not a multiple of 4.
+void TestBitmapReader::readsWhatTheWritersWrite_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("tolerance"); // per channel
+    for (const char* writer : {"im", "gm"})
+        for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 37, 131, 333}) {
+            const QString name = QStringLiteral("%1-rle8-w%2").arg(writer).arg(width);
+            QTest::newRow(qPrintable(name)) << name << 0;
+        }
+    for (const char* name : {"im-os2-palette", "gm-os2-palette", "im-os2-24bit", "im-1bit", "gm-1bit",
+                             "im-32bit-alpha", "gm-32bit-alpha"})
+        QTest::newRow(name) << QString::fromLatin1(name) << 0;
+}
+
+void TestBitmapReader::readsWhatTheWritersWrite()
+{
+    QFETCH(QString, name);
+    QFETCH(int, tolerance);
+    const QString base = QStringLiteral(VANTREL_FIXTURES "/writers/") + name;
+    const QImage expected = QImage(base + QStringLiteral(".ppm")).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!expected.isNull());
+    try {
+        const BitmapSource source((base + QStringLiteral(".bmp")).toStdString());
+        const BitmapHeaders headers = readBitmapHeaders(source);
+        QCOMPARE(headers.width, expected.width());
+        QCOMPARE(headers.height, expected.height());
+        const Decoded decoded = decodeInto(source, headers, 0xa5);
+        QVERIFY(decoded.fillZero);
+        QVERIFY(decoded.guardIntact);
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
+                const uint want = expected.pixel(x, y) & 0xffffff;
+                const uint got = decoded.pixels[y * expected.width() + x];
+                for (int shift : {0, 8, 16})
+                    if (std::abs(int(want >> shift & 0xff) - int(got >> shift & 0xff)) > tolerance)
+                        QFAIL(qPrintable(QStringLiteral("pixel %1, %2 is %3, not %4")
+                                             .arg(x).arg(y).arg(got, 6, 16, QChar('0')).arg(want, 6, 16, QChar('0'))));
+            }
+    } catch (const BitmapError& refused) {
+        QFAIL(refused.what());
+    }
+}
+
 void TestBitmapReader::agreesWithQt_data()
 {
     QTest::addColumn<QByteArray>("file");
