@@ -6,11 +6,14 @@
 #include "BitmapLayout.h"
 #include "BitmapReader.h"
 #include "BitmapStorage.h"
+#include "ColourProfile.h"
+#include "PixelStores.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -64,6 +67,12 @@ struct InfoFields {
     std::uint32_t imageSize;
     std::uint32_t coloursUsed;
     std::uint8_t masks[bmp::kBitFieldsSize]; // red, green, blue, inside the header from 52 bytes on
+    // The 124-byte header's colour space: its type, and where a profile
+    // embedded in the file lies (from the information header's start).
+    std::uint32_t colourSpace;
+    std::uint32_t intent;
+    std::uint32_t profileOffset;
+    std::uint32_t profileSize;
 };
 
 // How the pixels are coded, from the compression and the bit count.
@@ -185,6 +194,12 @@ InfoFields readInfo(const BitmapSource& file, std::int64_t at)
         info.imageSize = bmp::get32(h + bmp::kImageSize);
         info.coloursUsed = bmp::get32(h + bmp::kColoursUsed);
         std::memcpy(info.masks, h + bmp::kRedMask, sizeof info.masks);
+        if (size == std::uint32_t(bmp::kV5HeaderSize)) {
+            info.colourSpace = bmp::get32(h + bmp::kColourSpaceType);
+            info.intent = bmp::get32(h + bmp::kV5Intent);
+            info.profileOffset = bmp::get32(h + bmp::kV5ProfileData);
+            info.profileSize = bmp::get32(h + bmp::kV5ProfileSize);
+        }
     }
     return info;
 }
@@ -211,6 +226,16 @@ ChannelMasks defaultMasks(int bits)
     if (bits == 16)
         return {*ChannelMask::of(0x7c00), *ChannelMask::of(0x03e0), *ChannelMask::of(0x001f)};
     return {*ChannelMask::of(0xff0000), *ChannelMask::of(0x00ff00), *ChannelMask::of(0x0000ff)};
+}
+
+void convertPalette(const ColourProfile& profile, Palette& palette)
+{
+    std::uint8_t bgr[Palette::kMaxEntries * 3];
+    for (int i = 0; i < palette.count; ++i)
+        storeExact(bgr + 3 * i, palette.colours[std::size_t(i)]);
+    profile.convert(bgr, std::size_t(palette.count));
+    for (int i = 0; i < palette.count; ++i)
+        palette.colours[std::size_t(i)] = bgrColour(bgr[3 * i], bgr[3 * i + 1], bgr[3 * i + 2]);
 }
 
 // Reads the palette between the headers (ending at `from`) and the pixel
@@ -241,6 +266,23 @@ Palette readPalette(const BitmapSource& file, const InfoFields& info, std::int64
         palette.colours[std::size_t(i)] = bgrColour(entry[0], entry[1], entry[2]);
     }
     return palette;
+}
+
+// The conversion to sRGB of a profile embedded in the file, or null where
+// there is none to apply: no embedded profile (sRGB, calibrated RGB, the
+// system's colour space, or a linked profile, whose file is never opened),
+// or one that lies outside the file or that LittleCMS cannot use. The
+// colours then stay as stored, and the picture still opens.
+std::shared_ptr<const ColourProfile> profileOf(const BitmapSource& file, const InfoFields& info, std::int64_t infoAt)
+{
+    if (info.colourSpace != bmp::kProfileEmbedded || info.profileSize == 0)
+        return nullptr;
+    const std::int64_t from = infoAt + info.profileOffset;
+    if (info.profileSize > file.size() || from + info.profileSize > file.size())
+        return nullptr;
+    std::vector<std::uint8_t> icc(info.profileSize);
+    file.read(from, icc.data(), icc.size());
+    return ColourProfile::fromIcc(icc.data(), icc.size(), ColourProfile::intentOf(info.intent));
 }
 
 } // namespace
@@ -325,6 +367,15 @@ BitmapHeaders readBitmapHeaders(const BitmapSource& file)
         break;
     default:
         break;
+    }
+
+    // A palette's colours are converted once; other pixels a row at a time
+    // as they are decoded.
+    if (auto profile = profileOf(file, info, infoAt)) {
+        if (storage->palette.count > 0)
+            convertPalette(*profile, storage->palette);
+        else
+            storage->profile = std::move(profile);
     }
 
     if (!compressed) {

@@ -124,6 +124,42 @@ private:
         return {-1, 0};
     }
 
+    // The pixels a fixture must give, from NAME.ppm beside it.
+    static QImage expectedPixels(const QString& base)
+    {
+        return QImage(base + QStringLiteral(".ppm")).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Decodes the file and compares every pixel with `expected`, each
+    // channel within `tolerance`.
+    void verifyPixels(const QByteArray& bytes, const QImage& expected, int tolerance)
+    {
+        QVERIFY(!expected.isNull());
+        try {
+            const BitmapSource source(write(bytes).toStdString());
+            const BitmapHeaders headers = readBitmapHeaders(source);
+            QCOMPARE(headers.width, expected.width());
+            QCOMPARE(headers.height, expected.height());
+            const Decoded decoded = decodeInto(source, headers, 0xa5);
+            QVERIFY(decoded.fillZero);
+            QVERIFY(decoded.guardIntact);
+            for (int y = 0; y < expected.height(); ++y)
+                for (int x = 0; x < expected.width(); ++x) {
+                    const uint want = expected.pixel(x, y) & 0xffffff;
+                    const uint got = decoded.pixels[y * expected.width() + x];
+                    for (int shift : {0, 8, 16})
+                        if (std::abs(int(want >> shift & 0xff) - int(got >> shift & 0xff)) > tolerance)
+                            QFAIL(qPrintable(QStringLiteral("pixel %1, %2 is %3, not %4")
+                                                 .arg(x)
+                                                 .arg(y)
+                                                 .arg(got, 6, 16, QChar('0'))
+                                                 .arg(want, 6, 16, QChar('0'))));
+                }
+        } catch (const BitmapError& refused) {
+            QFAIL(refused.what());
+        }
+    }
+
 private slots:
     void readsEveryVariant_data();
     void readsEveryVariant();
@@ -132,6 +168,8 @@ private slots:
     void readsWide32BitRows();
     void readsWhatTheWritersWrite_data();
     void readsWhatTheWritersWrite();
+    void keepsTheStoredColoursWithoutAUsableProfile_data();
+    void keepsTheStoredColoursWithoutAUsableProfile();
     void agreesWithQt_data();
     void agreesWithQt();
     void reportsEmbeddedStreams_data();
@@ -423,51 +461,75 @@ void TestBitmapReader::readsWide32BitRows()
 // 6-bit channels of 5-6-5 by shifting (31 becomes 248) where this reader
 // scales them (31 becomes 255), so there the channels' stored values are
 // compared: the top 5, 6 and 5 bits of red, green and blue.
-// Files written by the everyday command-line writers (tests/fixtures/
-// writers/make.sh says how), each beside the pixels it must give. Their
-// run-length files code each row with its fill, so the last run of a row
-// reaches past the row's end whenever the width is not a multiple of 4.
+// Files written by the everyday command-line writers (fixtures/writers/
+// make.sh says how), each beside the pixels it must give. Their run-length
+// files code each row with its fill, so the last run of a row reaches past
+// the row's end whenever the width is not a multiple of 4. And pictures
+// with an embedded profile that exchanges red and blue (written by
+// fixtures/profiled/make_profiled_bitmap), which the transform may round
+// by 1.
 void TestBitmapReader::readsWhatTheWritersWrite_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("tolerance"); // per channel
     for (const char* writer : {"im", "gm"})
         for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 37, 131, 333}) {
-            const QString name = QStringLiteral("%1-rle8-w%2").arg(writer).arg(width);
+            const QString name = QStringLiteral("writers/%1-rle8-w%2").arg(writer).arg(width);
             QTest::newRow(qPrintable(name)) << name << 0;
         }
     for (const char* name : {"im-os2-palette", "gm-os2-palette", "im-os2-24bit", "im-1bit", "gm-1bit",
                              "im-32bit-alpha", "gm-32bit-alpha"})
-        QTest::newRow(name) << QString::fromLatin1(name) << 0;
+        QTest::newRow(name) << QStringLiteral("writers/") + QLatin1String(name) << 0;
+    QTest::newRow("24 bits through an embedded profile") << QStringLiteral("profiled/v5-profile-24bit") << 1;
+    QTest::newRow("8 bits, the palette through an embedded profile") << QStringLiteral("profiled/v5-profile-8bit")
+                                                                     << 1;
 }
 
 void TestBitmapReader::readsWhatTheWritersWrite()
 {
     QFETCH(QString, name);
     QFETCH(int, tolerance);
-    const QString base = QStringLiteral(VANTREL_FIXTURES "/writers/") + name;
-    const QImage expected = QImage(base + QStringLiteral(".ppm")).convertToFormat(QImage::Format_RGB32);
-    QVERIFY(!expected.isNull());
-    try {
-        const BitmapSource source((base + QStringLiteral(".bmp")).toStdString());
-        const BitmapHeaders headers = readBitmapHeaders(source);
-        QCOMPARE(headers.width, expected.width());
-        QCOMPARE(headers.height, expected.height());
-        const Decoded decoded = decodeInto(source, headers, 0xa5);
-        QVERIFY(decoded.fillZero);
-        QVERIFY(decoded.guardIntact);
-        for (int y = 0; y < expected.height(); ++y)
-            for (int x = 0; x < expected.width(); ++x) {
-                const uint want = expected.pixel(x, y) & 0xffffff;
-                const uint got = decoded.pixels[y * expected.width() + x];
-                for (int shift : {0, 8, 16})
-                    if (std::abs(int(want >> shift & 0xff) - int(got >> shift & 0xff)) > tolerance)
-                        QFAIL(qPrintable(QStringLiteral("pixel %1, %2 is %3, not %4")
-                                             .arg(x).arg(y).arg(got, 6, 16, QChar('0')).arg(want, 6, 16, QChar('0'))));
-            }
-    } catch (const BitmapError& refused) {
-        QFAIL(refused.what());
-    }
+    const QString base = QStringLiteral(VANTREL_FIXTURES "/") + name;
+    QFile file(base + QStringLiteral(".bmp"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    verifyPixels(file.readAll(), expectedPixels(base), tolerance);
+}
+
+// Where the profile cannot be used, the picture opens with its colours as
+// stored: the profile's colours with red and blue exchanged back.
+void TestBitmapReader::keepsTheStoredColoursWithoutAUsableProfile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QFile fixture(QStringLiteral(VANTREL_FIXTURES "/profiled/v5-profile-24bit.bmp"));
+    if (!fixture.open(QIODevice::ReadOnly))
+        qFatal("no profiled fixture");
+    const QByteArray profiled = fixture.readAll();
+    auto with32 = [&](int at, std::uint32_t value) {
+        QByteArray file = profiled;
+        file.replace(at, 4, QByteArray(Bytes().u32(value)));
+        return file;
+    };
+    constexpr int kInfo = 14;
+    const std::uint32_t profileAt = std::uint8_t(profiled[kInfo + 112]) | std::uint8_t(profiled[kInfo + 113]) << 8;
+    const auto profileSize = std::uint32_t(profiled.size()) - kInfo - profileAt;
+    QByteArray garbled = profiled;
+    for (int i = int(kInfo + profileAt); i < garbled.size(); ++i)
+        garbled[i] = char(i * 37);
+
+    QTest::newRow("a profile that cannot be parsed") << garbled;
+    QTest::newRow("a profile cut short by the file's end") << with32(kInfo + 116, profileSize + 1);
+    QTest::newRow("a profile past the file's end") << with32(kInfo + 112, std::uint32_t(profiled.size()));
+    QTest::newRow("a profile larger than the file") << with32(kInfo + 116, 0xfffffff0u);
+    QTest::newRow("a linked profile: a file name, never opened") << with32(kInfo + 56, 0x4c494e4b);
+    QTest::newRow("sRGB colour space") << with32(kInfo + 56, 0x73524742);
+    QTest::newRow("calibrated RGB") << with32(kInfo + 56, 0);
+}
+
+void TestBitmapReader::keepsTheStoredColoursWithoutAUsableProfile()
+{
+    QFETCH(QByteArray, file);
+    QImage stored = expectedPixels(QStringLiteral(VANTREL_FIXTURES "/profiled/v5-profile-24bit")).rgbSwapped();
+    verifyPixels(file, stored, 0);
 }
 
 void TestBitmapReader::agreesWithQt_data()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace vantrel {
+
+// The conversion of a picture's colours from the ICC profile embedded in
+// its file to sRGB, built once per picture and applied to whole rows (or
+// to the palette) of blue, green, red bytes.
+class ColourProfile {
+public:
+    // The rendering intents a bitmap header names (bV5Intent); any other
+    // value is taken as perceptual.
+    enum class Intent { Perceptual, RelativeColorimetric, Saturation, AbsoluteColorimetric };
+    static Intent intentOf(std::uint32_t headerValue);
+
+    // The conversion from `icc` (`size` bytes), or null when the profile
+    // cannot be parsed or is not one of RGB colours: such a picture keeps
+    // the colours as stored.
+    static std::shared_ptr<const ColourProfile> fromIcc(const std::uint8_t* icc, std::size_t size, Intent intent);
+
+    ~ColourProfile();
+    ColourProfile(const ColourProfile&) = delete;
+    ColourProfile& operator=(const ColourProfile&) = delete;
+
+    // Converts `count` pixels of 3 bytes (blue, green, red) in place.
+    void convert(std::uint8_t* pixels, std::size_t count) const;
+
+private:
+    explicit ColourProfile(void* transform) : transform_(transform) {}
+    void* transform_;
+};
+
+} // namespace vantrel
