@@ -3,7 +3,11 @@
 #include "BitmapStorage.h"
 #include "PixelDecoders.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace vantrel {
 
@@ -29,6 +33,43 @@ void decodeStored(const BitmapSource& file, const Storage& storage, const Canoni
     }
 }
 
+// Pixels below which a picture's colours are converted in one thread: the
+// threads would cost more than they save.
+constexpr std::int64_t kPixelsForThreads = std::int64_t(1) << 18;
+
+// Converts every row through the embedded profile's transform, one call a
+// row, the rows shared out in bands among the processor's cores (the
+// transform is shared: LittleCMS allows that). A thread that cannot be
+// started leaves its band to this one.
+void convertColours(const ColourProfile& profile, const CanonicalPixels& into)
+{
+    auto convertBand = [&](std::int32_t from, std::int32_t to) {
+        for (std::int32_t row = from; row < to; ++row)
+            profile.convert(into.row(row), std::size_t(into.width));
+    };
+    const std::int64_t pixels = std::int64_t(into.width) * into.height;
+    const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    const int bands = pixels < kPixelsForThreads ? 1 : std::min(cores, into.height);
+    std::vector<std::thread> helpers;
+    std::int32_t left = 0;
+    for (int band = 1; band <= bands; ++band) {
+        const auto from = std::int32_t(std::int64_t(into.height) * (band - 1) / bands);
+        const auto to = std::int32_t(std::int64_t(into.height) * band / bands);
+        if (band == bands)
+            break;
+        try {
+            helpers.emplace_back(convertBand, from, to);
+        } catch (const std::system_error&) {
+            left = from;
+            break;
+        }
+        left = to;
+    }
+    convertBand(left, into.height);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
 } // namespace
 
 bool hasBitmapSignature(const BitmapSource& file)
@@ -45,11 +86,10 @@ void decodePixels(const BitmapSource& file, const BitmapHeaders& headers, const 
     if (storage == nullptr || into.width != headers.width || into.height != headers.height)
         throw std::logic_error("decodePixels: no pixels to decode into a picture of that size");
     decodeStored(file, *storage, into);
-    // An embedded profile's colours to sRGB: one conversion a row, through
-    // the transform built once with the headers.
+    // An embedded profile's colours to sRGB, through the transform built
+    // once with the headers.
     if (storage->profile)
-        for (std::int32_t row = 0; row < into.height; ++row)
-            storage->profile->convert(into.row(row), std::size_t(into.width));
+        convertColours(*storage->profile, into);
 }
 
 } // namespace vantrel

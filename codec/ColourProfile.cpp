@@ -44,8 +44,12 @@ std::shared_ptr<const ColourProfile> ColourProfile::fromIcc(const std::uint8_t* 
     }
     // A profile of other than RGB colours gives no transform for these
     // pixel formats, and so does one LittleCMS cannot use.
-    cmsHTRANSFORM transform =
-        srgb == nullptr ? nullptr : cmsCreateTransform(from, TYPE_BGR_8, srgb, TYPE_BGR_8, lcmsIntent, 0);
+    // Without the one-colour cache, which costs more on a photograph's
+    // pixels than it saves, and which would make the transform unsafe to
+    // share among threads.
+    cmsHTRANSFORM transform = srgb == nullptr ? nullptr
+                                              : cmsCreateTransform(from, TYPE_BGR_8, srgb, TYPE_BGR_8, lcmsIntent,
+                                                                   cmsFLAGS_NOCACHE);
     cmsCloseProfile(from);
     if (srgb != nullptr)
         cmsCloseProfile(srgb);

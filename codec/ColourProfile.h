@@ -25,7 +25,8 @@ public:
     ColourProfile(const ColourProfile&) = delete;
     ColourProfile& operator=(const ColourProfile&) = delete;
 
-    // Converts `count` pixels of 3 bytes (blue, green, red) in place.
+    // Converts `count` pixels of 3 bytes (blue, green, red) in place. Safe
+    // to call from several threads at once on different pixels.
     void convert(std::uint8_t* pixels, std::size_t count) const;
 
 private:
