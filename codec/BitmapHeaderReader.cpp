@@ -369,15 +369,6 @@ BitmapHeaders readBitmapHeaders(const BitmapSource& file)
         break;
     }
 
-    // A palette's colours are converted once; other pixels a row at a time
-    // as they are decoded.
-    if (auto profile = profileOf(file, info, infoAt)) {
-        if (storage->palette.count > 0)
-            convertPalette(*profile, storage->palette);
-        else
-            storage->profile = std::move(profile);
-    }
-
     if (!compressed) {
         const std::int64_t rowBits = width * info.bitCount;
         storage->storedStride = (rowBits + 31) / 32 * 4;
@@ -385,6 +376,15 @@ BitmapHeaders readBitmapHeaders(const BitmapSource& file)
         const std::int64_t pixelsEnd = pixelOffset + storage->storedStride * (rows - 1) + (rowBits + 7) / 8;
         if (pixelsEnd > file.size())
             refuse(file, Reason::CutShort, "pixel rows cut short: they need " + std::to_string(pixelsEnd) + " bytes");
+    }
+
+    // Under an embedded profile, a palette's colours are converted here,
+    // once; other pixels a row at a time once they are decoded.
+    if (auto profile = profileOf(file, info, infoAt)) {
+        if (storage->palette.count > 0)
+            convertPalette(*profile, storage->palette);
+        else
+            storage->profile = std::move(profile);
     }
 
     headers.storage_ = storage;
