@@ -4,7 +4,137 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vantrel {
+
+namespace {
+
+// Steps of linear light the output table is indexed by: fine enough that
+// sRGB's steepest part (12.92 x near black) moves less than a fifth of an
+// 8-bit step between entries.
+constexpr int kLinearSteps = 16384;
+
+// The largest matrix entry the tables take; a profile past it goes through
+// LittleCMS's transform.
+constexpr double kLargestEntry = 64;
+
+using Matrix = double[3][3];
+
+// The matrix from RGB to the connection space's XYZ: the colorants as
+// columns. False where the profile lacks one.
+bool colorantsOf(cmsHPROFILE profile, Matrix m)
+{
+    const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    for (int c = 0; c < 3; ++c) {
+        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tags[c]));
+        if (xyz == nullptr)
+            return false;
+        m[0][c] = xyz->X;
+        m[1][c] = xyz->Y;
+        m[2][c] = xyz->Z;
+    }
+    return true;
+}
+
+bool inverted(const Matrix m, Matrix out)
+{
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1])
+        - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    if (std::fabs(det) < 1e-12)
+        return false;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+            out[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
+        }
+    return true;
+}
+
+} // namespace
+
+// Linear light of each stored channel value, the matrix to sRGB's linear
+// channels, and sRGB's encoding of linear light.
+struct ColourProfile::Tables {
+    float toLinear[3][256]; // red, green, blue
+    float matrix[3][3];     // sRGB red, green, blue from the picture's
+    std::uint8_t toSrgb[kLinearSteps + 1];
+
+    // Null unless both profiles are matrix-shapers and the intent is one
+    // that LittleCMS carries out on them by the matrices alone.
+    static std::unique_ptr<Tables> of(cmsHPROFILE from, cmsHPROFILE srgb, cmsUInt32Number intent)
+    {
+        if (intent == INTENT_ABSOLUTE_COLORIMETRIC || !cmsIsMatrixShaper(from)
+            || cmsIsCLUT(from, intent, LCMS_USED_AS_INPUT))
+            return nullptr;
+        Matrix fromRgb, srgbRgb, toSrgbRgb;
+        if (!colorantsOf(from, fromRgb) || !colorantsOf(srgb, srgbRgb) || !inverted(srgbRgb, toSrgbRgb))
+            return nullptr;
+        const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+        auto tables = std::make_unique<Tables>();
+        for (int c = 0; c < 3; ++c) {
+            const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(from, curves[c]));
+            if (curve == nullptr)
+                return nullptr;
+            // Linear light from 0 to 1, as LittleCMS takes it into the
+            // matrix (a curve that is not a number gives 0).
+            for (int v = 0; v < 256; ++v) {
+                const float linear = cmsEvalToneCurveFloat(curve, cmsFloat32Number(v / 255.0));
+                tables->toLinear[c][v] = linear > 0 ? std::min(linear, 1.0f) : 0.0f;
+            }
+        }
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                double sum = 0;
+                for (int k = 0; k < 3; ++k)
+                    sum += toSrgbRgb[r][k] * fromRgb[k][c];
+                // Bounded so that a pixel's sum, scaled to the steps,
+                // stays far inside an int; no real profile comes near.
+                if (!(std::fabs(sum) <= kLargestEntry))
+                    return nullptr;
+                tables->matrix[r][c] = float(sum);
+            }
+        const auto* srgbCurve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb, cmsSigRedTRCTag));
+        cmsToneCurve* encode = srgbCurve == nullptr ? nullptr : cmsReverseToneCurve(srgbCurve);
+        if (encode == nullptr)
+            return nullptr;
+        for (int i = 0; i <= kLinearSteps; ++i) {
+            const double v = cmsEvalToneCurveFloat(encode, cmsFloat32Number(double(i) / kLinearSteps));
+            tables->toSrgb[i] = std::uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+        }
+        cmsFreeToneCurve(encode);
+        return tables;
+    }
+
+    // The matrix and tables are taken into locals first: the pixel bytes
+    // written could alias them otherwise, and every pixel would reload them.
+    void convert(std::uint8_t* pixels, std::size_t count) const
+    {
+        float m[3][3];
+        std::copy(&matrix[0][0], &matrix[0][0] + 9, &m[0][0]);
+        const float* const red = toLinear[0];
+        const float* const green = toLinear[1];
+        const float* const blue = toLinear[2];
+        const std::uint8_t* const encode = toSrgb;
+        // Clamped as an integer, which compiles without branches: colours
+        // outside sRGB's gamut are common and would be mispredicted.
+        auto encoded = [encode](float linear) {
+            const int step = int(linear * float(kLinearSteps) + 0.5f);
+            return encode[std::min(std::max(step, 0), kLinearSteps)];
+        };
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint8_t* p = pixels + 3 * i;
+            const float r = red[p[2]], g = green[p[1]], b = blue[p[0]];
+            const std::uint8_t outRed = encoded(m[0][0] * r + m[0][1] * g + m[0][2] * b);
+            const std::uint8_t outGreen = encoded(m[1][0] * r + m[1][1] * g + m[1][2] * b);
+            const std::uint8_t outBlue = encoded(m[2][0] * r + m[2][1] * g + m[2][2] * b);
+            p[0] = outBlue;
+            p[1] = outGreen;
+            p[2] = outRed;
+        }
+    }
+};
 
 ColourProfile::Intent ColourProfile::intentOf(std::uint32_t headerValue)
 {
@@ -19,6 +149,11 @@ ColourProfile::Intent ColourProfile::intentOf(std::uint32_t headerValue)
     default:
         return Intent::Perceptual;
     }
+}
+
+ColourProfile::ColourProfile(void* transform, std::unique_ptr<Tables> tables)
+    : transform_(transform), tables_(std::move(tables))
+{
 }
 
 std::shared_ptr<const ColourProfile> ColourProfile::fromIcc(const std::uint8_t* icc, std::size_t size,
@@ -43,24 +178,33 @@ std::shared_ptr<const ColourProfile> ColourProfile::fromIcc(const std::uint8_t* 
         break;
     }
     // A profile of other than RGB colours gives no transform for these
-    // pixel formats, and so does one LittleCMS cannot use.
-    // Without the one-colour cache, which costs more on a photograph's
-    // pixels than it saves, and which would make the transform unsafe to
-    // share among threads.
+    // pixel formats, and so does one LittleCMS cannot use. Without the
+    // one-colour cache, which costs more on a photograph's pixels than it
+    // saves, and which would make the transform unsafe to share among
+    // threads.
     cmsHTRANSFORM transform = srgb == nullptr ? nullptr
                                               : cmsCreateTransform(from, TYPE_BGR_8, srgb, TYPE_BGR_8, lcmsIntent,
                                                                    cmsFLAGS_NOCACHE);
+    std::unique_ptr<Tables> tables = transform == nullptr ? nullptr : Tables::of(from, srgb, lcmsIntent);
     cmsCloseProfile(from);
     if (srgb != nullptr)
         cmsCloseProfile(srgb);
     if (transform == nullptr)
         return nullptr;
-    return std::shared_ptr<const ColourProfile>(new ColourProfile(transform));
+    return std::shared_ptr<const ColourProfile>(new ColourProfile(transform, std::move(tables)));
 }
 
 ColourProfile::~ColourProfile() { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform_)); }
 
 void ColourProfile::convert(std::uint8_t* pixels, std::size_t count) const
+{
+    if (tables_)
+        tables_->convert(pixels, count);
+    else
+        convertThroughTransform(pixels, count);
+}
+
+void ColourProfile::convertThroughTransform(std::uint8_t* pixels, std::size_t count) const
 {
     cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), pixels, pixels, cmsUInt32Number(count));
 }
