@@ -16,9 +16,17 @@ namespace {
 // 8-bit step between entries.
 constexpr int kLinearSteps = 16384;
 
-// The largest matrix entry the tables take; a profile past it goes through
-// LittleCMS's transform.
-constexpr double kLargestEntry = 64;
+// The packed sums: each of the three output channels' linear light in a
+// field of 21 bits of one 64-bit word, counted in quarter steps. Each
+// table entry adds kBias to every field, so that no field goes negative
+// and no sum carries into the next field; the largest matrix entry the
+// tables take keeps every contribution within kBias.
+constexpr int kFieldBits = 21;
+constexpr std::uint64_t kFieldMask = (std::uint64_t(1) << kFieldBits) - 1;
+constexpr int kQuarterSteps = 4 * kLinearSteps;
+constexpr double kLargestEntry = 4;
+constexpr std::int64_t kBias = std::int64_t(kLargestEntry) * kQuarterSteps;
+static_assert(6 * kBias < (std::int64_t(1) << kFieldBits), "three biased contributions fit in a field");
 
 using Matrix = double[3][3];
 
@@ -54,47 +62,53 @@ bool inverted(const Matrix m, Matrix out)
 
 } // namespace
 
-// Linear light of each stored channel value, the matrix to sRGB's linear
-// channels, and sRGB's encoding of linear light.
+// A matrix-shaper conversion as three table lookups and two additions a
+// pixel, then sRGB's encoding of each channel's sum: for each stored
+// channel value, its linear light (the profile's tone curve) times the
+// matrix column, as the packed contributions to the three output channels.
 struct ColourProfile::Tables {
-    float toLinear[3][256]; // red, green, blue
-    float matrix[3][3];     // sRGB red, green, blue from the picture's
+    std::uint64_t contributions[3][256]; // of the stored red, green, blue
     std::uint8_t toSrgb[kLinearSteps + 1];
 
     // Null unless both profiles are matrix-shapers and the intent is one
-    // that LittleCMS carries out on them by the matrices alone.
+    // that LittleCMS carries out on them by the matrices alone, and the
+    // matrix is within the packed sums' range (every real profile is).
     static std::unique_ptr<Tables> of(cmsHPROFILE from, cmsHPROFILE srgb, cmsUInt32Number intent)
     {
         if (intent == INTENT_ABSOLUTE_COLORIMETRIC || !cmsIsMatrixShaper(from)
             || cmsIsCLUT(from, intent, LCMS_USED_AS_INPUT))
             return nullptr;
-        Matrix fromRgb, srgbRgb, toSrgbRgb;
+        Matrix fromRgb, srgbRgb, toSrgbRgb, matrix;
         if (!colorantsOf(from, fromRgb) || !colorantsOf(srgb, srgbRgb) || !inverted(srgbRgb, toSrgbRgb))
             return nullptr;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                double sum = 0;
+                for (int k = 0; k < 3; ++k)
+                    sum += toSrgbRgb[r][k] * fromRgb[k][c];
+                if (!(std::fabs(sum) <= kLargestEntry))
+                    return nullptr;
+                matrix[r][c] = sum;
+            }
         const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
         auto tables = std::make_unique<Tables>();
         for (int c = 0; c < 3; ++c) {
             const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(from, curves[c]));
             if (curve == nullptr)
                 return nullptr;
-            // Linear light from 0 to 1, as LittleCMS takes it into the
-            // matrix (a curve that is not a number gives 0).
             for (int v = 0; v < 256; ++v) {
-                const float linear = cmsEvalToneCurveFloat(curve, cmsFloat32Number(v / 255.0));
-                tables->toLinear[c][v] = linear > 0 ? std::min(linear, 1.0f) : 0.0f;
+                // Linear light from 0 to 1, as LittleCMS takes it into the
+                // matrix (a curve that is not a number gives 0).
+                const double value = cmsEvalToneCurveFloat(curve, cmsFloat32Number(v / 255.0));
+                const double linear = value > 0 ? std::min(value, 1.0) : 0.0;
+                std::uint64_t packed = 0;
+                for (int out = 0; out < 3; ++out) {
+                    const std::int64_t part = std::llround(matrix[out][c] * linear * kQuarterSteps) + kBias;
+                    packed |= std::uint64_t(part) << (kFieldBits * out);
+                }
+                tables->contributions[c][v] = packed;
             }
         }
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) {
-                double sum = 0;
-                for (int k = 0; k < 3; ++k)
-                    sum += toSrgbRgb[r][k] * fromRgb[k][c];
-                // Bounded so that a pixel's sum, scaled to the steps,
-                // stays far inside an int; no real profile comes near.
-                if (!(std::fabs(sum) <= kLargestEntry))
-                    return nullptr;
-                tables->matrix[r][c] = float(sum);
-            }
         const auto* srgbCurve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb, cmsSigRedTRCTag));
         cmsToneCurve* encode = srgbCurve == nullptr ? nullptr : cmsReverseToneCurve(srgbCurve);
         if (encode == nullptr)
@@ -107,28 +121,28 @@ struct ColourProfile::Tables {
         return tables;
     }
 
-    // The matrix and tables are taken into locals first: the pixel bytes
-    // written could alias them otherwise, and every pixel would reload them.
+    // The tables are taken into locals first: the pixel bytes written
+    // could alias them otherwise, and every pixel would reload them. The
+    // sums are clamped as integers, which compiles without branches:
+    // colours outside sRGB's gamut are common and would be mispredicted.
     void convert(std::uint8_t* pixels, std::size_t count) const
     {
-        float m[3][3];
-        std::copy(&matrix[0][0], &matrix[0][0] + 9, &m[0][0]);
-        const float* const red = toLinear[0];
-        const float* const green = toLinear[1];
-        const float* const blue = toLinear[2];
+        const std::uint64_t* const red = contributions[0];
+        const std::uint64_t* const green = contributions[1];
+        const std::uint64_t* const blue = contributions[2];
         const std::uint8_t* const encode = toSrgb;
-        // Clamped as an integer, which compiles without branches: colours
-        // outside sRGB's gamut are common and would be mispredicted.
-        auto encoded = [encode](float linear) {
-            const int step = int(linear * float(kLinearSteps) + 0.5f);
-            return encode[std::min(std::max(step, 0), kLinearSteps)];
+        auto encoded = [encode](std::uint64_t sums, int field) {
+            const auto quarters = std::int64_t(sums >> (kFieldBits * field) & kFieldMask) - 3 * kBias;
+            const auto step = std::int32_t((quarters + 2) >> 2);
+            const std::int32_t positive = step & ~(step >> 31); // 0 for a negative step
+            return encode[std::min(positive, kLinearSteps)];
         };
         for (std::size_t i = 0; i < count; ++i) {
             std::uint8_t* p = pixels + 3 * i;
-            const float r = red[p[2]], g = green[p[1]], b = blue[p[0]];
-            const std::uint8_t outRed = encoded(m[0][0] * r + m[0][1] * g + m[0][2] * b);
-            const std::uint8_t outGreen = encoded(m[1][0] * r + m[1][1] * g + m[1][2] * b);
-            const std::uint8_t outBlue = encoded(m[2][0] * r + m[2][1] * g + m[2][2] * b);
+            const std::uint64_t sums = red[p[2]] + green[p[1]] + blue[p[0]];
+            const std::uint8_t outRed = encoded(sums, 0);
+            const std::uint8_t outGreen = encoded(sums, 1);
+            const std::uint8_t outBlue = encoded(sums, 2);
             p[0] = outBlue;
             p[1] = outGreen;
             p[2] = outRed;
