@@ -89,6 +89,8 @@ QString whatIsWrongInEnglish(const BitmapError& error)
         return QStringLiteral("its colour masks are not valid; the file is damaged.");
     case Reason::BadPixelOffset:
         return QStringLiteral("its pixel data is said to start inside the header or past the end of the file.");
+    case Reason::PixelOffsetInPalette:
+        return QStringLiteral("its pixel data is said to start inside its palette, which then ends too soon; the file is damaged.");
     case Reason::BadPaletteIndex:
         return QStringLiteral("a pixel refers to a colour its palette lacks; the file is damaged.");
     case Reason::CorruptPixels:
@@ -151,6 +153,8 @@ QString whatIsWrong(const BitmapError& error)
         return QStringLiteral("أقنعة الألوان في هذا الملف غير صالحة؛ الملف تالف.");
     case Reason::BadPixelOffset:
         return QStringLiteral("موضع بيانات البكسلات في هذا الملف غير صالح: يقع داخل الترويسة أو بعد نهاية الملف.");
+    case Reason::PixelOffsetInPalette:
+        return QStringLiteral("موضع بيانات البكسلات في هذا الملف يقع داخل لوحة الألوان، فلا تكتمل اللوحة قبله؛ الملف تالف.");
     case Reason::BadPaletteIndex:
         return QStringLiteral("يشير بكسل في هذا الملف إلى لون غير موجود في لوحة ألوانه؛ الملف تالف.");
     case Reason::CorruptPixels:
