@@ -107,6 +107,26 @@ struct Report {
     bool listed = false;
 };
 
+// A failure on one line, naming the file it is about.
+QString oneLineAbout(const QString& source, QString text)
+{
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (!text.contains(source))
+        text = source + QStringLiteral(": ") + text;
+    return QStringLiteral("vantrel-batch: ") + text;
+}
+
+// The file is given up: told on stderr, and its turn on stdout passed on,
+// so that the files after it are not kept waiting.
+void failed(Shared& shared, std::size_t index, BatchPicture& picture, std::int64_t bytes, const QString& message)
+{
+    shared.failed = true;
+    shared.progress.message(message);
+    picture.close();
+    shared.output.finish(index);
+    shared.progress.fileDone(bytes);
+}
+
 void workOn(Shared& shared, std::size_t index, BatchPicture& picture, std::optional<ColourCensus>& census)
 {
     const BatchOptions& o = shared.options;
@@ -141,24 +161,14 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, std::optio
                 picture.save(job.target);
         }
     } catch (const UserError& error) {
-        shared.failed = true;
-        // Each failure on one line, naming the file it is about.
-        QString text = error.message();
-        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (!text.contains(job.source))
-            text = job.source + QStringLiteral(": ") + text;
-        shared.progress.message(QStringLiteral("vantrel-batch: ") + text);
-        picture.close();
-        shared.output.finish(index);
-        shared.progress.fileDone(bytes);
+        failed(shared, index, picture, bytes, oneLineAbout(job.source, error.message()));
         return;
     } catch (const std::bad_alloc&) {
-        shared.failed = true;
-        shared.progress.message(QStringLiteral("vantrel-batch: ") + job.source + QStringLiteral(": ")
-                                + messages::outOfMemory());
-        picture.close();
-        shared.output.finish(index);
-        shared.progress.fileDone(bytes);
+        failed(shared, index, picture, bytes, oneLineAbout(job.source, messages::outOfMemory()));
+        return;
+    } catch (const std::exception& error) {
+        failed(shared, index, picture, bytes,
+               oneLineAbout(job.source, messages::unexpected(QString::fromLocal8Bit(error.what()))));
         return;
     }
 
