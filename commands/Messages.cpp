@@ -233,4 +233,11 @@ QString noSwatchFor(ColourValue c)
     return QStringLiteral("لا مربّع للون %1: في الصورة ألوان أكثر مما تتسع له المربعات.").arg(isolated(hexOf(c)));
 }
 
+QString replacementName(ColourValue from, ColourValue to)
+{
+    return QStringLiteral("استبدال اللون %1 باللون %2").arg(isolated(hexOf(from)), isolated(hexOf(to)));
+}
+
+QString inversionName() { return QStringLiteral("عكس الألوان"); }
+
 } // namespace vantrel::messages

@@ -38,6 +38,10 @@ QString unexpected(const QString& what);
 // What the system's error number means, as a sentence.
 QString cause(int osError);
 
+// The edits, by what they do.
+QString replacementName(ColourValue from, ColourValue to);
+QString inversionName();
+
 // The command line's help.
 QString programDescription();
 QString fileArgument();

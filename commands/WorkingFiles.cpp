@@ -1,7 +1,5 @@
 #include "WorkingFiles.h"
 
-#include "BitmapWriter.h"
-#include "Editor.h"
 #include "Messages.h"
 #include "UserError.h"
 
@@ -154,32 +152,6 @@ void WorkingFiles::remove() noexcept
             folder_->remove();
     } catch (const std::exception&) {
     }
-}
-
-WorkingCopy& checkedWorkingCopy(Editor& e)
-{
-    Document& d = e.document;
-    WorkingFiles& files = e.files;
-    if (files.ensure()) {
-        // The folder the working copy was in is gone: the copy, still open,
-        // moves into the fresh one.
-        const std::string path = toStatePath(files.pathOf(WorkingFiles::kWorkingCopy));
-        const int fd = files.createFile(WorkingFiles::kIncoming);
-        std::unique_ptr<WorkingCopy> moved = reportingBitmapErrors([&] {
-            copyFileBytes(d.copy->descriptor(), fd, d.copy->geometry().requiredFileSize(), path);
-            return WorkingCopy::adopt(fd, path);
-        });
-        files.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
-        d.copy = std::move(moved);
-        e.state.WorkPath = path;
-        e.screen.showPicture(d.copy->pixels());
-        e.platform.showError(messages::workingFolderReplaced(files.folderPath()));
-    }
-    WorkingCopy& copy = *d.copy;
-    if (!files.isSameFile(WorkingFiles::kWorkingCopy, copy.descriptor()))
-        throw UserError(messages::workingCopyGone(fromStatePath(copy.path())));
-    reportingBitmapErrors([&] { copy.requireWhole(); });
-    return copy;
 }
 
 } // namespace vantrel

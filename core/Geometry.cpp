@@ -1,7 +1,6 @@
 #include "Geometry.h"
 
 #include "BitmapError.h"
-#include "EditorState.h"
 
 namespace vantrel {
 
@@ -12,13 +11,6 @@ constexpr OneBasedPos kWidthPos = bmp::kCanonicalWidth + 1;   // 19
 constexpr OneBasedPos kHeightPos = bmp::kCanonicalHeight + 1; // 23
 
 } // namespace
-
-void setGeometry(EditorState& s, const Geometry& g)
-{
-    s.RowBytes = g.RowBytes;
-    s.ImgHeight = g.ImgHeight;
-    s.RowPad = g.RowPad;
-}
 
 Geometry readGeometry(const MappedFile& file)
 {

@@ -7,8 +7,6 @@
 
 namespace vantrel {
 
-struct EditorState;
-
 // Where the pixels of the working copy lie: rows of RowBytes bytes (width x
 // 3), each followed by RowPad fill bytes, ImgHeight of them, the first
 // starting right after the 54-byte header. A width or height of 0 or less
@@ -33,9 +31,6 @@ struct Geometry {
     }
     bool operator==(const Geometry&) const = default;
 };
-
-// Puts the geometry into EditorState's fields.
-void setGeometry(EditorState& s, const Geometry& g);
 
 // Reads the width (position 19) and height (position 23) of a 24-bit
 // bitmap and works out its geometry. Refuses with BitmapError a file

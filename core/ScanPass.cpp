@@ -128,13 +128,8 @@ void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presenc
             const ColourValue c = colour.colour();
             if (counting)
                 s.Present.insert(c);
-            if (!s.Listed.contains(c)) {
-                s.PixB = colour.b;
-                s.PixG = colour.g;
-                s.PixR = colour.r;
-                if (!findOrAdd(s))
-                    return;
-            }
+            if (!s.Listed.contains(c) && !findOrAdd(s, c))
+                return;
             s.Listed.addPixels(c, length);
         },
         [&](std::int32_t row) {
