@@ -9,7 +9,6 @@
 #include <QImage>
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace vantrel {
 
@@ -34,10 +33,10 @@ struct SwatchRestore {
 // The scratch file, removed on every way out.
 struct ScratchFile {
     WorkingFiles& files;
-    int fd;
+    FileDescriptor fd;
     ~ScratchFile()
     {
-        ::close(fd);
+        fd.reset();
         files.removeFile(WorkingFiles::kScratch);
     }
 };
@@ -51,9 +50,9 @@ Bgr colourOfSwatchFace(Editor& e, int index)
     const QString path = e.files.pathOf(WorkingFiles::kScratch);
     const ScratchFile scratch{e.files, e.files.createFile(WorkingFiles::kScratch)};
     return reportingBitmapErrors([&] {
-        writeCanonicalBitmap(scratch.fd, toStatePath(path), face.width(), face.height(),
+        writeCanonicalBitmap(scratch.fd.get(), toStatePath(path), face.width(), face.height(),
                              [&](std::int32_t fromBottom) { return face.constScanLine(face.height() - 1 - fromBottom); });
-        const MappedFile written(scratch.fd, toStatePath(path), MappedFile::Access::Read);
+        const MappedFile written(scratch.fd.get(), toStatePath(path), MappedFile::Access::Read);
         if (!written.spans(kFirstBlue, 3))
             throw BitmapError(BitmapError::Reason::CutShort, written.path(), "holds no pixel");
         return Bgr{written.readByte(kFirstBlue), written.readByte(kFirstBlue + 1), written.readByte(kFirstBlue + 2)};

@@ -64,9 +64,9 @@ void Document::open(const QString& path)
 void Document::openRecovered(const WorkingFolder::Abandoned& left)
 {
     files_.adopt(left);
-    const int fd = files_.openFile(WorkingFiles::kWorkingCopy);
+    FileDescriptor fd = files_.openFile(WorkingFiles::kWorkingCopy);
     const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
-    install(reportingBitmapErrors([&] { return WorkingCopy::adopt(fd, toStatePath(workPath)); }),
+    install(reportingBitmapErrors([&] { return WorkingCopy::adopt(std::move(fd), toStatePath(workPath)); }),
             fromStatePath(left.sourceName), false);
 }
 
@@ -101,10 +101,10 @@ WorkingCopy& Document::checkedCopy()
         // The folder the working copy was in is gone: the copy, still open,
         // moves into the fresh one.
         const std::string path = toStatePath(files_.pathOf(WorkingFiles::kWorkingCopy));
-        const int fd = files_.createFile(WorkingFiles::kIncoming);
+        FileDescriptor fd = files_.createFile(WorkingFiles::kIncoming);
         std::unique_ptr<WorkingCopy> moved = reportingBitmapErrors([&] {
-            copyFileBytes(copy_->descriptor(), fd, copy_->geometry().requiredFileSize(), path);
-            return WorkingCopy::adopt(fd, path);
+            copyFileBytes(copy_->descriptor(), fd.get(), copy_->geometry().requiredFileSize(), path);
+            return WorkingCopy::adopt(std::move(fd), path);
         });
         files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
         copy_ = std::move(moved);

@@ -29,6 +29,11 @@ QString bitmapError(const BitmapError& error);
 QString cannotDecode(const QString& path, bool notAPicture);
 QString cannotWrite(const QString& path, int osError);
 QString workingFolderRefused(const QString& where, const QString& why);
+// Why a base folder for the working folder is refused.
+QString baseFolderMissing();
+QString baseFolderNotAFolder();
+QString baseFolderNotOwned();
+QString baseFolderOpenToOthers();
 QString workingFolderReplaced(const QString& where);
 QString workingCopyGone(const QString& path);
 QString cannotRecover(const QString& folder);

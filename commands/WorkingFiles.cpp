@@ -23,18 +23,16 @@ UserError asUserError(const WorkingFolderError& error)
     case Reason::NoSafeBase:
         switch (error.baseFault()) {
         case Fault::Missing:
-            return UserError(messages::workingFolderRefused(path, QStringLiteral("هذا المجلد غير موجود.")));
+            return UserError(messages::workingFolderRefused(path, messages::baseFolderMissing()));
         case Fault::NotAFolder:
-            return UserError(messages::workingFolderRefused(path, QStringLiteral("هذا ليس مجلداً.")));
+            return UserError(messages::workingFolderRefused(path, messages::baseFolderNotAFolder()));
         case Fault::NotOwned:
-            return UserError(messages::workingFolderRefused(
-                path, QStringLiteral("يملك هذا المجلد مستخدم آخر، فقد يقرأ نسخة الصورة أو يغيّرها.")));
+            return UserError(messages::workingFolderRefused(path, messages::baseFolderNotOwned()));
         case Fault::OpenToOthers:
         case Fault::None:
             break;
         }
-        return UserError(messages::workingFolderRefused(
-            path, QStringLiteral("يستطيع مستخدمون آخرون الكتابة في هذا المجلد، فقد يغيّرون نسخة الصورة.")));
+        return UserError(messages::workingFolderRefused(path, messages::baseFolderOpenToOthers()));
     case Reason::CannotMake:
         return UserError(messages::workingFolderRefused(path, messages::cause(error.osError())));
     case Reason::Replaced:
@@ -96,7 +94,7 @@ bool WorkingFiles::ensure()
     return reportingFolderErrors([&] { return folder().ensure(); });
 }
 
-int WorkingFiles::createFile(const std::string& name)
+FileDescriptor WorkingFiles::createFile(const std::string& name)
 {
     return reportingFolderErrors([&] {
         folder().removeFile(name); // one left over by a failed command
@@ -104,7 +102,7 @@ int WorkingFiles::createFile(const std::string& name)
     });
 }
 
-int WorkingFiles::openFile(const std::string& name)
+FileDescriptor WorkingFiles::openFile(const std::string& name)
 {
     return reportingFolderErrors([&] { return folder().openFile(name); });
 }

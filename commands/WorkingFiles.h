@@ -32,9 +32,9 @@ public:
     // Checks the folder, making it on first use: true when another program
     // had replaced or removed it and a fresh one now stands in.
     bool ensure();
-    int createFile(const std::string& name);
+    FileDescriptor createFile(const std::string& name);
     // An existing file of the folder, for reading and writing.
-    int openFile(const std::string& name);
+    FileDescriptor openFile(const std::string& name);
     // Takes over a folder a dead instance left (see WorkingFolder::adopt).
     void adopt(const WorkingFolder::Abandoned& folder);
     void renameFile(const std::string& from, const std::string& to);
