@@ -98,13 +98,12 @@ void paintPass(MappedFile& file, const Geometry& g, const PixelSet& pixels, Bgr 
     if (!g.hasPixels())
         return;
     const std::int64_t width = g.width();
-    const std::int64_t stride = g.stride();
     pixels.forEachRun([&](std::int64_t start, std::int64_t length) {
         // A run of indexes may go on from one row into the next.
         for (std::int64_t i = start, end = start + length; i < end;) {
             const std::int64_t row = i / width, column = i % width;
             const std::int64_t count = std::min(end - i, width - column);
-            paintRun(file.data(Geometry::kPixelArrayOffset + row * stride + column * kPixelBytes), count, colour);
+            paintRun(g.row(file, row) + column * kPixelBytes, count, colour);
             i += count;
         }
     });

@@ -90,7 +90,7 @@ std::unique_ptr<WorkingCopy> WorkingCopy::adopt(FileDescriptor fd, const std::st
 
 CanonicalPixels WorkingCopy::pixels() const
 {
-    return {file_->data(Geometry::kPixelArrayOffset), geometry_.width(), geometry_.ImgHeight};
+    return {geometry_.row(*file_, 0), geometry_.width(), geometry_.ImgHeight};
 }
 
 std::int64_t WorkingCopy::currentSize() const
