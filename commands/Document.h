@@ -87,7 +87,8 @@ public:
     // The working copy, checked fit for a pass: still the file of its name
     // in the working folder and still holding every row. When the whole
     // folder was replaced, the copy moves into the fresh one (observers are
-    // told). Throws UserError before anything is written.
+    // told). Throws UserError before anything is written. A picture must
+    // be open.
     WorkingCopy& checkedCopy();
 
     // The folder the file dialogs start in.

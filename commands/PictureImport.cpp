@@ -1,5 +1,6 @@
 #include "PictureImport.h"
 
+#include "BitmapLayout.h"
 #include "BitmapReader.h"
 #include "CoreBridge.h"
 #include "MappingGuard.h"
@@ -74,18 +75,19 @@ std::unique_ptr<WorkingCopy> copyOf(const QImage& image, IncomingFile& file, con
     return copy;
 }
 
-// Writes every page of the fresh mapping (a byte back as it was), so that
-// a page the file system cannot back after all faults here, under the
-// guard, as an error rather than the end of the program.
+// Writes a zero into every page of the fresh mapping past the first, so
+// that a page the file system cannot back after all faults here, under
+// the guard, as an error rather than the end of the program. Past the
+// header, which the first page holds and which is written already, the
+// fresh copy is all zeros; a write alone faults each page once, where a
+// read before it would fault it twice.
 void touchEveryPage(WorkingCopy& copy)
 {
     const MappedFile& file = copy.file();
-    const std::int64_t page = std::max<long>(::sysconf(_SC_PAGESIZE), 512);
+    const std::int64_t page = std::max<long>(::sysconf(_SC_PAGESIZE), bmp::kCanonicalHeaderSize);
     guardMapping(file, [&] {
-        for (std::int64_t at = 0; at < file.size(); at += page) {
-            volatile std::uint8_t* const byte = file.data(at);
-            *byte = *byte;
-        }
+        for (std::int64_t at = page; at < file.size(); at += page)
+            *static_cast<volatile std::uint8_t*>(file.data(at)) = 0;
     });
 }
 
