@@ -164,6 +164,8 @@ void Document::redo()
 
 void Document::saveTo(const QString& path)
 {
+    if (!copy_)
+        throw UserError(messages::noPictureToSave());
     const WorkingCopy& copy = *copy_;
     reportingBitmapErrors([&] { saveCopy(copy.descriptor(), copy.geometry().requiredFileSize(), toStatePath(path)); });
     history_.markClean();

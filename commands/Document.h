@@ -79,7 +79,7 @@ public:
     void undo();
     void redo();
     // Writes the picture as a 24-bit bitmap at `path`; the state now
-    // counts as saved.
+    // counts as saved. With no picture open, refuses.
     void saveTo(const QString& path);
     // Selects a table entry (a swatch took the focus).
     void select(int index) { state_.SelIndex = std::int16_t(index); }
