@@ -1,17 +1,13 @@
 #include "BatchPicture.h"
 
-#include "BitmapWriter.h"
-#include "ColourMapPass.h"
-#include "ColourTable.h"
+#include "ColourMapping.h"
 #include "CoreBridge.h"
-#include "InvertPass.h"
-#include "PictureImport.h"
-#include "ScanPass.h"
+#include "Inversion.h"
 
 namespace vantrel {
 
 BatchPicture::BatchPicture()
-    : files_(WorkingFiles::runtimeDirFromEnvironment(), WorkingFiles::tempDirFromEnvironment())
+    : files_(WorkingFiles::runtimeDirFromEnvironment(), WorkingFiles::tempDirFromEnvironment()), document_(files_)
 {
 }
 
@@ -24,47 +20,36 @@ BatchPicture::~BatchPicture()
 void BatchPicture::open(const QString& source)
 {
     close();
-    files_.ensure();
-    copy_ = importPicture(source, files_, files_.pathOf(WorkingFiles::kIncoming));
+    document_.open(source);
 }
 
-std::int64_t BatchPicture::bytes() const { return copy_->geometry().requiredFileSize(); }
+std::int64_t BatchPicture::bytes() const { return document_.geometry().requiredFileSize(); }
 
 std::int64_t BatchPicture::apply(const ColourMap& map)
 {
-    std::int64_t rewritten = 0;
-    runGuarded(*copy_, [&] { rewritten = colourMapPass(copy_->file(), copy_->geometry(), map); });
-    return rewritten;
+    document_.apply(std::make_unique<ColourMapping>(map));
+    // Each picture's history starts empty: an edit kept is this one, and
+    // one that changed no pixel is not kept.
+    const History& history = document_.history();
+    return history.canUndo() ? static_cast<const ColourMapping&>(history.stepToUndo()).rewritten() : 0;
 }
 
-void BatchPicture::invert()
-{
-    runGuarded(*copy_, [&] { invertPass(copy_->file(), copy_->geometry()); });
-}
+void BatchPicture::invert() { document_.apply(std::make_unique<Inversion>()); }
 
 void BatchPicture::takeCensus(ColourCensus& census)
 {
-    runGuarded(*copy_, [&] { census.count(copy_->file(), copy_->geometry()); });
+    const WorkingCopy& copy = document_.copy();
+    runGuarded(copy, [&] { census.count(copy.file(), copy.geometry()); });
 }
 
-std::int64_t BatchPicture::distinctColours()
-{
-    auto state = std::make_unique<EditorState>();
-    resetTable(*state);
-    runGuarded(*copy_, [&] { scanPass(copy_->file(), copy_->geometry(), *state); });
-    return state->Present.distinct();
-}
+std::int64_t BatchPicture::distinctColours() const { return document_.state().Present.distinct(); }
 
-void BatchPicture::save(const QString& target)
-{
-    reportingBitmapErrors(
-        [&] { saveCopy(copy_->descriptor(), copy_->geometry().requiredFileSize(), toStatePath(target)); });
-}
+void BatchPicture::save(const QString& target) { document_.saveTo(target); }
 
 void BatchPicture::close() noexcept
 {
-    copy_.reset();
-    files_.removeFile(WorkingFiles::kIncoming);
+    document_.close();
+    files_.removeFile(WorkingFiles::kWorkingCopy);
 }
 
 } // namespace vantrel

@@ -2,21 +2,21 @@
 
 #include "ColourCensus.h"
 #include "ColourMap.h"
-#include "WorkingCopy.h"
+#include "Document.h"
 #include "WorkingFiles.h"
 
 #include <QString>
 
 #include <cstdint>
-#include <memory>
 
 namespace vantrel {
 
-// One job's picture: the seam between the tool and the editing road. Opens
-// the user's file with the window's reader into a working copy in a
-// private working folder of the job's own, runs the passes over it, and
-// saves it as the window saves. The user's file is only read. Failures are
-// UserError with the message for the user.
+// One job's picture: the seam between the tool and the editing road. A
+// document with no observer, its working copy in a private working folder
+// of the job's own: the user's file opened with the window's reader, the
+// edits applied as the window applies them, saved as the window saves.
+// The user's file is only read. Failures are UserError with the message
+// for the user.
 class BatchPicture {
 public:
     BatchPicture();
@@ -32,16 +32,17 @@ public:
     void invert();
     // Counts the picture's colours into `census`.
     void takeCensus(ColourCensus& census);
-    // The number of distinct colours.
-    std::int64_t distinctColours();
+    // The number of distinct colours, as the document keeps it.
+    std::int64_t distinctColours() const;
     // Written beside `target`, synced, then renamed over it.
     void save(const QString& target);
-    // Lets the picture go, its working copy removed.
+    // Lets the picture go, its working copy removed, so that a job holds
+    // one at a time.
     void close() noexcept;
 
 private:
     WorkingFiles files_;
-    std::unique_ptr<WorkingCopy> copy_;
+    Document document_;
 };
 
 } // namespace vantrel

@@ -379,6 +379,11 @@ QString replacementName(ColourValue from, ColourValue to)
 
 QString inversionName() { return QStringLiteral("عكس الألوان"); }
 
+QString colourMappingName(int colours)
+{
+    return QStringLiteral("استبدال %1 ألوان معاً").arg(QLocale().toString(colours));
+}
+
 } // namespace vantrel::messages
 
 namespace vantrel::messages::batch {

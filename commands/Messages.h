@@ -55,6 +55,7 @@ QString cause(int osError);
 // The edits, by what they do.
 QString replacementName(ColourValue from, ColourValue to);
 QString inversionName();
+QString colourMappingName(int colours);
 
 // The command line's help.
 QString programDescription();
