@@ -2,10 +2,13 @@
 
 #include "ColourListing.h"
 #include "ColourMapPass.h"
+#include "ColourTable.h"
 #include "CoreBridge.h"
 #include "Messages.h"
 #include "ReplacePass.h"
 #include "WorkingCopy.h"
+
+#include <unordered_map>
 
 namespace vantrel {
 
@@ -31,9 +34,36 @@ void ColourMapping::apply(WorkingCopy& copy, EditorState& s)
     // Out of memory, the pass has put the rows back itself.
     runGuarded(copy, [&] { rewritten_ = colourMapPass(copy.file(), copy.geometry(), map_, &pixels_); });
     applied_ = true;
+    const bool everyColourListed = s.Present.distinct() == s.ColorCount;
     turnPresent(s);
-    listColoursAfresh(copy, s, Presence::Known);
+    if (everyColourListed)
+        mapTable(s);
+    else
+        listColoursAfresh(copy, s, Presence::Known);
     after_ = TableSnapshot::of(s);
+}
+
+// What a scan of the result would list, worked out from the table: the
+// first pixel of each colour now is the first of all the colours that
+// became it, so each entry takes its `to`, the first entry of those that
+// meet keeps the place, and it takes all their pixels.
+void ColourMapping::mapTable(EditorState& s) const
+{
+    std::unordered_map<ColourValue, ColourValue> to;
+    for (const ColourMap::Entry& e : map_.entries())
+        to.emplace(e.from.colour(), e.to.colour());
+    std::vector<std::pair<ColourValue, std::int64_t>> entries;
+    for (int i = 0; i < s.ColorCount; ++i) {
+        const ColourValue c = entryColour(s, i);
+        const auto found = to.find(c);
+        entries.push_back({found == to.end() ? c : found->second, s.Listed.pixels(c)});
+    }
+    s.ColorCount = 0;
+    resetTable(s);
+    for (const auto& [c, pixels] : entries) {
+        findOrAdd(s, c);
+        s.Listed.addPixels(c, pixels);
+    }
 }
 
 void ColourMapping::undo(WorkingCopy& copy, EditorState& s)

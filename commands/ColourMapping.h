@@ -12,8 +12,9 @@ namespace vantrel {
 
 // Several colours replaced at once: every pixel whose colour is a `from`
 // of the map takes its `to` in one pass, so that two colours swap or three
-// go round without a spare colour. The table is then listed afresh from
-// the result. It keeps which pixels each entry rewrote, so that undo and
+// go round without a spare colour. The table then lists the result's
+// colours as a fresh Open would: worked out from the table when it lists
+// every colour of the picture, else by listing the picture afresh. It keeps which pixels each entry rewrote, so that undo and
 // redo paint just those.
 class ColourMapping : public Edit {
 public:
@@ -34,6 +35,7 @@ private:
     // picture had is gone and its `to` is there; undo turns them back.
     void turnPresent(EditorState& table) const;
     void turnPresentBack(EditorState& table) const;
+    void mapTable(EditorState& table) const;
 
     ColourMap map_;
     bool applied_ = false;
