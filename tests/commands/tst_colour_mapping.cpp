@@ -121,14 +121,14 @@ private slots:
 
     void aPictureOfMoreColoursThanTheTableIsListedAfresh()
     {
-        // 1200 colours: the swap takes one listed colour and one past the
-        // table's 1001 entries.
+        // 1200 colours: a listed one becomes one past the table's 1001
+        // entries, which a fresh count lists at its place.
         std::vector<Bgr> pixels;
         for (int i = 0; i < 1200; ++i)
             pixels.push_back({std::uint8_t(i), std::uint8_t(i >> 8), 9});
         const Bgr listed = pixels[5], unlisted = pixels[1100];
         std::vector<Bgr> expected = pixels;
-        std::swap(expected[5], expected[1100]);
+        expected[5] = unlisted;
         WorkingFiles files(base());
         Document d(files);
         d.open(folder_.write("many.bmp", fixture::bitmap24(40, 30, pixels)));
@@ -137,7 +137,6 @@ private slots:
         fresh.open(folder_.write("many-expected.bmp", fixture::bitmap24(40, 30, expected)));
         ColourMap map;
         map.add(listed, unlisted);
-        map.add(unlisted, listed);
         d.apply(std::make_unique<ColourMapping>(map));
         QCOMPARE(pixelsOf(d), expected);
         compareTables(d.state(), fresh.state());
