@@ -13,6 +13,7 @@
 #include "SaveAndExit.h"
 #include "StartCommand.h"
 #include "Swatch.h"
+#include "SwatchGrid.h"
 #include "UserError.h"
 #include "WindowSurface.h"
 
@@ -31,6 +32,7 @@
 #include <QShortcut>
 #include <QStyle>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 #include <new>
@@ -41,20 +43,11 @@ namespace {
 
 constexpr double kTwipsPerInch = 1440.0;
 
-// The swatch grid: 12 rows of 32. Rows 0 to 6 are numbered right to left,
-// rows 7 to 11 left to right.
-constexpr int kGridColumns = 32;
-constexpr int kGridRows = 12;
-constexpr int kRightToLeftRows = 7;
+// Where the swatch grid lies (its rows and numbering: SwatchGrid.h).
 constexpr int kGridLeft = 240, kGridTop = 5640, kColumnStep = 360, kRowStep = 240;
 constexpr int kSwatchWidth = 375, kSwatchHeight = 255;
 // Between the controls and the window's right and bottom edges, at least.
 constexpr int kMargin = 120;
-
-int swatchIndexAt(int row, int column)
-{
-    return kGridColumns * row + (row < kRightToLeftRows ? kGridColumns - 1 - column : column);
-}
 
 } // namespace
 
@@ -206,6 +199,7 @@ void Form1::buildControls()
             swatch->hide();
             connect(swatch, &Swatch::focused, this, [this](int i) { swatchFocused(editor_, i); });
             connect(swatch, &Swatch::clicked, this, [this](int i) { run([&] { swatchClicked(editor_, i); }); });
+            connect(swatch, &Swatch::stepKey, this, &Form1::moveSwatchFocus);
             Pic[std::size_t(index)] = swatch;
         }
     }
@@ -272,8 +266,9 @@ void Form1::run(Command command)
 
 void Form1::setTabOrder()
 {
-    // The image buttons, then the swatches in index order (Tab passes over
-    // the hidden ones), then the picture.
+    // The image buttons, then the swatches in index order, then the
+    // picture. The grid is one stop: Tab enters it at its first shown
+    // swatch (Shift+Tab at its last) and leaves it from any.
     QWidget* previous = ImgOpen;
     for (QWidget* next : std::initializer_list<QWidget*>{ImgSave, ImgRe, ImgEnd, ImgUndo, ImgRedo}) {
         QWidget::setTabOrder(previous, next);
@@ -284,6 +279,14 @@ void Form1::setTabOrder()
         previous = swatch;
     }
     QWidget::setTabOrder(previous, Image1);
+}
+
+void Form1::moveSwatchFocus(int from, int key)
+{
+    // The shown swatches are the first ones.
+    const auto shown = std::find_if(Pic.begin(), Pic.end(), [](const Swatch* s) { return s->isHidden(); });
+    if (const auto to = swatchAfterKey(from, key, int(shown - Pic.begin())))
+        swatch(*to)->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::placePicture()

@@ -94,6 +94,8 @@ private:
     void buildControls();
     void addShortcuts();
     void setTabOrder();
+    // An arrow key, Home or End on swatch `from`.
+    void moveSwatchFocus(int from, int key);
     // The least size, that of the controls, and the first size and place.
     void fitToControls();
     // A picture of the window's art, at the screen's scale.

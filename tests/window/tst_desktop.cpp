@@ -146,20 +146,20 @@ private slots:
         QCOMPARE(w.tableColours(), QList<ColourValue>{rgb({9, 9, 9})});
     }
 
-    void tabGoesThroughTheButtonsThenTheShownSwatches()
+    void tabGoesThroughTheButtonsThenTheGridThenThePicture()
     {
         Window w;
         w.openGood(picture());
         w.replace(0, rgb({7, 7, 7})); // something to undo: the undo button takes the focus too
         w.form.imgOpen()->setFocus(Qt::TabFocusReason);
         QList<QWidget*> reached{QApplication::focusWidget()};
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 7; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             reached << QApplication::focusWidget();
         }
+        // The grid is one stop (the arrow keys move within it).
         QCOMPARE(reached, (QList<QWidget*>{w.form.imgOpen(), w.form.imgSave(), w.form.imgRe(), w.form.imgEnd(),
-                                           w.form.imgUndo(), w.form.swatch(0), w.form.swatch(1), w.form.image1(),
-                                           w.form.imgOpen()}));
+                                           w.form.imgUndo(), w.form.swatch(0), w.form.image1(), w.form.imgOpen()}));
     }
 
     void enterAndSpaceActivateButtonsAndSwatches()
@@ -193,11 +193,39 @@ private slots:
         swatch->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(swatch->hasFocus());
         const QImage marked = swatch->grab().toImage();
-        // A black ring outside a white one: two pixels, one of them unlike
-        // the swatch's colour whatever it is.
-        QCOMPARE(QColor(marked.pixel(0, 0)), QColor(Qt::black));
-        QCOMPARE(QColor(marked.pixel(1, 1)), QColor(Qt::white));
+        // A black ring outside a white one, two pixels each: two pixels
+        // unlike the swatch's colour whatever it is.
+        for (int i : {0, 1})
+            QCOMPARE(QColor(marked.pixel(i, i)), QColor(Qt::black));
+        for (int i : {2, 3})
+            QCOMPARE(QColor(marked.pixel(i, i)), QColor(Qt::white));
         QCOMPARE(QColor(marked.pixel(marked.width() / 2, marked.height() / 2)), QColor(colour.r, colour.g, colour.b));
+    }
+
+    // On a button the mark lies over the white around its art and over the
+    // art's rim: the black ring shows on the white, the white one on the rim.
+    void theFocusMarkOnAButtonIsTwoPixelsOnWhiteAndOnTheArt()
+    {
+        Window w;
+        ImageButton* open = w.form.imgOpen();
+        w.form.imgEnd()->setFocus(Qt::TabFocusReason);
+        const QImage plain = open->grab().toImage();
+        open->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(open->hasFocus());
+        const QImage marked = open->grab().toImage();
+        const int middle = marked.height() / 2, centre = marked.width() / 2;
+        for (const QPoint edge : {QPoint(0, middle), QPoint(marked.width() - 1, middle), QPoint(centre, 0),
+                                  QPoint(centre, marked.height() - 1)}) {
+            const QPoint inward((edge.x() == 0) - (edge.x() == marked.width() - 1),
+                                (edge.y() == 0) - (edge.y() == marked.height() - 1));
+            int changed = 0;
+            for (int i = 0; i < 4; ++i) {
+                const QPoint at = edge + i * inward;
+                changed += marked.pixel(at) != plain.pixel(at);
+                QCOMPARE(QColor(marked.pixel(at)), QColor(i < 2 ? Qt::black : Qt::white));
+            }
+            QVERIFY2(changed >= 2, qPrintable(QStringLiteral("at %1,%2").arg(edge.x()).arg(edge.y())));
+        }
     }
 
     void theShortcutsActByTheKeysPosition_data()
