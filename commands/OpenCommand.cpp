@@ -2,7 +2,9 @@
 
 #include "ColourTable.h"
 #include "CoreBridge.h"
+#include "Messages.h"
 #include "PictureImport.h"
+#include "SaveAndExit.h"
 #include "ScanPass.h"
 #include "ScreenUpdates.h"
 #include "WorkingFiles.h"
@@ -28,9 +30,17 @@ void scanAfresh(Editor& e, Presence presence = Presence::Count)
 
 void openCommand(Editor& e)
 {
-    const QString name = e.platform.askOpenFileName(kBitmapFilter, e.document.dialogFolder);
+    if (!mayReplacePicture(e))
+        return;
+    const QString name = e.platform.askOpenFileName(messages::bitmapFilter(), e.document.dialogFolder);
     if (!name.isEmpty())
         openFile(e, name);
+}
+
+void openDropped(Editor& e, const QString& path)
+{
+    if (mayReplacePicture(e))
+        openFile(e, path);
 }
 
 void openFile(Editor& e, const QString& path)

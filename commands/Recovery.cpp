@@ -18,7 +18,15 @@ void keepRecord(Editor& e)
     }
 }
 
-void offerRecovery(Editor& e)
+void keepForNextStart(Editor& e)
+{
+    if (!e.document.hasUnsavedChanges())
+        return;
+    keepRecord(e);
+    e.files.keepAtEnd();
+}
+
+bool offerRecovery(Editor& e)
 {
     WorkingFolder& folder = e.files.folder();
     bool recovered = false;
@@ -42,6 +50,7 @@ void offerRecovery(Editor& e)
             }
         }
     }
+    return recovered;
 }
 
 } // namespace vantrel

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QSessionManager>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -80,6 +81,7 @@ Form1::Form1(Platform& platform, std::unique_ptr<WorkingFiles> files, QWidget* p
     addShortcuts();
     setTabOrder();
     fitToControls();
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &Form1::commitData, Qt::DirectConnection);
     run([&] { startUp(editor_); });
 }
 
@@ -159,9 +161,9 @@ void Form1::buildControls()
     ImgOpen = imageButton(QStringLiteral("ImgOpen"), QStringLiteral("open"), twips(240, 4680, 1605, 870),
                           twips(240, 4700, 1455, 825));
     ImgSave = imageButton(QStringLiteral("ImgSave"), QStringLiteral("save"), twips(1920, 4680, 1605, 810),
-                          twips(1950, 4730, 1425, 750));
+                          twips(1950, 4730, 1425, 750), true);
     ImgRe = imageButton(QStringLiteral("ImgRe"), QStringLiteral("invert"), twips(3480, 4680, 1560, 855),
-                        twips(3480, 4700, 1470, 810));
+                        twips(3480, 4700, 1470, 810), true);
     ImgEnd = imageButton(QStringLiteral("ImgEnd"), QStringLiteral("exit"), twips(5040, 4680, 1605, 840),
                          twips(5160, 4730, 1455, 750));
     // Undo and redo follow on the same row, inside the swatch grid's width.
@@ -260,7 +262,7 @@ void Form1::run(Command command)
         failure = messages::unexpected(QString::fromLocal8Bit(error.what()));
     }
     // Once the program is ending, no message holds it up.
-    if (!failure.isEmpty() && !closingWithoutAsking_)
+    if (!failure.isEmpty() && ending_ == Ending::Asking)
         platform_.showError(failure);
 }
 
@@ -308,12 +310,13 @@ void Form1::placePicture()
 
 void Form1::offerRecovery()
 {
-    run([&] { vantrel::offerRecovery(editor_); });
+    run([&] { recoveredAtStart_ = vantrel::offerRecovery(editor_); });
 }
 
 void Form1::closeWithoutAsking()
 {
-    closingWithoutAsking_ = true;
+    if (ending_ == Ending::Asking)
+        ending_ = Ending::KeepingUnsaved;
     // Asked from outside while a command waits in one of its dialogs: the
     // dialog is cancelled, the command ends, then the window closes.
     if (commandsRunning_ > 0) {
@@ -351,6 +354,10 @@ void Form1::setHistoryState(bool canUndo, bool canRedo)
 {
     ImgUndo->setEnabled(canUndo);
     ImgRedo->setEnabled(canRedo);
+    // Told at start and after every Open: with nothing open, there is
+    // nothing to save or invert.
+    ImgSave->setEnabled(document_.isOpen());
+    ImgRe->setEnabled(document_.isOpen());
 }
 
 void Form1::setBusy(bool busy)
@@ -383,8 +390,9 @@ QString droppedBitmap(const QMimeData* data)
 {
     if (!data || data->urls().size() != 1 || !data->urls().first().isLocalFile())
         return {};
-    const QString path = data->urls().first().toLocalFile();
-    const QFileInfo info(path);
+    // Absolute at once: a relative name means nothing to this program.
+    const QFileInfo info(data->urls().first().toLocalFile());
+    const QString path = info.absoluteFilePath();
     if (!info.isFile())
         return {};
     const QString suffix = info.suffix().toLower();
@@ -413,23 +421,58 @@ void Form1::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
-    run([&] { openFile(editor_, path); });
+    // Once the drop is over: the question about unsaved changes would
+    // otherwise hold up the program the file was dragged from.
+    QMetaObject::invokeMethod(
+        this, [this, path] { run([&] { openDropped(editor_, path); }); }, Qt::QueuedConnection);
 }
 
 void Form1::openAtStart(const QString& path)
 {
+    // Brought back instead: the user chose the recovered picture.
+    if (recoveredAtStart_)
+        return;
     run([&] { openFile(editor_, path); });
+}
+
+bool Form1::sessionEnding(bool mayAsk)
+{
+    if (!mayAsk) {
+        closeWithoutAsking();
+        return true;
+    }
+    Platform::SaveChoice answer = Platform::SaveChoice::Cancel;
+    run([&] { answer = askBeforeSessionEnds(editor_); });
+    if (answer == Platform::SaveChoice::Cancel)
+        return false;
+    ending_ = answer == Platform::SaveChoice::Discard ? Ending::Discarding : Ending::KeepingUnsaved;
+    return true;
+}
+
+void Form1::commitData(QSessionManager& manager)
+{
+    if (!sessionEnding(manager.allowsInteraction()))
+        manager.cancel();
+    manager.release();
 }
 
 void Form1::closeEvent(QCloseEvent* event)
 {
-    if (!closingWithoutAsking_) {
+    switch (ending_) {
+    case Ending::Asking: {
         bool mayClose = false;
         run([&] { mayClose = mayCloseWindow(editor_); });
         if (!mayClose) {
             event->ignore();
             return;
         }
+        break;
+    }
+    case Ending::KeepingUnsaved:
+        run([&] { keepForNextStart(editor_); });
+        break;
+    case Ending::Discarding:
+        break;
     }
     windowCleanUp(editor_);
     event->accept();

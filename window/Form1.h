@@ -17,6 +17,7 @@
 
 class QLabel;
 class QPushButton;
+class QSessionManager;
 class QScrollArea;
 
 namespace vantrel {
@@ -55,16 +56,25 @@ public:
     // window is smaller than its controls and the surface scrolls.
     QRect visibleArea() const;
 
-    // Opens the file named on the command line, as Open does.
+    // Opens the file named on the command line, as Open does, unless the
+    // recovery at start brought a picture back (which the user chose
+    // instead).
     void openAtStart(const QString& path);
 
     // Offers back the picture of an instance that died with unsaved
     // changes; run once the window shows.
     void offerRecovery();
 
-    // Closes the window without asking about unsaved changes: the desktop
-    // session is ending. A dialog open meanwhile is cancelled.
+    // Closes the window without asking about unsaved changes (a
+    // termination signal): they are kept, with the working folder, for the
+    // next start to offer back. A dialog open meanwhile is cancelled.
     void closeWithoutAsking();
+
+    // The desktop session is ending. With `mayAsk`, unsaved changes are
+    // asked about as closing asks, and false means the user cancelled the
+    // end; without, they are kept for the next start. Either way the window
+    // then closes without asking again.
+    bool sessionEnding(bool mayAsk);
 
     // Screen
     void showPicture(const CanonicalPixels& picture) override;
@@ -90,6 +100,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void commitData(QSessionManager& manager);
     QRect twips(int left, int top, int width, int height) const;
     void buildControls();
     void addShortcuts();
@@ -118,7 +129,12 @@ private:
     WindowSurface* surface_ = nullptr;
     // Where the controls lie, with a margin: the window's least size.
     QRect controlsExtent_;
-    bool closingWithoutAsking_ = false;
+    // How a close goes: asking about unsaved changes, or (the program is
+    // ending from outside) keeping them for the next start, or dropping
+    // them as the user answered at the session's end.
+    enum class Ending { Asking, KeepingUnsaved, Discarding };
+    Ending ending_ = Ending::Asking;
+    bool recoveredAtStart_ = false;
     // Commands under way (a dialog of one may be open), and a close asked
     // for meanwhile, which waits for them to end.
     int commandsRunning_ = 0;

@@ -186,10 +186,10 @@ private slots:
         ImageButton* open = w.form.imgOpen();
         open->setFocus(Qt::TabFocusReason);
         sendKey(open, QEvent::KeyPress, Qt::Key_Space);
-        w.form.imgSave()->setFocus(Qt::TabFocusReason);
+        w.form.imgEnd()->setFocus(Qt::TabFocusReason);
         QVERIFY(open->member(0)->isVisible());
         sendKey(open, QEvent::KeyRelease, Qt::Key_Space);
-        sendKey(w.form.imgSave(), QEvent::KeyRelease, Qt::Key_Space);
+        sendKey(w.form.imgEnd(), QEvent::KeyRelease, Qt::Key_Space);
         QVERIFY(w.platform.calls.isEmpty());
     }
 
