@@ -86,7 +86,17 @@ bool mayCloseWindow(Editor& e) { return askAboutChanges(e, messages::closeQuesti
 
 bool mayReplacePicture(Editor& e) { return askAboutChanges(e, messages::openQuestion) != Platform::SaveChoice::Cancel; }
 
-Platform::SaveChoice askBeforeSessionEnds(Editor& e) { return askAboutChanges(e, messages::closeQuestion); }
+Platform::SaveChoice askBeforeSessionEnds(Editor& e)
+{
+    const Platform::SaveChoice choice = askAboutChanges(e, messages::closeQuestion);
+    if (choice == Platform::SaveChoice::Discard && e.document.hasUnsavedChanges()) {
+        // Let go: from here on they count as nothing to keep, while edits
+        // made after (the session's end called off) count as ever.
+        e.document.history.markClean();
+        keepRecord(e);
+    }
+    return choice;
+}
 
 void windowCleanUp(Editor& e)
 {

@@ -27,7 +27,8 @@ bool mayReplacePicture(Editor& e);
 
 // The desktop session is ending and a question may be asked: the
 // question of closing. Save once saved, Discard (also when nothing is
-// unsaved), or Cancel to stop the end.
+// unsaved; the changes then count as nothing to keep), or Cancel to stop
+// the end.
 Platform::SaveChoice askBeforeSessionEnds(Editor& e);
 
 // When the window closes: deletes the working copy, unless it is kept for

@@ -437,15 +437,15 @@ void Form1::openAtStart(const QString& path)
 
 bool Form1::sessionEnding(bool mayAsk)
 {
-    if (!mayAsk) {
-        closeWithoutAsking();
-        return true;
+    // The window stays until the session closes it (or the end is called
+    // off); a close from then on asks nothing and keeps what is unsaved.
+    if (mayAsk) {
+        Platform::SaveChoice answer = Platform::SaveChoice::Cancel;
+        run([&] { answer = askBeforeSessionEnds(editor_); });
+        if (answer == Platform::SaveChoice::Cancel)
+            return false;
     }
-    Platform::SaveChoice answer = Platform::SaveChoice::Cancel;
-    run([&] { answer = askBeforeSessionEnds(editor_); });
-    if (answer == Platform::SaveChoice::Cancel)
-        return false;
-    ending_ = answer == Platform::SaveChoice::Discard ? Ending::Discarding : Ending::KeepingUnsaved;
+    ending_ = Ending::KeepingUnsaved;
     return true;
 }
 
@@ -470,8 +470,6 @@ void Form1::closeEvent(QCloseEvent* event)
     }
     case Ending::KeepingUnsaved:
         run([&] { keepForNextStart(editor_); });
-        break;
-    case Ending::Discarding:
         break;
     }
     windowCleanUp(editor_);

@@ -70,10 +70,10 @@ public:
     // next start to offer back. A dialog open meanwhile is cancelled.
     void closeWithoutAsking();
 
-    // The desktop session is ending. With `mayAsk`, unsaved changes are
-    // asked about as closing asks, and false means the user cancelled the
-    // end; without, they are kept for the next start. Either way the window
-    // then closes without asking again.
+    // The desktop session is ending (Qt's commitData). With `mayAsk`,
+    // unsaved changes are asked about as closing asks, and false means the
+    // user cancelled the end. Otherwise a close from then on asks nothing
+    // and keeps what is unsaved for the next start.
     bool sessionEnding(bool mayAsk);
 
     // Screen
@@ -130,9 +130,8 @@ private:
     // Where the controls lie, with a margin: the window's least size.
     QRect controlsExtent_;
     // How a close goes: asking about unsaved changes, or (the program is
-    // ending from outside) keeping them for the next start, or dropping
-    // them as the user answered at the session's end.
-    enum class Ending { Asking, KeepingUnsaved, Discarding };
+    // ending from outside) keeping them for the next start.
+    enum class Ending { Asking, KeepingUnsaved };
     Ending ending_ = Ending::Asking;
     bool recoveredAtStart_ = false;
     // Commands under way (a dialog of one may be open), and a close asked

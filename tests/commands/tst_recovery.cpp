@@ -211,16 +211,20 @@ private slots:
     }
 
     // The desktop session's end when a question may be asked: the question
-    // of closing; Cancel stops the end, Discard lets the edits go.
+    // of closing; Cancel stops the end, Discard lets the edits go, but not
+    // those made after it (the end called off by another program).
     void theSessionsEndAsksWhenItMay_data()
     {
         QTest::addColumn<Platform::SaveChoice>("answer");
-        QTest::newRow("cancel") << Platform::SaveChoice::Cancel;
-        QTest::newRow("discard") << Platform::SaveChoice::Discard;
+        QTest::addColumn<bool>("editAfter");
+        QTest::newRow("cancel") << Platform::SaveChoice::Cancel << false;
+        QTest::newRow("discard") << Platform::SaveChoice::Discard << false;
+        QTest::newRow("discard, then another edit") << Platform::SaveChoice::Discard << true;
     }
     void theSessionsEndAsksWhenItMay()
     {
         QFETCH(Platform::SaveChoice, answer);
+        QFETCH(bool, editAfter);
         const QString base = freshBase();
         auto w = std::make_unique<Window>(filesIn(base));
         w->openGood(folder_.write("mine.bmp", fixture::solid24(2, 2, {1, 2, 3})));
@@ -236,10 +240,14 @@ private slots:
         // close asks as ever.
         if (!ends)
             w->platform.answerSaveChanges(Platform::SaveChoice::Discard);
+        if (editAfter) {
+            w->replace(0, rgb({1, 1, 1}));
+            w->platform.calls.removeLast();
+        }
         QVERIFY(w->form.close());
         QCOMPARE(w->platform.calls.size(), ends ? 1 : 2);
         w.reset();
-        QCOMPARE(QFileInfo::exists(folder), false);
+        QCOMPARE(QFileInfo::exists(folder), editAfter);
     }
 
     void aRunningInstancesFolderIsLeftAlone()
