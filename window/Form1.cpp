@@ -210,16 +210,20 @@ void Form1::buildControls()
 void Form1::addShortcuts()
 {
     const auto command = [this](void (*what)(Editor&)) { return [this, what] { run([&] { what(editor_); }); }; };
+    // A held key repeats undo and redo, but opens no second dialog.
     shortcuts_ = {
-        {QKeySequence(Qt::CTRL | Qt::Key_O), command(openCommand)},
-        {QKeySequence(Qt::CTRL | Qt::Key_S), command(saveCommand)},
-        {QKeySequence(Qt::CTRL | Qt::Key_Q), command(exitCommand)},
-        {QKeySequence(Qt::CTRL | Qt::Key_Z), command(undoCommand)},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), command(redoCommand)},
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), command(redoCommand)},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), command(openCommand), false},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), command(saveCommand), false},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), command(exitCommand), false},
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), command(undoCommand), true},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), command(redoCommand), true},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), command(redoCommand), true},
     };
-    for (const Shortcut& shortcut : shortcuts_)
-        connect(new QShortcut(shortcut.keys, this), &QShortcut::activated, this, shortcut.command);
+    for (const Shortcut& shortcut : shortcuts_) {
+        auto* keys = new QShortcut(shortcut.keys, this);
+        keys->setAutoRepeat(shortcut.repeats);
+        connect(keys, &QShortcut::activated, this, shortcut.command);
+    }
 }
 
 void Form1::keyPressEvent(QKeyEvent* event)
@@ -229,7 +233,8 @@ void Form1::keyPressEvent(QKeyEvent* event)
         const QKeyCombination pressed(event->modifiers() & ~Qt::KeypadModifier, *letter);
         for (const Shortcut& shortcut : shortcuts_) {
             if (shortcut.keys[0] == pressed) {
-                shortcut.command();
+                if (shortcut.repeats || !event->isAutoRepeat())
+                    shortcut.command();
                 event->accept();
                 return;
             }

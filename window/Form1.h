@@ -143,6 +143,7 @@ private:
     struct Shortcut {
         QKeySequence keys;
         std::function<void()> command;
+        bool repeats; // acts again while the key is held
     };
     std::vector<Shortcut> shortcuts_;
 

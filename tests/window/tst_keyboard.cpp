@@ -193,6 +193,29 @@ private slots:
         QVERIFY(w.platform.calls.isEmpty());
     }
 
+    // Held down, Ctrl+O opens one dialog, not one per repeat; Ctrl+Z goes
+    // on undoing.
+    void aHeldShortcutOpensOneDialogButUndoRepeats()
+    {
+        Window w;
+        w.openGood(folder_.write("two.bmp", colours(2)));
+        w.platform.calls.clear();
+        const auto press = [&](Qt::Key key, bool repeat) {
+            QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier, QString(), repeat);
+            QApplication::sendEvent(w.form.imgOpen(), &event);
+        };
+        w.platform.cancelOpen();
+        press(Qt::Key_O, false);
+        press(Qt::Key_O, true);
+        press(Qt::Key_O, true);
+        QCOMPARE(w.platform.calls, QStringList{"open"});
+        w.replace(0, fixture::rgb({7, 7, 7}));
+        w.replace(1, fixture::rgb({8, 8, 8}));
+        press(Qt::Key_Z, false);
+        press(Qt::Key_Z, true);
+        QVERIFY(!w.form.document().history.canUndo());
+    }
+
     void aMouseReleaseWithoutItsPressDoesNothing()
     {
         Window w;
