@@ -267,7 +267,7 @@ void Form1::run(Command command)
         failure = messages::unexpected(QString::fromLocal8Bit(error.what()));
     }
     // Once the program is ending, no message holds it up.
-    if (!failure.isEmpty() && ending_ == Ending::Asking)
+    if (!failure.isEmpty() && !endingFromOutside_)
         platform_.showError(failure);
 }
 
@@ -320,8 +320,8 @@ void Form1::offerRecovery()
 
 void Form1::closeWithoutAsking()
 {
-    if (ending_ == Ending::Asking)
-        ending_ = Ending::KeepingUnsaved;
+    ending_ = Ending::KeepingUnsaved;
+    endingFromOutside_ = true;
     // Asked from outside while a command waits in one of its dialogs: the
     // dialog is cancelled, the command ends, then the window closes.
     if (commandsRunning_ > 0) {

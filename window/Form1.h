@@ -133,6 +133,8 @@ private:
     // ending from outside) keeping them for the next start.
     enum class Ending { Asking, KeepingUnsaved };
     Ending ending_ = Ending::Asking;
+    // Closing now at another program's request: no message holds it up.
+    bool endingFromOutside_ = false;
     bool recoveredAtStart_ = false;
     // Commands under way (a dialog of one may be open), and a close asked
     // for meanwhile, which waits for them to end.
