@@ -1,10 +1,7 @@
 #include "SaveAndExit.h"
 
-#include "BitmapWriter.h"
 #include "CoreBridge.h"
 #include "Messages.h"
-#include "Recovery.h"
-#include "ScreenUpdates.h"
 #include "WorkingFiles.h"
 
 #include <QDir>
@@ -19,7 +16,7 @@ const QString kBitmapSuffix = QStringLiteral(".bmp");
 // The save dialog, then the write. False when the dialog was cancelled.
 bool saveAs(Editor& e)
 {
-    const QString source = fromStatePath(e.state.SrcName);
+    const QString source = fromStatePath(e.document.state().SrcName);
     const QString proposed = QDir(e.document.dialogFolder).filePath(QFileInfo(source).fileName());
     QString name = e.platform.askSaveFileName(messages::bitmapFilter(), proposed);
     if (name.isEmpty())
@@ -29,17 +26,14 @@ bool saveAs(Editor& e)
         name += kBitmapSuffix;
 
     const BusyScope busy(e.screen);
-    const WorkingCopy& copy = *e.document.copy;
-    reportingBitmapErrors([&] { saveCopy(copy.descriptor(), copy.geometry().requiredFileSize(), toStatePath(name)); });
-    e.document.history.markClean();
-    keepRecord(e);
+    e.document.saveTo(name);
     e.document.dialogFolder = QFileInfo(name).absolutePath();
     return true;
 }
 
 bool askedToSave(Editor& e)
 {
-    return e.platform.askYesNo(messages::saveQuestion(fromStatePath(e.state.SrcName)), Platform::Icon::None);
+    return e.platform.askYesNo(messages::saveQuestion(fromStatePath(e.document.state().SrcName)), Platform::Icon::None);
 }
 
 } // namespace
@@ -59,8 +53,8 @@ void exitCommand(Editor& e)
     if (!e.platform.askYesNo(messages::exitQuestion(), Platform::Icon::Question))
         return;
     // Ending at once skips the window's clean-up, so the copies of the
-    // user's picture are removed here.
-    e.document.copy.reset();
+    // user's picture are removed here, once the view has let go of them.
+    e.document.close();
     e.files.remove();
     e.platform.endProgram();
 }
@@ -74,7 +68,7 @@ Platform::SaveChoice askAboutChanges(Editor& e, QString (*question)(const QStrin
 {
     if (!e.document.hasUnsavedChanges())
         return Platform::SaveChoice::Discard;
-    const Platform::SaveChoice choice = e.platform.askSaveChanges(question(fromStatePath(e.state.SrcName)));
+    const Platform::SaveChoice choice = e.platform.askSaveChanges(question(fromStatePath(e.document.state().SrcName)));
     if (choice == Platform::SaveChoice::Save && !saveAs(e))
         return Platform::SaveChoice::Cancel;
     return choice;
@@ -92,16 +86,14 @@ Platform::SaveChoice askBeforeSessionEnds(Editor& e)
     if (choice == Platform::SaveChoice::Discard && e.document.hasUnsavedChanges()) {
         // Let go: from here on they count as nothing to keep, while edits
         // made after (the session's end called off) count as ever.
-        e.document.history.markClean();
-        keepRecord(e);
+        e.document.letChangesGo();
     }
     return choice;
 }
 
 void windowCleanUp(Editor& e)
 {
-    e.screen.clearPicture();
-    e.document.copy.reset();
+    e.document.close();
     if (!e.files.keptAtEnd())
         e.files.removeFile(WorkingFiles::kWorkingCopy);
 }

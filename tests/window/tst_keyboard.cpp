@@ -213,7 +213,7 @@ private slots:
         w.replace(1, fixture::rgb({8, 8, 8}));
         press(Qt::Key_Z, false);
         press(Qt::Key_Z, true);
-        QVERIFY(!w.form.document().history.canUndo());
+        QVERIFY(!w.form.document().history().canUndo());
     }
 
     void aMouseReleaseWithoutItsPressDoesNothing()
