@@ -2,6 +2,7 @@
 // been redone, which state counts as saved, and the memory cap.
 
 #include "History.h"
+#include "TableSnapshot.h"
 
 #include <QtTest>
 
@@ -18,8 +19,12 @@ public:
     void undo(WorkingCopy&, EditorState&) override {}
     QString name() const override { return QString::number(held_); }
     std::int64_t bytes() const override { return held_; }
+    void store(StepWriter&) const override {}
+    const TableSnapshot& tableBefore() const override { return table_; }
+    const TableSnapshot& tableAfter() const override { return table_; }
 
 private:
+    TableSnapshot table_;
     std::int64_t held_;
 };
 
