@@ -99,6 +99,12 @@ QString recoverQuestion(const QString& source)
         .arg(isolated(source));
 }
 
+QString largePictureQuestion(const QString& source, std::int64_t copyBytes)
+{
+    return QStringLiteral("الصورة %1 صغيرة الملف، لكن فتحها يحتاج إلى نسخة عمل حجمها %2 على القرص. هل تريد فتحها؟")
+        .arg(isolated(source), megabytes(copyBytes));
+}
+
 QString bitmapError(const BitmapError& error)
 {
     const QString path = fileName(error.path());

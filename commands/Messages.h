@@ -22,6 +22,7 @@ QString saveQuestion(const QString& source);
 QString exitQuestion();
 QString closeQuestion(const QString& source);
 QString recoverQuestion(const QString& source);
+QString largePictureQuestion(const QString& source, std::int64_t copyBytes);
 
 // Failures. Each names the file concerned and says why in words of the
 // program's own, never the system's English.

@@ -24,6 +24,19 @@ void scanAfresh(Editor& e, Presence presence = Presence::Count)
     refreshSwatches(e);
 }
 
+// A working copy this much larger than its file, and past a size that a
+// picture of any use rarely reaches, comes from a file that declares far
+// more than it holds: the user is asked before the disk is filled.
+constexpr std::int64_t kLargeCopy = std::int64_t(256) << 20;
+constexpr std::int64_t kGrowthAsked = 64;
+
+bool mayMakeCopyOf(Editor& e, const QString& path, std::int64_t copyBytes, std::int64_t fileBytes)
+{
+    if (copyBytes <= kLargeCopy || copyBytes <= kGrowthAsked * fileBytes)
+        return true;
+    return e.platform.askYesNo(messages::largePictureQuestion(path, copyBytes), Platform::Icon::Question);
+}
+
 } // namespace
 
 void openCommand(Editor& e)
@@ -40,7 +53,11 @@ void openFile(Editor& e, const QString& path)
     if (files.ensure())
         e.platform.showError(messages::workingFolderReplaced(files.folderPath()));
     const QString workPath = files.pathOf(WorkingFiles::kWorkingCopy);
-    std::unique_ptr<WorkingCopy> copy = importPicture(path, files, workPath);
+    std::unique_ptr<WorkingCopy> copy = importPicture(path, files, workPath, [&](std::int64_t copyBytes, std::int64_t fileBytes) {
+        return mayMakeCopyOf(e, path, copyBytes, fileBytes);
+    });
+    if (!copy)
+        return;
     // Whatever holds the working copy's name (the last one, or a folder
     // made there behind the program's back) gives way to the new one.
     files.removeFile(WorkingFiles::kWorkingCopy);

@@ -14,8 +14,10 @@ void openCommand(Editor& e);
 // Opens the picture in `path` (from the open dialog, the command line or
 // a drop): reads it into a new working copy in the canonical 24-bit form,
 // shows it, reads the geometry from the working copy, lists its colours on
-// a table started afresh and starts an empty history. Any failure leaves
-// display, table, swatches and working copy as they were.
+// a table started afresh and starts an empty history. A file that would
+// make a working copy over 256 MiB and more than 64 times its own size is
+// asked about first; No changes nothing. Any failure leaves display,
+// table, swatches and working copy as they were.
 void openFile(Editor& e, const QString& path);
 
 // Makes `copy` the picture being edited, opened from `source`: shown, its
