@@ -1,6 +1,7 @@
 #include "Messages.h"
 
 #include "BitmapError.h"
+#include "FileNames.h"
 
 #include <QDir>
 #include <QHash>
@@ -15,7 +16,7 @@ namespace {
 constexpr QChar kLeftToRightIsolate(0x2066);
 constexpr QChar kPopDirectionalIsolate(0x2069);
 
-QString fileName(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString fileName(const std::string& path) { return nameFromBytes(QByteArray::fromStdString(path)); }
 
 // "<sentence> <file>:" and the reason on a line of its own.
 QString aboutFile(const QString& sentence, const QString& path, const QString& why)
@@ -77,7 +78,7 @@ QString whatIsWrong(const BitmapError& error)
 
 QString isolated(const QString& path)
 {
-    return kLeftToRightIsolate + QDir::toNativeSeparators(path) + kPopDirectionalIsolate;
+    return kLeftToRightIsolate + shownName(QDir::toNativeSeparators(path)) + kPopDirectionalIsolate;
 }
 
 QString saveQuestion(const QString& source)
@@ -137,6 +138,18 @@ QString workingFolderReplaced(const QString& where)
                      where, QStringLiteral("افتح الصورة مرة أخرى للمتابعة."));
 }
 
+QString workingCopyMoved(const QString& where)
+{
+    return aboutFile(QStringLiteral("غيّر برنامج آخر مجلد العمل المؤقت، فأُنشئ مجلد جديد بدلاً منه"), where,
+                     QStringLiteral("نُقلت نسخة العمل إليه بكل تعديلاتك، وتمّ الأمر فيه. لم يضع شيء، ولم يُكتب شيء في المجلد القديم."));
+}
+
+QString openingInFreshFolder(const QString& where)
+{
+    return aboutFile(QStringLiteral("غيّر برنامج آخر مجلد العمل المؤقت، فأُنشئ مجلد جديد بدلاً منه"), where,
+                     QStringLiteral("تُفتح الصورة فيه. لم يُكتب شيء في المجلد القديم."));
+}
+
 QString workingCopyGone(const QString& path)
 {
     return aboutFile(QStringLiteral("حذف برنامج آخر نسخة العمل من الصورة أو غيّرها"), path,
@@ -186,14 +199,42 @@ QString cause(int osError)
     }
 }
 
-QString programDescription()
+QString usage()
 {
-    return QStringLiteral("Vantrel: يغيّر ألوان الصور النقطية (bitmap)، لوناً بلون.");
+    return QStringLiteral(
+        "الاستعمال: vantrel [خيارات] [--] [صورة]\n"
+        "يغيّر Vantrel ألوان الصور النقطية (bitmap)، لوناً بلون.\n"
+        "\n"
+        "الخيارات:\n"
+        "  -h, --help     يعرض هذه المساعدة.\n"
+        "  -v, --version  يعرض رقم الإصدار.\n"
+        "  --             ما بعده اسم ملف وإن بدأ بشَرطة.\n"
+        "\n"
+        "الوسائط:\n"
+        "  صورة           صورة تُفتح عند البدء.\n");
 }
 
-QString fileArgument() { return QStringLiteral("صورة تُفتح عند البدء."); }
+QString version(const QString& number) { return QStringLiteral("vantrel، الإصدار %1\n").arg(number); }
+
+QString unknownOption(const QString& option)
+{
+    return QStringLiteral("خيار غير معروف: %1").arg(isolated(option));
+}
+
+QString optionNeedsValue(const QString& option)
+{
+    return QStringLiteral("الخيار %1 يحتاج إلى قيمة بعده.").arg(isolated(option));
+}
 
 QString oneFileOnly() { return QStringLiteral("يُفتح ملف واحد فقط."); }
+
+QString emptyFileName() { return QStringLiteral("اسم الملف فارغ."); }
+
+QString noWorkingFolder(const QString& name)
+{
+    return QStringLiteral("لا يمكن معرفة مكان الملف %1: المجلد الحالي لم يعد موجوداً. اذكر مساره كاملاً.")
+        .arg(isolated(name));
+}
 
 QString buttonName(const QString& picture)
 {

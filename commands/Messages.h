@@ -31,6 +31,8 @@ QString cannotDecode(const QString& path, bool notAPicture);
 QString cannotWrite(const QString& path, int osError);
 QString workingFolderRefused(const QString& where, const QString& why);
 QString workingFolderReplaced(const QString& where);
+QString workingCopyMoved(const QString& where);
+QString openingInFreshFolder(const QString& where);
 QString workingCopyGone(const QString& path);
 QString cannotRecover(const QString& folder);
 QString noPictureToSave();
@@ -39,10 +41,15 @@ QString unexpected(const QString& what);
 // What the system's error number means, as a sentence.
 QString cause(int osError);
 
-// The command line's help.
-QString programDescription();
-QString fileArgument();
+// The command line: its help (the usage, the options and what they do),
+// the version, and what is wrong with the arguments given.
+QString usage();
+QString version(const QString& number);
+QString unknownOption(const QString& option);
+QString optionNeedsValue(const QString& option);
 QString oneFileOnly();
+QString emptyFileName();
+QString noWorkingFolder(const QString& name);
 
 // The words on the image buttons, by their pictures' names (open, save,
 // invert, exit, undo, redo), for screen readers.

@@ -51,7 +51,7 @@ void openFile(Editor& e, const QString& path)
     const BusyScope busy(e.screen);
     WorkingFiles& files = e.files;
     if (files.ensure())
-        e.platform.showError(messages::workingFolderReplaced(files.folderPath()));
+        e.platform.showError(messages::openingInFreshFolder(files.folderPath()));
     const QString workPath = files.pathOf(WorkingFiles::kWorkingCopy);
     std::unique_ptr<WorkingCopy> copy = importPicture(path, files, workPath, [&](std::int64_t copyBytes, std::int64_t fileBytes) {
         return mayMakeCopyOf(e, path, copyBytes, fileBytes);

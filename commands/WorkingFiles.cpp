@@ -1,11 +1,11 @@
 #include "WorkingFiles.h"
 
 #include "BitmapWriter.h"
+#include "FileNames.h"
 #include "Editor.h"
 #include "Messages.h"
 #include "UserError.h"
 
-#include <QFile>
 
 #include <cstdlib>
 
@@ -13,7 +13,7 @@ namespace vantrel {
 
 namespace {
 
-QString fromBytes(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString fromBytes(const std::string& path) { return nameFromBytes(QByteArray::fromStdString(path)); }
 
 // The user's message for a failure of the working folder.
 UserError asUserError(const WorkingFolderError& error)
@@ -173,7 +173,7 @@ WorkingCopy& checkedWorkingCopy(Editor& e)
         d.copy = std::move(moved);
         e.state.WorkPath = path;
         e.screen.showPicture(d.copy->pixels());
-        e.platform.showError(messages::workingFolderReplaced(files.folderPath()));
+        e.platform.showError(messages::workingCopyMoved(files.folderPath()));
     }
     WorkingCopy& copy = *d.copy;
     if (!files.isSameFile(WorkingFiles::kWorkingCopy, copy.descriptor()))

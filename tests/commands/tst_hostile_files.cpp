@@ -465,6 +465,10 @@ private slots:
         const QString newFolder = QFileInfo(w->workPath()).path();
         QVERIFY(newFolder != oldFolder);
         QVERIFY2(w->platform.errors[0].contains(newFolder), qPrintable(w->platform.errors[0]));
+        // It says that nothing was lost, and does not send the user to open
+        // the picture again, which would drop the edits.
+        QVERIFY2(w->platform.errors[0].contains(QStringLiteral("لم يضع شيء")), qPrintable(w->platform.errors[0]));
+        QVERIFY2(!w->platform.errors[0].contains(QStringLiteral("افتح")), qPrintable(w->platform.errors[0]));
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(newFolder).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0700u);
