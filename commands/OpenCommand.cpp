@@ -34,6 +34,12 @@ bool mayMakeCopyOf(Editor& e, const QString& path, std::int64_t copyBytes, std::
 {
     if (copyBytes <= kLargeCopy || copyBytes <= kGrowthAsked * fileBytes)
         return true;
+    // The Open is busy by now; the question is not.
+    struct Unbusy {
+        Screen& screen;
+        explicit Unbusy(Screen& s) : screen(s) { screen.setBusy(false); }
+        ~Unbusy() { screen.setBusy(true); }
+    } asking(e.screen);
     return e.platform.askYesNo(messages::largePictureQuestion(path, copyBytes), Platform::Icon::Question);
 }
 
