@@ -218,12 +218,12 @@ QString version(const QString& number) { return QStringLiteral("vantrel، الإ
 
 QString unknownOption(const QString& option)
 {
-    return QStringLiteral("خيار غير معروف: %1").arg(isolated(option));
+    return QStringLiteral("خيار غير معروف: %1").arg(shownName(option));
 }
 
 QString optionNeedsValue(const QString& option)
 {
-    return QStringLiteral("الخيار %1 يحتاج إلى قيمة بعده.").arg(isolated(option));
+    return QStringLiteral("الخيار %1 يحتاج إلى قيمة بعده.").arg(shownName(option));
 }
 
 QString oneFileOnly() { return QStringLiteral("يُفتح ملف واحد فقط."); }
@@ -233,7 +233,7 @@ QString emptyFileName() { return QStringLiteral("اسم الملف فارغ."); 
 QString noWorkingFolder(const QString& name)
 {
     return QStringLiteral("لا يمكن معرفة مكان الملف %1: المجلد الحالي لم يعد موجوداً. اذكر مساره كاملاً.")
-        .arg(isolated(name));
+        .arg(shownName(name));
 }
 
 QString buttonName(const QString& picture)

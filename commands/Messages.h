@@ -42,7 +42,8 @@ QString unexpected(const QString& what);
 QString cause(int osError);
 
 // The command line: its help (the usage, the options and what they do),
-// the version, and what is wrong with the arguments given.
+// the version, and what is wrong with the arguments given. For a
+// terminal: names without the isolate marks, which terminals may show.
 QString usage();
 QString version(const QString& number);
 QString unknownOption(const QString& option);
