@@ -386,8 +386,10 @@ QString droppedBitmap(const QMimeData* data)
 {
     if (!data || data->urls().size() != 1)
         return {};
+    // A file: URL names an absolute path; one that does not means nothing
+    // here.
     const QString path = localFileName(data->urls().first());
-    if (path.isEmpty())
+    if (!path.startsWith(QLatin1Char('/')))
         return {};
     const int fd = ::open(bytesOfName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
