@@ -81,16 +81,29 @@ public:
     int height() const { return size_.height(); }
 
     // Decodes into `copy` (of width() x height()): the decoder may hold
-    // no more than the picture it declared, at four bytes a pixel, and the
+    // no more than the picture it declared, at eight bytes a pixel (16
+    // bits a channel, the widest these formats decode to), and the
     // conversion to blue, green, red goes a band of rows at a time, so that
     // the whole picture is never held twice.
     void decodeInto(const CanonicalPixels& copy)
     {
-        const std::int64_t decoded = std::int64_t(width()) * height() * 4;
+        constexpr std::int64_t kWidestPixel = 8;
+        const std::int64_t decoded = std::int64_t(width()) * height() * kWidestPixel;
         if (decoded > physicalMemory())
             throw UserError(messages::outOfMemory());
-        QImageReader::setAllocationLimit(int(std::min<std::int64_t>(decoded / kMiB + 2, 1 << 30)));
-        const QImage image = reader_.read();
+        // Qt's limit is the process's: set for this read only.
+        struct AllocationLimit {
+            const int before = QImageReader::allocationLimit();
+            explicit AllocationLimit(std::int64_t bytes)
+            {
+                QImageReader::setAllocationLimit(int(std::min<std::int64_t>(bytes / kMiB + 1, 1 << 30)));
+            }
+            ~AllocationLimit() { QImageReader::setAllocationLimit(before); }
+        };
+        const QImage image = [&] {
+            const AllocationLimit limit(decoded);
+            return reader_.read();
+        }();
         if (image.isNull())
             throw UserError(messages::cannotDecode(source_, reader_.error() == QImageReader::UnsupportedFormatError));
         if (image.size() != size_)

@@ -168,6 +168,18 @@ private slots:
                 QTest::addRow("%s renamed .bmp", format) << "foreign.bmp" << fixture::hostile::png(format)
                                                          << Setup::Contents << QString();
 
+        {
+            // Decoded at 8 bytes a pixel: far more than the same picture at 4.
+            QImage deep(700, 400, QImage::Format_RGBA64);
+            deep.fill(QColor::fromRgba64(1000, 30000, 65535));
+            deep.setPixelColor(5, 5, QColor::fromRgba64(65535, 0, 0));
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            deep.save(&buffer, "PNG");
+            QTest::newRow("PNG of 16 bits a channel") << "deep.bmp" << bytes << Setup::Contents << QString();
+        }
+
         const QByteArray sound = fixture::hostile::sound();
         QTest::newRow("a folder named x.bmp") << "x.bmp" << QByteArray() << Setup::Folder
                                               << QStringLiteral("هذا مجلد وليس ملفاً.");
