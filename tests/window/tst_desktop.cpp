@@ -5,6 +5,7 @@
 #include "../support/WindowFixture.h"
 
 #include "CommandLine.h"
+#include "FileNames.h"
 
 #include <QDirIterator>
 #include <QMimeData>
@@ -262,6 +263,16 @@ private slots:
         QVERIFY2(w.platform.errors.isEmpty(), qPrintable(w.platform.errors.join('|')));
         QCOMPARE(w.state().SrcName, bad.toStdString());
         QCOMPARE(w.tableColours(), QList<ColourValue>{rgb({5, 6, 7})});
+        // Save proposes the true name, and saves under the bytes chosen.
+        const QByteArray saved = QFile::encodeName(folder_.path(QString())) + "/saved\xfe.bmp";
+        w.platform.answerYesNo(true);
+        w.platform.answerSave(nameFromBytes(saved));
+        Window::click(w.form.imgSave());
+        QCOMPARE(bytesOfName(w.platform.lastProposed), bad);
+        QVERIFY2(w.platform.errors.isEmpty(), qPrintable(w.platform.errors.join('|')));
+        struct stat info {};
+        QCOMPARE(::stat(saved.constData(), &info), 0);
+        QCOMPARE(std::int64_t(info.st_size), std::int64_t(truth.size()));
         // A message shows the bytes that are not UTF-8 as escapes.
         QCOMPARE(::truncate(bad.constData(), 60), 0);
         QVERIFY(drop(w, {QUrl::fromEncoded("file://" + bad.toPercentEncoding("/"))}));
