@@ -2,6 +2,8 @@
 
 #include "BitmapError.h"
 #include "BitmapLayout.h"
+#include "FileDescriptor.h"
+#include "SizeLimits.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -84,9 +86,7 @@ private:
 void writeCanonicalBitmap(int fd, const std::string& path, std::int32_t width, std::int32_t height,
                           const RowSource& rowAt)
 {
-    const std::int64_t fileSize = bmp::canonicalFileSize(width, height);
-    if (fileSize > bmp::kLargestFile)
-        throw BitmapError(BitmapError::Reason::TooLarge, path, "larger than a bitmap file can be", 0, fileSize);
+    checkedCanonicalFileSize(width, height, path);
 
     std::uint8_t header[bmp::kCanonicalHeaderSize];
     bmp::writeCanonicalHeader(header, width, height);
@@ -144,33 +144,26 @@ bool isPartName(const std::string& name)
 // running save holds locked. Nothing here may fail the save.
 void removeStaleParts(const std::string& folder)
 {
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
+    const FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor listing(dir ? ::dup(dir.get()) : -1);
+    DIR* entries = listing ? ::fdopendir(listing.get()) : nullptr;
+    if (!entries)
         return;
-    const int listing = ::dup(dir);
-    DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!entries) {
-        if (listing >= 0)
-            ::close(listing);
-        ::close(dir);
-        return;
-    }
+    listing.release(); // the listing owns it now
     while (const dirent* entry = ::readdir(entries)) {
         const std::string name = entry->d_name;
         if (!isPartName(name))
             continue;
-        const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
-            continue;
+        const FileDescriptor fd(
+            ::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
         struct stat held {}, named {};
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0
-            && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-            ::unlinkat(dir, name.c_str(), 0);
-        ::close(fd);
+        if (fd && ::fstat(fd.get(), &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
+            && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(dir.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev
+            && named.st_ino == held.st_ino)
+            ::unlinkat(dir.get(), name.c_str(), 0);
     }
     ::closedir(entries);
-    ::close(dir);
 }
 
 // The new file of a save, beside the target and locked while it is
@@ -191,47 +184,47 @@ public:
 
         // Naming an unnamed file takes /proc (linkat of /proc/self/fd/N).
         if (::access("/proc/self/fd", X_OK) == 0)
-            fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd_ < 0) {
+            fd_ = FileDescriptor(::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        if (!fd_) {
             for (int attempt = 0; attempt < 100; ++attempt) {
                 path_ = nextName();
-                fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-                if (fd_ >= 0 || errno != EEXIST)
+                fd_ = FileDescriptor(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+                if (fd_ || errno != EEXIST)
                     break;
             }
-            if (fd_ < 0)
+            if (!fd_)
                 writeFailed(target, errno);
         }
-        ::flock(fd_, LOCK_EX);
+        ::flock(fd_.get(), LOCK_EX);
         // Made with 0666, the umask applied: what a new file gets.
         struct stat made {};
-        newFileMode_ = ::fstat(fd_, &made) == 0 ? made.st_mode & 0777 : 0600;
+        newFileMode_ = ::fstat(fd_.get(), &made) == 0 ? made.st_mode & 0777 : 0600;
     }
     ~FileBeside()
     {
         if (!committed_ && !path_.empty())
             ::unlink(path_.c_str());
-        if (fd_ >= 0)
-            ::close(fd_);
+        fd_.reset();
     }
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
 
-    // Syncs the file, names it if it has no name yet, and renames it over
-    // `target`. A replaced regular file (the name itself, not where a link
-    // leads) passes on its permission bits, but never setuid, setgid or
-    // sticky and never more than a new file would get.
+    // Syncs the file, names it if it has no name yet, renames it over
+    // `target`, and syncs the folder, so that the new name survives a
+    // crash too. A replaced regular file (the name itself, not where a
+    // link leads) passes on its permission bits, but never setuid, setgid
+    // or sticky and never more than a new file would get.
     void commitAs(const std::string& target)
     {
         struct stat existing {};
         mode_t mode = newFileMode_;
         if (::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
             mode = existing.st_mode & 0777 & newFileMode_;
-        if (::fchmod(fd_, mode) != 0)
+        if (::fchmod(fd_.get(), mode) != 0)
             writeFailed(target, errno);
-        if (::fsync(fd_) != 0)
+        if (::fsync(fd_.get()) != 0)
             writeFailed(target, errno);
         if (path_.empty()) {
-            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
             for (int attempt = 0; attempt < 100; ++attempt) {
                 const std::string name = nextName();
                 if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -244,9 +237,16 @@ public:
             if (path_.empty())
                 writeFailed(target, EEXIST);
         }
+        // Still locked, so that no other save's sweep takes it for a stale one.
         if (::rename(path_.c_str(), target.c_str()) != 0)
             writeFailed(target, errno);
         committed_ = true;
+        fd_.reset();
+        const FileDescriptor folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        // A file system that cannot sync a folder (EINVAL) has done what
+        // it can.
+        if (folder && ::fsync(folder.get()) != 0 && errno != EINVAL)
+            writeFailed(target, errno);
     }
 
 private:
@@ -261,7 +261,7 @@ private:
     std::string folder_, base_;
     std::string path_; // empty while the file has no name
     std::uint64_t seed_ = 0;
-    int fd_ = -1;
+    FileDescriptor fd_; // locked while the save runs
     mode_t newFileMode_ = 0600;
     bool committed_ = false;
 };

@@ -3,6 +3,7 @@
 #include "BitmapLayout.h"
 #include "BitmapReader.h"
 #include "CoreBridge.h"
+#include "MappingGuard.h"
 #include "Messages.h"
 #include "UserError.h"
 
@@ -25,23 +26,17 @@ public:
     explicit IncomingFile(WorkingFiles& files) : files_(files), fd_(files.createFile(WorkingFiles::kIncoming)) {}
     ~IncomingFile()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        fd_.reset();
         if (!kept_)
             files_.removeFile(WorkingFiles::kIncoming);
     }
     // The descriptor, handed over to the working copy.
-    int take()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
+    FileDescriptor take() { return std::move(fd_); }
     void keep() { kept_ = true; }
 
 private:
     WorkingFiles& files_;
-    int fd_;
+    FileDescriptor fd_;
     bool kept_ = false;
 };
 
@@ -62,6 +57,31 @@ std::int64_t physicalMemory()
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     return pages > 0 && pageSize > 0 ? std::int64_t(pages) * pageSize : std::int64_t(1) << 62;
+}
+
+// Writes a zero into every page of the fresh mapping past the first, so
+// that a page the file system cannot back after all faults here, under
+// the guard, as an error rather than the end of the program. Past the
+// header, which the first page holds and which is written already, the
+// fresh copy is all zeros; a write alone faults each page once, where a
+// read before it would fault it twice.
+void touchEveryPage(WorkingCopy& copy)
+{
+    const MappedFile& file = copy.file();
+    const std::int64_t page = std::max<long>(::sysconf(_SC_PAGESIZE), bmp::kCanonicalHeaderSize);
+    guardMapping(file, [&] {
+        for (std::int64_t at = page; at < file.size(); at += page)
+            *static_cast<volatile std::uint8_t*>(file.data(at)) = 0;
+    });
+}
+
+// The reader's decode into the fresh mapping. The decoder owns buffers,
+// which the guard's jump would skip, so it does not run under the guard:
+// every page is touched under it first.
+void decodeIntoCopy(const BitmapSource& file, const BitmapHeaders& headers, WorkingCopy& copy)
+{
+    touchEveryPage(copy);
+    decodePixels(file, headers, copy.pixels());
 }
 
 // A foreign picture, read by Qt from `device` (the user's file opened
@@ -85,7 +105,7 @@ public:
     // bits a channel, the widest these formats decode to), and the
     // conversion to blue, green, red goes a band of rows at a time, so that
     // the whole picture is never held twice.
-    void decodeInto(const CanonicalPixels& copy)
+    void decodeInto(WorkingCopy& working)
     {
         constexpr std::int64_t kWidestPixel = 8;
         const std::int64_t decoded = std::int64_t(width()) * height() * kWidestPixel;
@@ -108,6 +128,11 @@ public:
             throw UserError(messages::cannotDecode(source_, reader_.error() == QImageReader::UnsupportedFormatError));
         if (image.size() != size_)
             throw UserError(messages::cannotDecode(source_, false));
+        // The conversion owns pictures, which the guard's jump would skip,
+        // so it does not run under the guard: every page is touched under
+        // it first.
+        touchEveryPage(working);
+        const CanonicalPixels copy = working.pixels();
         const std::size_t rowBytes = std::size_t(copy.rowBytes());
         if (image.format() == QImage::Format_BGR888) {
             for (int y = 0; y < image.height(); ++y)
@@ -159,7 +184,7 @@ std::unique_ptr<WorkingCopy> importPicture(const QString& source, WorkingFiles& 
                 return nullptr;
             IncomingFile target(files);
             copy = made(target, picture.width(), picture.height());
-            picture.decodeInto(copy->pixels());
+            picture.decodeInto(*copy);
             target.keep();
         } else if (const BitmapHeaders headers = readBitmapHeaders(file);
                    headers.embedded == BitmapHeaders::Embedded::None) {
@@ -167,7 +192,7 @@ std::unique_ptr<WorkingCopy> importPicture(const QString& source, WorkingFiles& 
                 return nullptr;
             IncomingFile target(files);
             copy = made(target, headers.width, headers.height);
-            decodePixels(file, headers, copy->pixels());
+            decodeIntoCopy(file, headers, *copy);
             target.keep();
         } else {
             QByteArray stream(qsizetype(headers.streamSize), Qt::Uninitialized);
@@ -178,7 +203,7 @@ std::unique_ptr<WorkingCopy> importPicture(const QString& source, WorkingFiles& 
                 return nullptr;
             IncomingFile target(files);
             copy = made(target, picture.width(), picture.height());
-            picture.decodeInto(copy->pixels());
+            picture.decodeInto(*copy);
             target.keep();
         }
         return copy;

@@ -69,11 +69,14 @@ QByteArray imported(WorkingFiles& folder, const QString& input)
     const QString workPath = folder.pathOf(WorkingFiles::kWorkingCopy);
     std::unique_ptr<WorkingCopy> copy;
     try {
-        // A header may declare any size: working copies over 64 MB are
-        // declined, as a user may decline them, so that every run stays
-        // quick and inside the memory limit.
+        // A header may declare any size up to 4 GiB in a file of a few
+        // bytes (a run-length coded picture), and two imports of it, read
+        // back whole, would pass the memory limit: working copies over
+        // 64 MiB are declined, as a user may decline them, before anything
+        // is made or decoded.
+        constexpr std::int64_t kLargestWorkingCopy = std::int64_t(64) << 20;
         copy = importPicture(input, folder, workPath, [](std::int64_t copyBytes, std::int64_t) {
-            return copyBytes <= (std::int64_t(64) << 20);
+            return copyBytes <= kLargestWorkingCopy;
         });
         if (!copy)
             return {};
