@@ -1,5 +1,10 @@
 #include "FileNames.h"
 
+#include <cerrno>
+#include <climits>
+#include <unistd.h>
+#include <vector>
+
 namespace vantrel {
 
 namespace {
@@ -91,11 +96,43 @@ QString shownName(const QString& name)
     return shown;
 }
 
+QByteArray absoluteName(const QByteArray& name, const QByteArray& folder)
+{
+    const QByteArray path = name.startsWith('/') ? name : folder + '/' + name;
+    QByteArray tidy;
+    tidy.reserve(path.size());
+    for (const QByteArray& step : path.split('/')) {
+        if (step.isEmpty() || step == ".")
+            continue;
+        tidy += '/' + step;
+    }
+    if (name.endsWith('/'))
+        tidy += '/';
+    return tidy.isEmpty() ? QByteArray("/") : tidy;
+}
+
+QByteArray currentFolder()
+{
+    std::vector<char> buffer(PATH_MAX);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    return QByteArray(buffer.data());
+}
+
 QString localFileName(const QUrl& url)
 {
     if (!url.isLocalFile())
         return {};
-    return nameFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (path.isEmpty())
+        return {};
+    if (path.startsWith('/'))
+        return nameFromBytes(absoluteName(path, {}));
+    const QByteArray folder = currentFolder();
+    return folder.isEmpty() ? QString() : nameFromBytes(absoluteName(path, folder));
 }
 
 } // namespace vantrel

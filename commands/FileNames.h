@@ -18,8 +18,17 @@ QByteArray bytesOfName(const QString& name);
 // The name as a message shows it: each byte that is not UTF-8 as \xHH.
 QString shownName(const QString& name);
 
+// `name` taken from `folder` when it is relative, as bytes. Only "."
+// steps and doubled slashes go: ".." stays, since through a link it need
+// not lead where the text says.
+QByteArray absoluteName(const QByteArray& name, const QByteArray& folder);
+// The process's working folder, as the system gives it; empty when it has
+// none (it was removed).
+QByteArray currentFolder();
+
 // The local file a file: URL names, its percent-escaped bytes kept as they
-// are (QUrl::toLocalFile() would turn those that are not UTF-8 into U+FFFD).
+// are (QUrl::toLocalFile() would turn those that are not UTF-8 into U+FFFD),
+// made absolute from the working folder when the URL's path is relative.
 QString localFileName(const QUrl& url);
 
 } // namespace vantrel

@@ -3,11 +3,7 @@
 #include "FileNames.h"
 #include "Messages.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <unistd.h>
-#include <vector>
 
 namespace vantrel {
 
@@ -29,36 +25,7 @@ CommandLine refused(const QString& why)
     return line;
 }
 
-// `name` taken from `folder` when it is relative. Only "." steps and
-// doubled slashes go: ".." stays, since through a link it need not lead
-// where the text says.
-QByteArray absolute(const QByteArray& name, const QByteArray& folder)
-{
-    QByteArray path = name.startsWith('/') ? name : folder + '/' + name;
-    QByteArray tidy;
-    tidy.reserve(path.size());
-    for (const QByteArray& step : path.split('/')) {
-        if (step.isEmpty() || step == ".")
-            continue;
-        tidy += '/' + step;
-    }
-    if (name.endsWith('/'))
-        tidy += '/';
-    return tidy.isEmpty() ? QByteArray("/") : tidy;
-}
-
 } // namespace
-
-QByteArray currentFolder()
-{
-    std::vector<char> buffer(PATH_MAX);
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE)
-            return {};
-        buffer.resize(buffer.size() * 2);
-    }
-    return QByteArray(buffer.data());
-}
 
 CommandLine parseCommandLine(const QList<QByteArray>& arguments, const QByteArray& workingFolder)
 {
@@ -95,7 +62,7 @@ CommandLine parseCommandLine(const QList<QByteArray>& arguments, const QByteArra
             return refused(messages::emptyFileName());
         if (!files.first().startsWith('/') && workingFolder.isEmpty())
             return refused(messages::noWorkingFolder(nameFromBytes(files.first())));
-        line.file = nameFromBytes(absolute(files.first(), workingFolder));
+        line.file = nameFromBytes(absoluteName(files.first(), workingFolder));
     }
     return line;
 }

@@ -28,8 +28,4 @@ struct CommandLine {
 // folder a relative name is taken from.
 CommandLine parseCommandLine(const QList<QByteArray>& arguments, const QByteArray& workingFolder);
 
-// The process's working folder, as the system gives it; empty when it has
-// none (it was removed).
-QByteArray currentFolder();
-
 } // namespace vantrel

@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "FileNames.h"
 #include "Form1.h"
 #include "ProcessSetup.h"
 #include "QtPlatform.h"
