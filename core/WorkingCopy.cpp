@@ -3,10 +3,14 @@
 #include "BitmapError.h"
 #include "BitmapLayout.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
+#include <vector>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -49,6 +53,38 @@ void reserve(int fd, const std::string& path, std::int64_t size)
         throw BitmapError(BitmapError::Reason::WriteFailed, path, std::strerror(error), error);
 }
 
+// Maps every page of the fresh file writable before the picture is read
+// into it, a share of the pages on each of a few threads. Left to the
+// first writes, each 4 KiB page costs a fault of its own, one after the
+// other: 393,000 of them for a 1.5 GiB picture, which took longer than
+// reading the picture itself. Only a speed-up: where the system cannot do
+// it, the writes fault the pages in as before.
+void mapPagesForWriting(std::uint8_t* bytes, std::int64_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::int64_t kBytesAShare = std::int64_t(64) << 20;
+    constexpr std::int64_t kMostShares = 8;
+    constexpr std::int64_t kPage = 4096;
+    const std::int64_t shares = std::clamp<std::int64_t>(
+        std::min<std::int64_t>(size / kBytesAShare, std::int64_t(std::thread::hardware_concurrency())), 1,
+        kMostShares);
+    const auto populate = [&](std::int64_t i) {
+        const std::int64_t from = size * i / shares / kPage * kPage;
+        const std::int64_t to = i + 1 == shares ? size : size * (i + 1) / shares / kPage * kPage;
+        ::madvise(bytes + from, std::size_t(to - from), MADV_POPULATE_WRITE);
+    };
+    std::vector<std::thread> others;
+    for (std::int64_t i = 1; i < shares; ++i)
+        others.emplace_back(populate, i);
+    populate(0);
+    for (std::thread& t : others)
+        t.join();
+#else
+    (void)bytes;
+    (void)size;
+#endif
+}
+
 } // namespace
 
 WorkingCopy::WorkingCopy(int fd, std::unique_ptr<MappedFile> file, const Geometry& geometry)
@@ -67,6 +103,7 @@ std::unique_ptr<WorkingCopy> WorkingCopy::create(int fd, const std::string& path
         throw BitmapError(BitmapError::Reason::TooLarge, path, "larger than a bitmap file can be", 0, size);
     reserve(fd, path, size);
     auto file = std::make_unique<MappedFile>(fd, path, MappedFile::Access::ReadWrite);
+    mapPagesForWriting(file->data(), file->size());
     bmp::writeCanonicalHeader(file->data(), width, height);
     const Geometry geometry = readGeometry(*file);
     return std::unique_ptr<WorkingCopy>(new WorkingCopy(owned.release(), std::move(file), geometry));
