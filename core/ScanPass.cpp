@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace vantrel {
@@ -16,10 +18,11 @@ namespace {
 // How many pixels ahead the count fetches the colour set's word.
 constexpr int kAhead = 64;
 
-// One thread's share of the count: the colours it met and the pixels of
-// each listed colour, by the colour's slot in ListedColours.
+// One thread's share of the count: the colours it met (a set of its own,
+// when the colours are counted) and the pixels of each listed colour, by
+// the colour's slot in ListedColours.
 struct Tally {
-    std::vector<std::uint64_t> present;
+    std::uint64_t* present = nullptr;
     std::array<std::int64_t, ListedColours::kSlots> listed{};
 };
 
@@ -43,7 +46,7 @@ void tallyRows(const MappedFile& file, const Geometry& g, std::int32_t first, st
 {
     const std::int32_t width = g.width();
     const std::int64_t stride = g.stride();
-    std::uint64_t* present = withPresence ? tally.present.data() : nullptr;
+    std::uint64_t* present = tally.present;
     std::uint32_t previous = 0xFFFFFFFF;
     int previousSlot = -1;
     const auto count = [&](std::uint32_t stored) {
@@ -82,7 +85,10 @@ void tallyRows(const MappedFile& file, const Geometry& g, std::int32_t first, st
 }
 
 // The count of rows [first, height) over as many threads as help, added
-// into s.Listed and, when `withPresence`, s.Present.
+// into s.Listed and, when `withPresence`, s.Present. Each thread notes the
+// colours it meets in a set of its own; then each adds one run of words
+// of all those sets into s.Present, so that adding them up is shared too
+// and every set is read once, by one thread.
 void countRows(const MappedFile& file, const Geometry& g, std::int32_t first, EditorState& s, bool withPresence)
 {
     if (first >= g.ImgHeight || !g.hasPixels())
@@ -90,22 +96,41 @@ void countRows(const MappedFile& file, const Geometry& g, std::int32_t first, Ed
     const std::int32_t rows = g.ImgHeight - first;
     const unsigned shares = rowShares(g, rows);
     std::vector<Tally> tallies(shares);
+    // Left unset here: each thread clears its own set, so that its pages
+    // are first touched, and zeroed, by the thread that uses them.
+    constexpr std::size_t kWords = PictureColours::kWords;
+    const std::unique_ptr<std::uint64_t[]> sets(withPresence ? new std::uint64_t[kWords * shares] : nullptr);
     inRowShares(file, first, rows, shares, [&](unsigned share, std::int32_t from, std::int32_t to) {
         Tally& tally = tallies[share];
         if (withPresence) {
-            tally.present.assign(PictureColours::kWords, 0);
+            tally.present = sets.get() + kWords * share;
+            std::fill(tally.present, tally.present + kWords, 0);
             tallyRows<true>(file, g, from, to, s.Listed, tally);
         } else {
             tallyRows<false>(file, g, from, to, s.Listed, tally);
         }
     });
-    for (const Tally& tally : tallies) {
-        if (withPresence)
-            s.Present.merge(tally.present.data());
+    if (withPresence) {
+        std::vector<const std::uint64_t*> of(shares);
+        for (unsigned i = 0; i < shares; ++i)
+            of[i] = tallies[i].present;
+        std::vector<std::int64_t> added(shares, 0);
+        const auto merge = [&](unsigned i) {
+            added[i] = s.Present.mergeWords(of, kWords * i / shares, kWords * (i + 1) / shares);
+        };
+        std::vector<std::thread> others;
+        for (unsigned i = 1; i < shares; ++i)
+            others.emplace_back(merge, i);
+        merge(0);
+        for (std::thread& t : others)
+            t.join();
+        for (const std::int64_t n : added)
+            s.Present.addDistinct(n);
+    }
+    for (const Tally& tally : tallies)
         for (int slot = 0; slot < ListedColours::kSlots; ++slot)
             if (tally.listed[std::size_t(slot)] != 0)
                 s.Listed.addPixelsAt(slot, tally.listed[std::size_t(slot)]);
-    }
 }
 
 } // namespace
