@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -84,42 +85,52 @@ void tallyRows(const MappedFile& file, const Geometry& g, std::int32_t first, st
     }
 }
 
+// Pixels a thread counts before it takes the next rows.
+constexpr std::int64_t kChunkPixels = std::int64_t(1) << 17;
+
 // The count of rows [first, height) over as many threads as help, added
 // into s.Listed and, when `withPresence`, s.Present. Each thread notes the
-// colours it meets in a set of its own; then each adds one run of words
-// of all those sets into s.Present, so that adding them up is shared too
-// and every set is read once, by one thread.
+// colours it meets in a set of its own; then the threads add up all those
+// sets into s.Present, a run of words at a time, so that adding them up is
+// shared too.
 void countRows(const MappedFile& file, const Geometry& g, std::int32_t first, EditorState& s, bool withPresence)
 {
     if (first >= g.ImgHeight || !g.hasPixels())
         return;
     const std::int32_t rows = g.ImgHeight - first;
-    const unsigned shares = rowShares(g, rows);
-    std::vector<Tally> tallies(shares);
+    const unsigned threads = rowShares(g, rows);
+    std::vector<Tally> tallies(threads);
     // Left unset here: each thread clears its own set, so that its pages
     // are first touched, and zeroed, by the thread that uses them.
     constexpr std::size_t kWords = PictureColours::kWords;
-    const std::unique_ptr<std::uint64_t[]> sets(withPresence ? new std::uint64_t[kWords * shares] : nullptr);
-    inRowShares(file, first, rows, shares, [&](unsigned share, std::int32_t from, std::int32_t to) {
-        Tally& tally = tallies[share];
-        if (withPresence) {
-            tally.present = sets.get() + kWords * share;
-            std::fill(tally.present, tally.present + kWords, 0);
-            tallyRows<true>(file, g, from, to, s.Listed, tally);
-        } else {
+    const std::unique_ptr<std::uint64_t[]> sets(withPresence ? new std::uint64_t[kWords * threads] : nullptr);
+    inRowChunks(file, g, first, rows, threads, kChunkPixels, [&](unsigned thread, std::int32_t from, std::int32_t to) {
+        Tally& tally = tallies[thread];
+        if (!withPresence) {
             tallyRows<false>(file, g, from, to, s.Listed, tally);
+            return;
         }
+        if (tally.present == nullptr) {
+            tally.present = sets.get() + kWords * thread;
+            std::fill(tally.present, tally.present + kWords, 0);
+        }
+        tallyRows<true>(file, g, from, to, s.Listed, tally);
     });
     if (withPresence) {
-        std::vector<const std::uint64_t*> of(shares);
-        for (unsigned i = 0; i < shares; ++i)
-            of[i] = tallies[i].present;
-        std::vector<std::int64_t> added(shares, 0);
+        // A thread that took no rows has no set.
+        std::vector<const std::uint64_t*> of;
+        for (const Tally& tally : tallies)
+            if (tally.present != nullptr)
+                of.push_back(tally.present);
+        constexpr std::size_t kWordsAtOnce = 4096;
+        std::atomic<std::size_t> next{0};
+        std::vector<std::int64_t> added(threads, 0);
         const auto merge = [&](unsigned i) {
-            added[i] = s.Present.mergeWords(of, kWords * i / shares, kWords * (i + 1) / shares);
+            for (std::size_t from; (from = next.fetch_add(kWordsAtOnce, std::memory_order_relaxed)) < kWords;)
+                added[i] += s.Present.mergeWords(of, from, std::min(kWords, from + kWordsAtOnce));
         };
         std::vector<std::thread> others;
-        for (unsigned i = 1; i < shares; ++i)
+        for (unsigned i = 1; i < threads; ++i)
             others.emplace_back(merge, i);
         merge(0);
         for (std::thread& t : others)
