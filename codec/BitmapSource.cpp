@@ -61,10 +61,13 @@ void BitmapSource::read(std::int64_t offset, void* into, std::size_t count) cons
     const std::size_t shares =
         std::clamp<std::size_t>(std::min<std::size_t>(count / kBytesAShare, std::thread::hardware_concurrency()), 1,
                                 kMostShares);
+    const auto cutShort = [&] {
+        return BitmapError(BitmapError::Reason::CutShort, path_,
+                           "file ends before byte " + std::to_string(offset + std::int64_t(count)));
+    };
     if (shares == 1) {
         if (offset < 0 || readUpTo(offset, into, count) != count)
-            throw BitmapError(BitmapError::Reason::CutShort, path_,
-                              "file ends before byte " + std::to_string(offset + std::int64_t(count)));
+            throw cutShort();
         return;
     }
     std::vector<char> whole(shares, 0);
@@ -89,8 +92,7 @@ void BitmapSource::read(std::int64_t offset, void* into, std::size_t count) cons
         if (failure)
             std::rethrow_exception(failure);
     if (std::find(whole.begin(), whole.end(), 0) != whole.end())
-        throw BitmapError(BitmapError::Reason::CutShort, path_,
-                          "file ends before byte " + std::to_string(offset + std::int64_t(count)));
+        throw cutShort();
 }
 
 void BitmapSource::readScattered(std::int64_t offset, const Piece* pieces, std::size_t count) const
