@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
+#include <sys/mman.h>
 
 namespace vantrel {
 
@@ -85,6 +88,34 @@ void tallyRows(const MappedFile& file, const Geometry& g, std::int32_t first, st
     }
 }
 
+// A set of colours for each thread counting, each 2 MiB on a huge page of
+// its own where the system allows: bits set all over 2 MiB of small pages
+// would miss the processor's cache of page addresses at nearly every
+// pixel. Left unset: each thread clears its own, so that its pages are
+// first touched, and zeroed, by the thread that uses them.
+class ThreadSets {
+public:
+    explicit ThreadSets(unsigned threads)
+    {
+        if (threads == 0)
+            return;
+        sets_.reset(static_cast<std::uint64_t*>(std::aligned_alloc(kSetBytes, kSetBytes * threads)));
+        if (!sets_)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        ::madvise(sets_.get(), kSetBytes * threads, MADV_HUGEPAGE);
+#endif
+    }
+    std::uint64_t* of(unsigned thread) const { return sets_.get() + PictureColours::kWords * thread; }
+
+private:
+    static constexpr std::size_t kSetBytes = PictureColours::kWords * sizeof(std::uint64_t);
+    struct Free {
+        void operator()(std::uint64_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint64_t[], Free> sets_;
+};
+
 // Pixels a thread counts before it takes the next rows.
 constexpr std::int64_t kChunkPixels = std::int64_t(1) << 17;
 
@@ -100,10 +131,8 @@ void countRows(const MappedFile& file, const Geometry& g, std::int32_t first, Ed
     const std::int32_t rows = g.ImgHeight - first;
     const unsigned threads = rowShares(g, rows);
     std::vector<Tally> tallies(threads);
-    // Left unset here: each thread clears its own set, so that its pages
-    // are first touched, and zeroed, by the thread that uses them.
     constexpr std::size_t kWords = PictureColours::kWords;
-    const std::unique_ptr<std::uint64_t[]> sets(withPresence ? new std::uint64_t[kWords * threads] : nullptr);
+    const ThreadSets sets(withPresence ? threads : 0);
     inRowChunks(file, g, first, rows, threads, kChunkPixels, [&](unsigned thread, std::int32_t from, std::int32_t to) {
         Tally& tally = tallies[thread];
         if (!withPresence) {
@@ -111,7 +140,7 @@ void countRows(const MappedFile& file, const Geometry& g, std::int32_t first, Ed
             return;
         }
         if (tally.present == nullptr) {
-            tally.present = sets.get() + kWords * thread;
+            tally.present = sets.of(thread);
             std::fill(tally.present, tally.present + kWords, 0);
         }
         tallyRows<true>(file, g, from, to, s.Listed, tally);
