@@ -3,14 +3,12 @@
 #include "BitmapWriter.h"
 #include "ColourTable.h"
 #include "CoreBridge.h"
-#include "ReplacePass.h"
-#include "ScreenUpdates.h"
+#include "Replacement.h"
 #include "WorkingFiles.h"
 
 #include <QImage>
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace vantrel {
 
@@ -35,10 +33,10 @@ struct SwatchRestore {
 // The scratch file, removed on every way out.
 struct ScratchFile {
     WorkingFiles& files;
-    int fd;
+    FileDescriptor fd;
     ~ScratchFile()
     {
-        ::close(fd);
+        fd.reset();
         files.removeFile(WorkingFiles::kScratch);
     }
 };
@@ -52,41 +50,22 @@ Bgr colourOfSwatchFace(Editor& e, int index)
     const QString path = e.files.pathOf(WorkingFiles::kScratch);
     const ScratchFile scratch{e.files, e.files.createFile(WorkingFiles::kScratch)};
     return reportingBitmapErrors([&] {
-        writeCanonicalBitmap(scratch.fd, toStatePath(path), face.width(), face.height(),
+        writeCanonicalBitmap(scratch.fd.get(), toStatePath(path), face.width(), face.height(),
                              [&](std::int32_t fromBottom) { return face.constScanLine(face.height() - 1 - fromBottom); });
-        const MappedFile written(scratch.fd, toStatePath(path), MappedFile::Access::Read);
+        const MappedFile written(scratch.fd.get(), toStatePath(path), MappedFile::Access::Read);
         if (!written.spans(kFirstBlue, 3))
             throw BitmapError(BitmapError::Reason::CutShort, written.path(), "holds no pixel");
         return Bgr{written.readByte(kFirstBlue), written.readByte(kFirstBlue + 1), written.readByte(kFirstBlue + 2)};
     });
 }
 
-// The colours' bookkeeping once every pixel of step.from is step.to:
-// listed, counted and present as such.
-void recolourBookkeeping(EditorState& s, const Replacement& step)
-{
-    const ColourValue from = step.from.colour(), to = step.to.colour();
-    s.Listed.erase(from);
-    s.Listed.insert(to);
-    s.Listed.setPixels(to, step.toPixelsBefore + step.pixels.size());
-    s.Present.erase(from);
-    s.Present.insert(to);
-}
-
-void showAfterStep(Editor& e)
-{
-    refreshSwatches(e);
-    refreshHistoryState(e);
-    e.screen.pictureChanged();
-}
-
 } // namespace
 
-void swatchFocused(Editor& e, int index) { e.state.SelIndex = std::int16_t(index); }
+void swatchFocused(Editor& e, int index) { e.document.select(index); }
 
 void swatchClicked(Editor& e, int index)
 {
-    e.state.SelIndex = std::int16_t(index);
+    e.document.select(index);
     DelColor(e);
 }
 
@@ -95,10 +74,10 @@ void imagePick(Editor& e, ColourValue picked)
     if (!e.document.isOpen())
         return;
     e.screen.setHolderColour(picked);
-    const int shown = std::min<int>(e.state.ColorCount, kSwatchCount);
+    const int shown = std::min<int>(e.document.state().ColorCount, kSwatchCount);
     for (int i = 0; i < shown; ++i) {
         if (e.screen.swatchColour(i) == e.screen.holderColour()) {
-            e.state.SelIndex = std::int16_t(i);
+            e.document.select(i);
             DelColor(e);
             return;
         }
@@ -108,7 +87,7 @@ void imagePick(Editor& e, ColourValue picked)
 
 void DelColor(Editor& e)
 {
-    EditorState& s = e.state;
+    const EditorState& s = e.document.state();
     const int index = s.selectedIndex();
     if (!e.document.isOpen() || index < 0 || index >= std::min<int>(s.ColorCount, kSwatchCount))
         return;
@@ -119,64 +98,13 @@ void DelColor(Editor& e)
         return;
 
     const BusyScope busy(e.screen);
-    WorkingCopy& copy = checkedWorkingCopy(e);
+    // Checked before the scratch file is written in the working folder.
+    e.document.checkedCopy();
     SwatchRestore restore{e.screen, index, old};
     e.screen.setSwatchColour(index, chosen);
     const Bgr to = colourOfSwatchFace(e, index);
-    s.NewB = to.b;
-    s.NewG = to.g;
-    s.NewR = to.r;
-
-    Replacement step{Bgr::of(entryColour(s, index)), to, PixelSet(copy.geometry().pixelCount()),
-                     s.Listed.contains(to.colour()), s.Present.contains(to.colour()), 0, TableSnapshot::of(s), {}};
-    // The new colour's pixels before: known when it is listed, counted by
-    // the pass when it is in the picture past a full table.
-    const bool countNew = !step.toWasListed && step.toWasPresent;
-    if (step.toWasListed)
-        step.toPixelsBefore = s.Listed.pixels(to.colour());
-    runGuarded(copy, [&] {
-        replacePass(copy.file(), copy.geometry(), step.from, to, &step.pixels, countNew ? &step.toPixelsBefore : nullptr);
-    });
+    e.document.apply(std::make_unique<Replacement>(Bgr::of(entryColour(s, index)), to));
     restore.done = true;
-
-    // Every entry of the old colour stands for the pixels that now have
-    // the new one.
-    for (int i = 0; i < s.ColorCount; ++i)
-        if (entryColour(s, i) == step.from.colour())
-            setEntryColour(s, i, to.colour());
-    recolourBookkeeping(s, step);
-    step.after = TableSnapshot::of(s);
-    if (step.pixels.size() > 0)
-        e.document.history.push(std::move(step));
-    showAfterStep(e);
-}
-
-void undoReplacement(Editor& e, const Replacement& step)
-{
-    WorkingCopy& copy = checkedWorkingCopy(e);
-    runGuarded(copy, [&] { paintPass(copy.file(), copy.geometry(), step.pixels, step.from); });
-    EditorState& s = e.state;
-    step.before.restoreInto(s);
-    const ColourValue from = step.from.colour(), to = step.to.colour();
-    if (!step.toWasListed)
-        s.Listed.erase(to);
-    else
-        s.Listed.setPixels(to, step.toPixelsBefore);
-    s.Listed.insert(from);
-    s.Listed.setPixels(from, step.pixels.size());
-    if (!step.toWasPresent)
-        s.Present.erase(to);
-    s.Present.insert(from);
-    showAfterStep(e);
-}
-
-void redoReplacement(Editor& e, const Replacement& step)
-{
-    WorkingCopy& copy = checkedWorkingCopy(e);
-    runGuarded(copy, [&] { paintPass(copy.file(), copy.geometry(), step.pixels, step.to); });
-    step.after.restoreInto(e.state);
-    recolourBookkeeping(e.state, step);
-    showAfterStep(e);
 }
 
 } // namespace vantrel

@@ -5,6 +5,8 @@
 
 #include "../support/WindowFixture.h"
 
+#include "Messages.h"
+
 #include <QScrollBar>
 #include <QWheelEvent>
 
