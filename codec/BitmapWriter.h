@@ -24,14 +24,21 @@ namespace vantrel {
 // bitmap) as the file `target`: written to a new file beside it, synced to
 // the disk and only then renamed over it, so that a failure at any point
 // leaves an earlier file of that name as it was and no partial file
-// behind. A new file gets the usual permissions (0666 less the umask), a
-// replaced one keeps its own. Throws BitmapError (WriteFailed, with the
-// system's error number) naming `target`.
+// behind; a save killed half-way leaves none either, or one that the next
+// save into the folder removes. A new file gets the usual permissions
+// (0666 less the umask); a replaced regular file keeps its own permission
+// bits within those (never setuid, setgid or sticky, and never taken from
+// where a link leads). Throws BitmapError (WriteFailed, with the system's
+// error number) naming `target`.
 void saveCopy(int fd, std::int64_t size, const std::string& target);
 
 // Copies the first `size` bytes of the file open as `from` into the file
-// open as `to`, from their starts, in the kernel where it can. Throws
-// BitmapError (WriteFailed) naming `path`.
-void copyFileBytes(int from, int to, std::int64_t size, const std::string& path);
+// open as `to`, from their starts, in the kernel where it can. With
+// Writeback::AsItGoes the copy goes in pieces, each handed to the disk as
+// soon as it is copied, so that a sync afterwards waits for little more
+// than the last piece. Throws BitmapError (WriteFailed) naming `path`.
+enum class Writeback { Later, AsItGoes };
+void copyFileBytes(int from, int to, std::int64_t size, const std::string& path,
+                   Writeback writeback = Writeback::Later);
 
 } // namespace vantrel
