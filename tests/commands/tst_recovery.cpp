@@ -85,6 +85,16 @@ QByteArray manyColoured()
     return fixture::bitmap24(4, 2, {a, b, c, grey, b, a, d, c}, '\0');
 }
 
+// A 64 x 64 picture of three colours in alternate pixels: every edit's
+// pixels are held as one bit a pixel.
+QByteArray alternating()
+{
+    std::vector<Bgr> pixels;
+    for (int i = 0; i < 64 * 64; ++i)
+        pixels.push_back(i % 2 == 0 ? Bgr{30, 20, 10} : i % 4 == 1 ? Bgr{0, 0, 200} : Bgr{50, 50, 50});
+    return fixture::bitmap24(64, 64, pixels, '\0');
+}
+
 // What one step of a killed instance's editing leaves: the working copy
 // and the table, written to `states` as stateK.bmp and stateK.table, K the
 // number of steps done.
@@ -225,21 +235,24 @@ private slots:
     // picture byte for byte and redo forward again, through the window.
     void theHistoryComesBackWithTheRecoveredPicture_data()
     {
+        QTest::addColumn<QByteArray>("picture");
         QTest::addColumn<QString>("edits");
         QTest::addColumn<int>("done");
         QTest::addColumn<int>("steps");
-        QTest::newRow("replace, invert, colour map, undo") << "NIMU" << 2 << 3;
-        QTest::newRow("invert, colour map, replace into a listed colour") << "IML" << 3 << 3;
+        QTest::newRow("replace, invert, colour map, undo") << manyColoured() << "NIMU" << 2 << 3;
+        QTest::newRow("invert, colour map, replace into a listed colour") << manyColoured() << "IML" << 3 << 3;
+        QTest::newRow("pixels held a bit each") << alternating() << "NMIUU" << 1 << 3;
     }
     void theHistoryComesBackWithTheRecoveredPicture()
     {
+        QFETCH(QByteArray, picture);
         QFETCH(QString, edits);
         QFETCH(int, done);
         QFETCH(int, steps);
         const QString base = freshBase();
         const QString states = folder_.path(QString("states%1").arg(bases_));
         QDir().mkpath(states);
-        const QString source = folder_.write("many.bmp", manyColoured());
+        const QString source = folder_.write("picture.bmp", picture);
         const QString left = killedEditingInstance(base, source, edits, states);
         QVERIFY(!left.isEmpty());
         QCOMPARE(stepFilesIn(left).size(), steps);
