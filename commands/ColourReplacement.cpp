@@ -19,16 +19,24 @@ namespace {
 // Position of the first stored pixel's blue byte; green and red follow.
 constexpr OneBasedPos kFirstBlue = Geometry::kPixelArrayOffset + 1;
 
-// Puts a swatch's old colour back unless the replacement went through.
-struct SwatchRestore {
+// Where the chosen colour is shown while the replacement runs: swatch
+// `index`, or the hidden holder (index kHolder) for a colour without a
+// swatch. Its old colour comes back unless the replacement went through.
+constexpr int kHolder = -1;
+struct ColourFace {
     Screen& screen;
     int index;
     ColourValue old;
     bool done = false;
-    ~SwatchRestore()
+    void show(ColourValue c) const
+    {
+        index == kHolder ? screen.setHolderColour(c) : screen.setSwatchColour(index, c);
+    }
+    QImage image() const { return index == kHolder ? screen.holderImage() : screen.swatchImage(index); }
+    ~ColourFace()
     {
         if (!done)
-            screen.setSwatchColour(index, old);
+            show(old);
     }
 };
 
@@ -43,12 +51,12 @@ struct ScratchFile {
     }
 };
 
-// The new colour's bytes as the bitmap format stores them: the swatch's
-// face written as a bitmap to the scratch file, and its first pixel read
-// back.
-Bgr colourOfSwatchFace(Editor& e, int index)
+// The new colour's bytes as the bitmap format stores them: the face that
+// shows it written as a bitmap to the scratch file, and its first pixel
+// read back.
+Bgr colourOfFace(Editor& e, const ColourFace& shown)
 {
-    const QImage face = e.screen.swatchImage(index).convertToFormat(QImage::Format_BGR888);
+    const QImage face = shown.image().convertToFormat(QImage::Format_BGR888);
     const QString path = e.files.pathOf(WorkingFiles::kScratch);
     const ScratchFile scratch{e.files, e.files.createFile(WorkingFiles::kScratch)};
     return reportingBitmapErrors([&] {
@@ -66,9 +74,13 @@ Bgr colourOfSwatchFace(Editor& e, int index)
 void recolourBookkeeping(EditorState& s, const Replacement& step)
 {
     const ColourValue from = step.from.colour(), to = step.to.colour();
-    s.Listed.erase(from);
-    s.Listed.insert(to);
-    s.Listed.setPixels(to, step.toPixelsBefore + step.pixels.size());
+    // The entries of the old colour now stand for the new one.
+    if (step.fromWasListed) {
+        s.Listed.erase(from);
+        s.Listed.insert(to);
+    }
+    if (s.Listed.contains(to))
+        s.Listed.setPixels(to, step.toPixelsBefore + step.pixels.size());
     s.Present.erase(from);
     s.Present.insert(to);
 }
@@ -78,6 +90,48 @@ void showAfterStep(Editor& e)
     refreshSwatches(e);
     refreshHistoryState(e);
     e.screen.pictureChanged();
+}
+
+// Asks for a new colour for every pixel of colour `from` (shown on `face`
+// while the dialog starts at its colour) and rewrites them in one pass.
+void replaceColour(Editor& e, ColourValue from, ColourFace face)
+{
+    EditorState& s = e.state;
+    const ColourValue chosen = e.platform.chooseColour(face.old);
+    if (chosen == face.old)
+        return;
+
+    const BusyScope busy(e.screen);
+    WorkingCopy& copy = checkedWorkingCopy(e);
+    face.show(chosen);
+    const Bgr to = colourOfFace(e, face);
+    s.NewB = to.b;
+    s.NewG = to.g;
+    s.NewR = to.r;
+
+    Replacement step{Bgr::of(from), to, PixelSet(copy.geometry().pixelCount()),
+                     s.Listed.contains(to.colour()), s.Present.contains(to.colour()), 0, TableSnapshot::of(s), {},
+                     s.Listed.contains(from)};
+    // The new colour's pixels before: known when it is listed, counted by
+    // the pass when it is in the picture past a full table.
+    const bool countNew = !step.toWasListed && step.toWasPresent;
+    if (step.toWasListed)
+        step.toPixelsBefore = s.Listed.pixels(to.colour());
+    runGuarded(copy, [&] {
+        replacePass(copy.file(), copy.geometry(), step.from, to, &step.pixels, countNew ? &step.toPixelsBefore : nullptr);
+    });
+    face.done = true;
+
+    // Every entry of the old colour stands for the pixels that now have
+    // the new one.
+    for (int i = 0; i < s.ColorCount; ++i)
+        if (entryColour(s, i) == step.from.colour())
+            setEntryColour(s, i, to.colour());
+    recolourBookkeeping(s, step);
+    step.after = TableSnapshot::of(s);
+    if (step.pixels.size() > 0)
+        e.document.history.push(std::move(step));
+    showAfterStep(e);
 }
 
 } // namespace
@@ -103,7 +157,8 @@ void imagePick(Editor& e, ColourValue picked)
             return;
         }
     }
-    e.screen.showColourSummary(messages::noSwatchFor(picked));
+    // A colour past the swatches, or past the table: the holder shows it.
+    replaceColour(e, picked, ColourFace{e.screen, kHolder, picked});
 }
 
 void DelColor(Editor& e)
@@ -112,43 +167,7 @@ void DelColor(Editor& e)
     const int index = s.selectedIndex();
     if (!e.document.isOpen() || index < 0 || index >= std::min<int>(s.ColorCount, kSwatchCount))
         return;
-
-    const ColourValue old = e.screen.swatchColour(index);
-    const ColourValue chosen = e.platform.chooseColour(old);
-    if (chosen == old)
-        return;
-
-    const BusyScope busy(e.screen);
-    WorkingCopy& copy = checkedWorkingCopy(e);
-    SwatchRestore restore{e.screen, index, old};
-    e.screen.setSwatchColour(index, chosen);
-    const Bgr to = colourOfSwatchFace(e, index);
-    s.NewB = to.b;
-    s.NewG = to.g;
-    s.NewR = to.r;
-
-    Replacement step{Bgr::of(entryColour(s, index)), to, PixelSet(copy.geometry().pixelCount()),
-                     s.Listed.contains(to.colour()), s.Present.contains(to.colour()), 0, TableSnapshot::of(s), {}};
-    // The new colour's pixels before: known when it is listed, counted by
-    // the pass when it is in the picture past a full table.
-    const bool countNew = !step.toWasListed && step.toWasPresent;
-    if (step.toWasListed)
-        step.toPixelsBefore = s.Listed.pixels(to.colour());
-    runGuarded(copy, [&] {
-        replacePass(copy.file(), copy.geometry(), step.from, to, &step.pixels, countNew ? &step.toPixelsBefore : nullptr);
-    });
-    restore.done = true;
-
-    // Every entry of the old colour stands for the pixels that now have
-    // the new one.
-    for (int i = 0; i < s.ColorCount; ++i)
-        if (entryColour(s, i) == step.from.colour())
-            setEntryColour(s, i, to.colour());
-    recolourBookkeeping(s, step);
-    step.after = TableSnapshot::of(s);
-    if (step.pixels.size() > 0)
-        e.document.history.push(std::move(step));
-    showAfterStep(e);
+    replaceColour(e, entryColour(s, index), ColourFace{e.screen, index, e.screen.swatchColour(index)});
 }
 
 void undoReplacement(Editor& e, const Replacement& step)
@@ -162,8 +181,10 @@ void undoReplacement(Editor& e, const Replacement& step)
         s.Listed.erase(to);
     else
         s.Listed.setPixels(to, step.toPixelsBefore);
-    s.Listed.insert(from);
-    s.Listed.setPixels(from, step.pixels.size());
+    if (step.fromWasListed) {
+        s.Listed.insert(from);
+        s.Listed.setPixels(from, step.pixels.size());
+    }
     if (!step.toWasPresent)
         s.Present.erase(to);
     s.Present.insert(from);

@@ -47,6 +47,9 @@ struct Replacement {
     bool toWasPresent = false;
     std::int64_t toPixelsBefore = 0;
     TableSnapshot before, after;
+    // Whether the old colour had a table entry (a colour picked from the
+    // picture past a full table has none).
+    bool fromWasListed = true;
 
     std::int64_t bytes() const { return std::int64_t(sizeof(Replacement)) + pixels.bytes(); }
 };

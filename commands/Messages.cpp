@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <cerrno>
+#include <cmath>
 
 namespace vantrel::messages {
 
@@ -220,17 +221,38 @@ QString swatchName(ColourValue c, std::int64_t pixels)
 
 QString colourSummary(std::int64_t distinct, int listed, int shown)
 {
-    QString text = QStringLiteral("الألوان: %1").arg(QLocale().toString(qlonglong(distinct)));
+    QString text = QStringLiteral("الألوان: %1").arg(isolated(QLocale().toString(qlonglong(distinct))));
     if (shown < distinct)
-        text += QStringLiteral("، في المربعات %1 منها").arg(QLocale().toString(shown));
+        text += QStringLiteral("، في المربعات %1 منها").arg(isolated(QLocale().toString(shown)));
     if (listed > shown)
-        text += QStringLiteral(" (وفي الجدول %1)").arg(QLocale().toString(listed));
+        text += QStringLiteral(" (وفي الجدول %1)").arg(isolated(QLocale().toString(listed)));
     return text;
 }
 
-QString noSwatchFor(ColourValue c)
+QString pictureStatus(const QString& name, int width, int height, bool unsaved)
 {
-    return QStringLiteral("لا مربّع للون %1: في الصورة ألوان أكثر مما تتسع له المربعات.").arg(isolated(hexOf(c)));
+    QString text = QStringLiteral("%1 · %2").arg(isolated(name), isolated(QStringLiteral("%1 × %2").arg(width).arg(height)));
+    if (unsaved)
+        text += QStringLiteral(" · ● تغييرات لم تُحفظ");
+    return text;
+}
+
+QString zoomStatus(double factor)
+{
+    const double percent = factor * 100;
+    const int decimals = percent >= 10 || percent == std::floor(percent) ? 0 : 1;
+    return QStringLiteral("التكبير: %1").arg(isolated(QLocale().toString(percent, 'f', decimals) + QLatin1Char('%')));
+}
+
+QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels)
+{
+    QString text = QStringLiteral("الموضع %1 · اللون %2").arg(isolated(QStringLiteral("%1, %2").arg(x).arg(y)),
+                                                             isolated(hexOf(c)));
+    if (pixels)
+        text += QStringLiteral(" · %1 بكسل").arg(isolated(QLocale().toString(qlonglong(*pixels))));
+    else
+        text += QStringLiteral(" · لم يُعدّ (خارج الجدول)");
+    return text;
 }
 
 } // namespace vantrel::messages

@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "ColourReplacement.h"
+#include "CoreBridge.h"
 #include "HistoryCommands.h"
 #include "ImageButton.h"
 #include "InvertCommand.h"
@@ -12,6 +13,7 @@
 #include "ScrollBars.h"
 #include "SaveAndExit.h"
 #include "StartCommand.h"
+#include "StatusLine.h"
 #include "Swatch.h"
 #include "UserError.h"
 #include "WindowSurface.h"
@@ -50,6 +52,11 @@ constexpr int kGridLeft = 240, kGridTop = 5640, kColumnStep = 360, kRowStep = 24
 constexpr int kSwatchWidth = 375, kSwatchHeight = 255;
 // Between the controls and the window's right and bottom edges, at least.
 constexpr int kMargin = 120;
+// The block of controls below the picture: its top edge (the image
+// buttons'), and the height it takes from the window's bottom edge (the
+// grid's bottom edge at 8535 and a margin of 225).
+constexpr int kBlockTop = 4680;
+constexpr int kBlockReach = 8760;
 
 int swatchIndexAt(int row, int column)
 {
@@ -83,6 +90,7 @@ Form1::Form1(Platform& platform, std::unique_ptr<WorkingFiles> files, QWidget* p
     scroller_->setFocusPolicy(Qt::NoFocus);
     surface_ = new WindowSurface(scroller_);
     scroller_->setWidget(surface_);
+    status_ = new StatusLine(this);
     buildControls();
     addShortcuts();
     setTabOrder();
@@ -95,15 +103,16 @@ void Form1::fitToControls()
     // The grid's swatches are hidden until a picture lists its colours, so
     // the extent is worked out from where they all lie.
     for (QWidget* control : std::initializer_list<QWidget*>{ImgOpen, ImgSave, ImgRe, ImgEnd, ImgUndo, ImgRedo,
-                                                          colourSummary_, Pic.front(), Pic.back(), Pic[kGridColumns - 1]})
+                                                          Pic.front(), Pic.back(), Pic[kGridColumns - 1]})
         controlsExtent_ |= control->geometry();
     // A little room on the right and below.
     const QSize margin = twips(0, 0, kMargin, kMargin).size();
     controlsExtent_.adjust(0, 0, margin.width(), margin.height());
-    // Never smaller than that, unless the screen is.
+    // Never smaller than that and the status line, unless the screen is.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize room = screen ? screen->availableGeometry().size() : controlsExtent_.size();
-    setMinimumSize(QSize(controlsExtent_.right() + 1, controlsExtent_.bottom() + 1).boundedTo(room));
+    const QSize least(controlsExtent_.right() + 1, controlsExtent_.bottom() + 1 + status_->height());
+    const QSize room = screen ? screen->availableGeometry().size() : least;
+    setMinimumSize(least.boundedTo(room));
     // The design size, centred, for when the desktop does not maximize.
     resize(twips(0, 0, 8190, 8340).size().expandedTo(minimumSize()));
     if (screen)
@@ -184,13 +193,6 @@ void Form1::buildControls()
     connect(ImgUndo, &ImageButton::activated, this, [this] { run([&] { undoCommand(editor_); }); });
     connect(ImgRedo, &ImageButton::activated, this, [this] { run([&] { redoCommand(editor_); }); });
 
-    colourSummary_ = new QLabel(surface_);
-    colourSummary_->setObjectName(QStringLiteral("ColourSummary"));
-    colourSummary_->setGeometry(twips(10080, 4680, 1695, 870));
-    colourSummary_->setWordWrap(true);
-    colourSummary_->setLayoutDirection(Qt::RightToLeft);
-    colourSummary_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
     Pico = new Swatch(-1, surface_);
     Pico->setObjectName(QStringLiteral("Pico"));
     Pico->setGeometry(twips(8640, 5040, 615, 375));
@@ -209,6 +211,16 @@ void Form1::buildControls()
             Pic[std::size_t(index)] = swatch;
         }
     }
+
+    // Everything but the picture moves as one block.
+    for (QObject* child : surface_->children())
+        if (auto* control = qobject_cast<QWidget*>(child); control && control != Image1)
+            block_.emplace_back(control, control->pos());
+
+    connect(Image1, &PictureView::hovered, this, &Form1::showPointer);
+    connect(Image1, &PictureView::zoomChanged, this, [this] {
+        status_->showZoom(Image1->hasPicture() ? messages::zoomStatus(Image1->zoom().factor()) : QString());
+    });
 }
 
 void Form1::addShortcuts()
@@ -221,6 +233,11 @@ void Form1::addShortcuts()
         {QKeySequence(Qt::CTRL | Qt::Key_Z), command(undoCommand)},
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), command(redoCommand)},
         {QKeySequence(Qt::CTRL | Qt::Key_Y), command(redoCommand)},
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { Image1->zoomIn(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { Image1->zoomIn(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { Image1->zoomOut(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_0), [this] { Image1->zoomToActualSize(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_9), [this] { Image1->zoomToFit(); }},
     };
     for (const Shortcut& shortcut : shortcuts_)
         connect(new QShortcut(shortcut.keys, this), &QShortcut::activated, this, shortcut.command);
@@ -228,9 +245,11 @@ void Form1::addShortcuts()
 
 void Form1::keyPressEvent(QKeyEvent* event)
 {
-    // A layout without Latin letters: the shortcut of the key's position.
-    if (const auto letter = latinLetterByPosition(*event)) {
-        const QKeyCombination pressed(event->modifiers() & ~Qt::KeypadModifier, *letter);
+    // A layout without Latin letters or digits: the shortcut of the key's
+    // position.
+    const auto letter = latinLetterByPosition(*event);
+    if (const auto key = letter ? letter : latinKeyByPosition(*event)) {
+        const QKeyCombination pressed(event->modifiers() & ~Qt::KeypadModifier, *key);
         for (const Shortcut& shortcut : shortcuts_) {
             if (shortcut.keys[0] == pressed) {
                 shortcut.command();
@@ -265,6 +284,7 @@ void Form1::run(Command command)
         // Nothing else is expected here; say so rather than end the program.
         failure = messages::unexpected(QString::fromLocal8Bit(error.what()));
     }
+    refreshPictureStatus();
     // Once the program is ending, no message holds it up.
     if (!failure.isEmpty() && !closingWithoutAsking_)
         platform_.showError(failure);
@@ -286,21 +306,56 @@ void Form1::setTabOrder()
     QWidget::setTabOrder(previous, Image1);
 }
 
-void Form1::placePicture()
+void Form1::layOut()
 {
-    // The surface is the window, or the controls' extent where the window
-    // is smaller; only then does it scroll, and the picture has the part
-    // that shows.
+    const int statusHeight = status_->height();
+    status_->setGeometry(0, height() - statusHeight, width(), statusHeight);
+    scroller_->setGeometry(0, 0, width(), height() - statusHeight);
+    // The surface is the room above the status line, or the controls'
+    // extent where that is smaller; only then does it scroll.
     const QSize extent(controlsExtent_.right() + 1, controlsExtent_.bottom() + 1);
-    surface_->resize(size().expandedTo(extent));
+    surface_->resize(scroller_->size().expandedTo(extent));
     // Its bars are set here, at once, as the picture's are (PictureView).
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
-    const auto [across, down] = scrollBarsNeeded(surface_->size(), size(), bar);
+    const auto [across, down] = scrollBarsNeeded(surface_->size(), scroller_->size(), bar);
     scroller_->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     scroller_->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    const QSize room = visibleArea().size();
-    const QRect empty = twips(0, 0, 2055, 1815);
-    Image1->setGeometry(Image1->hasPicture() ? QRect(QPoint(0, 0), Image1->sizeWithin(room)) : empty);
+
+    // The block follows the bottom edge once the window is taller than
+    // the design; its controls keep their places among themselves.
+    blockOffset_ = std::max(0, surface_->height() - twips(0, 0, 0, kBlockReach).height());
+    for (const auto& [control, place] : block_)
+        control->move(place + QPoint(0, blockOffset_));
+    const int roomAbove = twips(0, kBlockTop, 0, 0).top() + blockOffset_;
+    Image1->setGeometry(0, 0, surface_->width(), roomAbove);
+}
+
+void Form1::refreshPictureStatus()
+{
+    if (!document_.isOpen()) {
+        status_->showDocument(QString());
+        status_->showColours(QString());
+        status_->showPointer(QString());
+        return;
+    }
+    const QSize size = Image1->pictureSize();
+    status_->showDocument(messages::pictureStatus(QFileInfo(fromStatePath(state_.SrcName)).fileName(), size.width(),
+                                                  size.height(), document_.hasUnsavedChanges()));
+    if (pointer_)
+        showPointer(*pointer_, true);
+}
+
+void Form1::showPointer(QPoint pixel, bool onPicture)
+{
+    const auto colour = onPicture ? Image1->colourAt(pixel) : std::nullopt;
+    if (!colour) {
+        pointer_.reset();
+        status_->showPointer(QString());
+        return;
+    }
+    pointer_ = pixel;
+    const auto pixels = state_.Listed.contains(*colour) ? std::optional(state_.Listed.pixels(*colour)) : std::nullopt;
+    status_->showPointer(messages::pointerStatus(pixel.x(), pixel.y(), *colour, pixels));
 }
 
 void Form1::offerRecovery()
@@ -326,10 +381,19 @@ void Form1::showPicture(const CanonicalPixels& picture)
 {
     Image1->setPicture(picture);
     Image1->scrollTo(QPoint(0, 0));
-    placePicture();
+    refreshPictureStatus();
 }
-void Form1::clearPicture() { Image1->clearPicture(); }
-void Form1::pictureChanged() { Image1->viewport()->update(); }
+void Form1::clearPicture()
+{
+    Image1->clearPicture();
+    pointer_.reset();
+    refreshPictureStatus();
+}
+void Form1::pictureChanged()
+{
+    Image1->viewport()->update();
+    refreshPictureStatus();
+}
 void Form1::repaintNow() { repaint(); }
 void Form1::setSwatchVisible(int index, bool visible) { swatch(index)->setVisible(visible); }
 ColourValue Form1::swatchColour(int index) const { return swatch(index)->colour(); }
@@ -342,7 +406,8 @@ void Form1::describeSwatch(int index, const QString& toolTip, const QString& nam
 QImage Form1::swatchImage(int index) const { return swatch(index)->faceImage(); }
 ColourValue Form1::holderColour() const { return Pico->colour(); }
 void Form1::setHolderColour(ColourValue colour) { Pico->setColour(colour); }
-void Form1::showColourSummary(const QString& text) { colourSummary_->setText(text); }
+QImage Form1::holderImage() const { return Pico->faceImage(); }
+void Form1::showColourSummary(const QString& text) { status_->showColours(text); }
 
 void Form1::setHistoryState(bool canUndo, bool canRedo)
 {
@@ -361,15 +426,14 @@ void Form1::setBusy(bool busy)
 QRect Form1::visibleArea() const
 {
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
-    const auto [across, down] = scrollBarsNeeded(surface_->size(), size(), bar);
-    return QRect(0, 0, width() - (down ? bar : 0), height() - (across ? bar : 0));
+    const auto [across, down] = scrollBarsNeeded(surface_->size(), scroller_->size(), bar);
+    return QRect(0, 0, scroller_->width() - (down ? bar : 0), scroller_->height() - (across ? bar : 0));
 }
 
 void Form1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    scroller_->setGeometry(rect());
-    placePicture();
+    layOut();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "Bgr.h"
 #include "MappingGuard.h"
 #include "ScrollBars.h"
+#include "ZoomedRows.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,7 +14,6 @@
 #include <QWheelEvent>
 
 #include <cmath>
-#include <cstring>
 
 namespace vantrel {
 
@@ -34,6 +34,7 @@ PictureView::PictureView(QWidget* parent) : QAbstractScrollArea(parent)
     // Drawn on the window's own surface: where there is no picture, the
     // window shows through.
     viewport()->setAutoFillBackground(false);
+    viewport()->setMouseTracking(true);
     horizontalScrollBar()->setSingleStep(kArrowStep);
     verticalScrollBar()->setSingleStep(kArrowStep);
 }
@@ -43,36 +44,38 @@ qreal PictureView::scale() const { return devicePixelRatioF(); }
 void PictureView::setPicture(const CanonicalPixels& picture)
 {
     picture_ = picture;
+    zoom_ = Zoom{};
+    fitting_ = false;
     updateScrollBars();
     viewport()->update();
+    emit zoomChanged();
 }
 
 void PictureView::clearPicture()
 {
     picture_.reset();
     visible_ = QImage();
+    zoom_ = Zoom{};
+    fitting_ = false;
     updateScrollBars();
     viewport()->update();
+    emit zoomChanged();
 }
 
 QSize PictureView::pictureSize() const { return picture_ ? QSize(picture_->width, picture_->height) : QSize(); }
 
+QSize PictureView::zoomedSize() const
+{
+    if (!picture_)
+        return QSize();
+    return QSize(int(zoom_.extent(picture_->width)), int(zoom_.extent(picture_->height)));
+}
+
 std::pair<bool, bool> PictureView::barsWithin(QSize inside) const
 {
     const qreal d = scale();
-    const QSize picture(int(std::ceil(pictureSize().width() / d)), int(std::ceil(pictureSize().height() / d)));
-    return scrollBarsNeeded(picture, inside, style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
-}
-
-QSize PictureView::sizeWithin(QSize room) const
-{
-    const qreal d = scale();
-    const int border = 2 * frameWidth();
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const auto [across, down] = barsWithin(room - QSize(border, border));
-    const QSize whole(int(std::ceil(pictureSize().width() / d)) + border + (down ? bar : 0),
-                      int(std::ceil(pictureSize().height() / d)) + border + (across ? bar : 0));
-    return whole.boundedTo(room);
+    const QSize zoomed(int(std::ceil(zoomedSize().width() / d)), int(std::ceil(zoomedSize().height() / d)));
+    return scrollBarsNeeded(zoomed, inside, style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
 }
 
 QPoint PictureView::scrollPosition() const
@@ -94,20 +97,54 @@ void PictureView::updateScrollBars()
     setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     const QSize room = viewport()->size() * scale();
-    const QSize picture = pictureSize();
-    horizontalScrollBar()->setRange(0, std::max(0, picture.width() - room.width()));
+    const QSize zoomed = zoomedSize();
+    horizontalScrollBar()->setRange(0, std::max(0, zoomed.width() - room.width()));
     horizontalScrollBar()->setPageStep(room.width());
-    verticalScrollBar()->setRange(0, std::max(0, picture.height() - room.height()));
+    verticalScrollBar()->setRange(0, std::max(0, zoomed.height() - room.height()));
     verticalScrollBar()->setPageStep(room.height());
+}
+
+Zoom PictureView::fittingZoom() const
+{
+    const QSize room = contentsRect().size() * scale();
+    return fittingZoomFor(pictureSize().width(), pictureSize().height(), room.width(), room.height());
+}
+
+void PictureView::applyZoom(Zoom zoom, std::optional<QPointF> anchor, bool fitting)
+{
+    fitting_ = fitting;
+    if (!picture_ || zoom == zoom_)
+        return;
+    const qreal d = scale();
+    const QPointF at = anchor.value_or(QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0)) * d;
+    // The picture point under the anchor, in picture pixels.
+    const QPointF point = (QPointF(scrollPosition()) + at) / zoom_.factor();
+    zoom_ = zoom;
+    updateScrollBars();
+    const QPointF scrolled = point * zoom_.factor() - at;
+    scrollTo(QPoint(int(std::lround(scrolled.x())), int(std::lround(scrolled.y()))));
+    viewport()->update();
+    emit zoomChanged();
+}
+
+void PictureView::setZoom(Zoom zoom, std::optional<QPointF> anchor) { applyZoom(zoom, anchor, false); }
+void PictureView::zoomIn(std::optional<QPointF> anchor) { setZoom(zoomStepIn(zoom_), anchor); }
+void PictureView::zoomOut(std::optional<QPointF> anchor) { setZoom(zoomStepOut(zoom_), anchor); }
+void PictureView::zoomToActualSize() { setZoom(Zoom{}); }
+void PictureView::zoomToFit()
+{
+    applyZoom(fittingZoom(), QPointF(0, 0), true);
+    scrollTo(QPoint(0, 0));
 }
 
 std::optional<QPoint> PictureView::pixelAt(QPointF viewportPoint) const
 {
-    if (!picture_)
+    if (!picture_ || viewportPoint.x() < 0 || viewportPoint.y() < 0)
         return std::nullopt;
     const qreal d = scale();
-    const QPoint pixel(int(std::floor(viewportPoint.x() * d)) + horizontalScrollBar()->value(),
-                       int(std::floor(viewportPoint.y() * d)) + verticalScrollBar()->value());
+    const std::int64_t x = std::int64_t(std::floor(viewportPoint.x() * d)) + horizontalScrollBar()->value();
+    const std::int64_t y = std::int64_t(std::floor(viewportPoint.y() * d)) + verticalScrollBar()->value();
+    const QPoint pixel(int(zoom_.toPicture(x)), int(zoom_.toPicture(y)));
     if (!QRect(QPoint(0, 0), pictureSize()).contains(pixel))
         return std::nullopt;
     return pixel;
@@ -132,12 +169,13 @@ void PictureView::paintEvent(QPaintEvent* event)
     const CanonicalPixels& p = *picture_;
     const qreal d = scale();
     const QPoint scrolled = scrollPosition();
-    // The exposed part, in picture pixels.
+    const QSize zoomed = zoomedSize();
+    // The exposed part, in device pixels of the zoomed picture.
     const QRect exposed = event->rect();
     const int left = std::max(0, int(std::floor(exposed.left() * d)) + scrolled.x());
     const int top = std::max(0, int(std::floor(exposed.top() * d)) + scrolled.y());
-    const int right = std::min(p.width, int(std::ceil((exposed.right() + 1) * d)) + scrolled.x());
-    const int bottom = std::min(p.height, int(std::ceil((exposed.bottom() + 1) * d)) + scrolled.y());
+    const int right = std::min(zoomed.width(), int(std::ceil((exposed.right() + 1) * d)) + scrolled.x());
+    const int bottom = std::min(zoomed.height(), int(std::ceil((exposed.bottom() + 1) * d)) + scrolled.y());
     if (right <= left || bottom <= top)
         return;
 
@@ -145,10 +183,9 @@ void PictureView::paintEvent(QPaintEvent* event)
     if (visible_.size() != size)
         visible_ = QImage(size, QImage::Format_BGR888);
     // The rows are blue, green, red in memory, as Format_BGR888 is.
-    const std::size_t bytes = std::size_t(size.width()) * bmp::kBytesPerPixel;
     const bool read = guardRange(p.bottomRow, std::size_t(p.stride() * p.height), [&] {
-        for (int y = 0; y < size.height(); ++y)
-            std::memcpy(visible_.scanLine(y), p.rowFromTop(top + y) + std::int64_t(left) * bmp::kBytesPerPixel, bytes);
+        sampleZoomed(p, zoom_, left, top, size.width(), size.height(), visible_.bits(), visible_.bytesPerLine(),
+                     columns_);
     });
     if (!read)
         visible_.fill(Qt::gray); // the file behind the mapping was cut short; the command that meets it says so
@@ -165,8 +202,30 @@ void PictureView::mousePressEvent(QMouseEvent* event)
             emit picked(*colour);
 }
 
+void PictureView::mouseMoveEvent(QMouseEvent* event)
+{
+    const auto pixel = pixelAt(event->position());
+    emit hovered(pixel.value_or(QPoint()), pixel.has_value());
+}
+
+void PictureView::leaveEvent(QEvent* event)
+{
+    QAbstractScrollArea::leaveEvent(event);
+    emit hovered(QPoint(), false);
+}
+
 void PictureView::wheelEvent(QWheelEvent* event)
 {
+    event->accept();
+    // Ctrl turns the wheel into zoom, around the pointer.
+    if (event->modifiers() & Qt::ControlModifier) {
+        const int turn = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+        if (turn > 0)
+            zoomIn(event->position());
+        else if (turn < 0)
+            zoomOut(event->position());
+        return;
+    }
     const qreal d = scale();
     QPoint delta = !event->pixelDelta().isNull() ? event->pixelDelta() * d
                                                  : event->angleDelta() * kNotchStep / kAnglePerNotch;
@@ -175,7 +234,6 @@ void PictureView::wheelEvent(QWheelEvent* event)
         delta = QPoint(delta.y(), 0);
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
     verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
-    event->accept();
 }
 
 void PictureView::keyPressEvent(QKeyEvent* event)
@@ -217,10 +275,13 @@ void PictureView::keyPressEvent(QKeyEvent* event)
 bool PictureView::event(QEvent* event)
 {
     // The area's own resizes, which move its bars; resizeEvent() below
-    // hears only of the viewport's.
+    // hears only of the viewport's. A fitted picture is fitted again.
     const bool handled = QAbstractScrollArea::event(event);
-    if (event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize) {
+        if (fitting_ && picture_)
+            applyZoom(fittingZoom(), QPointF(0, 0), true);
         updateScrollBars();
+    }
     return handled;
 }
 

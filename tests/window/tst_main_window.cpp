@@ -27,7 +27,6 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("expected");
         // 15 twips a pixel at 96 DPI.
-        QTest::newRow("Image1") << "Image1" << QRect(0, 0, 137, 121);
         QTest::newRow("Pic(0), top right") << "Pic(0)" << QRect(760, 376, 25, 17);
         QTest::newRow("Pic(31), top left") << "Pic(31)" << QRect(16, 376, 25, 17);
         QTest::newRow("Pic(32), row 1 right") << "Pic(32)" << QRect(760, 392, 25, 17);
@@ -55,8 +54,29 @@ private slots:
         QCOMPARE(w.form.logicalDpiX(), 96);
         auto* control = w.form.findChild<QWidget*>(name);
         QVERIFY2(control, qPrintable(name));
-        const QRect placed(control->mapTo(&w.form, QPoint(0, 0)), control->size());
-        QCOMPARE(placed, expected);
+        const auto placed = [&] { return QRect(control->mapTo(&w.form, QPoint(0, 0)), control->size()); };
+        const auto pictureArea = [&] {
+            return QRect(w.form.image1()->mapTo(&w.form, QPoint(0, 0)), w.form.image1()->size());
+        };
+        const int status = w.form.statusLine()->height();
+        // The design's height and its least width: the block where the
+        // layout puts it, the picture area above it.
+        w.form.resize(w.form.minimumWidth(), 556);
+        QCOMPARE(w.form.size(), w.form.minimumSize()); // the least height is the design's, or more
+        QCOMPARE(w.form.blockOffset(), 0);
+        QCOMPARE(placed(), expected);
+        QCOMPARE(pictureArea(), QRect(0, 0, w.form.width(), 312));
+        // Larger: the block follows the bottom edge (the grid's bottom
+        // 15 pixels above the status line), the picture area grows above
+        // it, the full width.
+        w.form.resize(1500, 1000);
+        const int offset = 1000 - status - 584;
+        QCOMPARE(w.form.blockOffset(), offset);
+        QCOMPARE(placed(), expected.translated(0, offset));
+        QCOMPARE(pictureArea(), QRect(0, 0, 1500, 312 + offset));
+        QCOMPARE(w.form.swatch(383)->mapTo(&w.form, QPoint(0, 0)).y() + 17 + 15, 1000 - status);
+        const QRect line(w.form.statusLine()->mapTo(&w.form, QPoint(0, 0)), w.form.statusLine()->size());
+        QCOMPARE(line, QRect(0, 1000 - status, 1500, status));
     }
 
     void startsWithAnEmptyTableAndHiddenControls()

@@ -68,25 +68,28 @@ private slots:
     {
         QFETCH(int, width);
         auto w = showing(width, 3);
-        const QSize logical = (QSize(width, 3) / scale(*w)).expandedTo(QSize(1, 1));
-        if (scale(*w) == 1)
-            QCOMPARE(view(*w)->size(), logical + QSize(2, 2)); // at the origin, in a 1-pixel border
         QCOMPARE(view(*w)->pos(), QPoint(0, 0));
+        QCOMPARE(view(*w)->viewport()->pos(), QPoint(1, 1)); // in a 1-pixel border
         QVERIFY(!view(*w)->horizontalScrollBar()->isVisible());
         QVERIFY(!view(*w)->verticalScrollBar()->isVisible());
         QCOMPARE(w->shown().size(), QSize(width, 3));
         QCOMPARE(w->shown(), fixture::pictureOf(w->workingCopy()));
+        // Beside and below it, the window's colour.
+        const QImage area = view(*w)->viewport()->grab().toImage();
+        const QRgb window = w->form.palette().color(QPalette::Window).rgb();
+        QCOMPARE(area.pixel(width + 1, 1), window);
+        QCOMPARE(area.pixel(1, 4), window);
     }
 
     void aLargerPictureScrollsAndShowsExactlyTheWorkingCopy_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<QPoint>("scrolledTo");
-        QTest::newRow("the top left") << 1001 << QPoint(0, 0);
-        QTest::newRow("somewhere inside, fill 1") << 1001 << QPoint(333, 77);
-        QTest::newRow("somewhere inside, fill 2") << 1002 << QPoint(101, 201);
-        QTest::newRow("somewhere inside, fill 3") << 1003 << QPoint(7, 300);
-        QTest::newRow("far end, no fill") << 1004 << QPoint(100000, 100000);
+        QTest::newRow("the top left") << 2001 << QPoint(0, 0);
+        QTest::newRow("somewhere inside, fill 1") << 2001 << QPoint(333, 77);
+        QTest::newRow("somewhere inside, fill 2") << 2002 << QPoint(101, 201);
+        QTest::newRow("somewhere inside, fill 3") << 2003 << QPoint(7, 300);
+        QTest::newRow("far end, no fill") << 2004 << QPoint(100000, 100000);
     }
     void aLargerPictureScrollsAndShowsExactlyTheWorkingCopy()
     {
@@ -94,7 +97,8 @@ private slots:
         QFETCH(QPoint, scrolledTo);
         auto w = showing(width, 1400);
         PictureView* v = view(*w);
-        QCOMPARE(v->geometry(), w->form.visibleArea()); // to the window's edges
+        // The area spans the window above the controls.
+        QCOMPARE(v->geometry(), QRect(0, 0, v->parentWidget()->width(), w->form.imgOpen()->y()));
         QVERIFY(v->horizontalScrollBar()->isVisible());
         QVERIFY(v->verticalScrollBar()->isVisible());
         v->scrollTo(scrolledTo);
@@ -116,26 +120,27 @@ private slots:
         const QSize seen = v->viewport()->size() * scale(*w);
         QCOMPARE(at + QPoint(seen.width(), seen.height()), QPoint(3000, 2500)); // the last pixel is in view
         // The table lists only the first 1001 colours, so the bottom-right
-        // pixel's colour has no swatch; the label says which it is.
+        // pixel's colour has no swatch; it is picked all the same.
+        w->platform.answerColour(fixture::ScriptedPlatform::kCancel);
         w->pressPicture(seen.width() - 1, seen.height() - 1);
-        const QString said = w->form.colourSummary()->text();
-        QVERIFY2(said.contains(messages::hexOf(colourAt(2999, 2499, 2500))), qPrintable(said));
+        QCOMPARE(w->platform.calls.last(),
+                 QStringLiteral("colour %1").arg(messages::hexOf(colourAt(2999, 2499, 2500)).toLower()));
     }
 
     void aPickActsOnThePixelUnderTheMouse()
     {
-        // Few colours, so each has a swatch: columns in stripes of 10.
+        // Few colours, so each has a swatch: columns in stripes of 20.
         std::vector<Bgr> pixels;
         for (int row = 0; row < 500; ++row)
-            for (int x = 0; x < 1600; ++x)
-                pixels.push_back({std::uint8_t(x / 10), 0, 0});
+            for (int x = 0; x < 4000; ++x)
+                pixels.push_back({std::uint8_t(x / 20), 0, 0});
         Window w;
         w.form.resize(400, 300);
-        w.openGood(folder_.write("stripes.bmp", fixture::bitmap24(1600, 500, pixels)));
+        w.openGood(folder_.write("stripes.bmp", fixture::bitmap24(4000, 500, pixels)));
         view(w)->scrollTo(QPoint(600, 100));
         w.platform.answerColour(fixture::ScriptedPlatform::kCancel);
-        w.pressPicture(55, 20); // picture column 655: stripe 65
-        QCOMPARE(w.platform.calls.last(), QStringLiteral("colour #000041"));
+        w.pressPicture(55, 20); // picture column 655: stripe 32
+        QCOMPARE(w.platform.calls.last(), QStringLiteral("colour #000020"));
     }
 
     void theWheelAndTheKeysScroll()
@@ -164,7 +169,7 @@ private slots:
 
     void aReplacementAndAnInvertRepaintThePixels()
     {
-        auto w = showing(1200, 900);
+        auto w = showing(3000, 900);
         view(*w)->scrollTo(QPoint(150, 120));
         const QPoint at = view(*w)->scrollPosition();
         QVERIFY(at.x() > 0 && at.y() > 0);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace vantrel {
+
+// How large a picture pixel is drawn: `num` / `den` device pixels to one
+// picture pixel, a fraction so that the paint and the pick map a device
+// pixel to the same picture pixel with no rounding of their own. Device
+// pixel d (counted from the zoomed picture's left or top edge) shows
+// picture pixel d * den / num, rounded down.
+struct Zoom {
+    std::int64_t num = 1;
+    std::int64_t den = 1;
+
+    bool operator==(const Zoom& other) const { return num * other.den == other.num * den; }
+    bool operator<(const Zoom& other) const { return num * other.den < other.num * den; }
+    double factor() const { return double(num) / double(den); }
+
+    // The picture pixel shown at device pixel d (d >= 0).
+    std::int64_t toPicture(std::int64_t d) const { return d * den / num; }
+    // The first device pixel that shows picture pixel p.
+    std::int64_t toDevice(std::int64_t p) const { return (p * num + den - 1) / den; }
+    // Device pixels that `pixels` picture pixels take: all of the last one.
+    std::int64_t extent(std::int64_t pixels) const { return toDevice(pixels); }
+};
+
+// The steps of zooming in and out, from 1/16 to 32.
+inline constexpr std::array<Zoom, 16> kZoomSteps{{{1, 16}, {1, 8}, {1, 4}, {1, 3}, {1, 2}, {2, 3}, {1, 1}, {2, 1},
+                                                  {3, 1}, {4, 1}, {6, 1}, {8, 1}, {12, 1}, {16, 1}, {24, 1}, {32, 1}}};
+// Finer fractions for a fit below 1: the zoomed picture then fills the
+// room to within one part in this many.
+inline constexpr std::int64_t kFitDenominator = 4096;
+
+// The next step above `z`, or the last step.
+inline Zoom zoomStepIn(Zoom z)
+{
+    for (const Zoom& step : kZoomSteps)
+        if (z < step)
+            return step;
+    return kZoomSteps.back();
+}
+
+// The next step below `z`, or the first step.
+inline Zoom zoomStepOut(Zoom z)
+{
+    for (auto step = kZoomSteps.rbegin(); step != kZoomSteps.rend(); ++step)
+        if (*step < z)
+            return *step;
+    return kZoomSteps.front();
+}
+
+// The largest zoom at which a width x height picture lies whole in a room
+// of roomWidth x roomHeight device pixels: a whole number of device
+// pixels a picture pixel when it is larger than 1 (each pixel a square of
+// the same size, up to the last step), a fine fraction when smaller.
+inline Zoom fittingZoomFor(std::int64_t width, std::int64_t height, std::int64_t roomWidth, std::int64_t roomHeight)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    roomWidth = std::max<std::int64_t>(roomWidth, 1);
+    roomHeight = std::max<std::int64_t>(roomHeight, 1);
+    const std::int64_t whole = std::min(roomWidth / width, roomHeight / height);
+    if (whole >= 1)
+        return {std::min(whole, kZoomSteps.back().num), 1};
+    // num / den <= room / size on both sides, num at least 1.
+    const std::int64_t num = std::max<std::int64_t>(
+        1, std::min(roomWidth * kFitDenominator / width, roomHeight * kFitDenominator / height));
+    return {num, kFitDenominator};
+}
+
+} // namespace vantrel
