@@ -111,7 +111,10 @@ void Form1::fitToControls()
     // Never smaller than that and the status line, unless the screen is.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize least(controlsExtent_.right() + 1, controlsExtent_.bottom() + 1 + status_->height());
-    const QSize room = screen ? screen->availableGeometry().size() : least;
+    // The screen's room less the title bar and the frame that the window
+    // manager adds, so that the status line stays on a small screen.
+    const int frame = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QSize room = screen ? screen->availableGeometry().size() - QSize(0, frame) : least;
     setMinimumSize(least.boundedTo(room));
     // The design size, centred, for when the desktop does not maximize.
     resize(twips(0, 0, 8190, 8340).size().expandedTo(minimumSize()));
@@ -327,7 +330,9 @@ void Form1::layOut()
     for (const auto& [control, place] : block_)
         control->move(place + QPoint(0, blockOffset_));
     const int roomAbove = twips(0, kBlockTop, 0, 0).top() + blockOffset_;
-    Image1->setGeometry(0, 0, surface_->width(), roomAbove);
+    // The window's width: where the surface scrolls, the part in view, so
+    // that the picture's own scroll bars are in view too.
+    Image1->setGeometry(0, 0, visibleArea().width(), roomAbove);
 }
 
 void Form1::refreshPictureStatus()

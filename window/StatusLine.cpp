@@ -45,7 +45,9 @@ int StatusLine::lineHeight() const { return fontMetrics().height() + 2 * kPaddin
 
 void StatusLine::show(Part part, const QString& text)
 {
-    parts_[part]->setText(text);
+    // A part that starts with a value in an isolate (a file name) still
+    // reads right to left.
+    parts_[part]->setText(text.isEmpty() ? text : QChar(0x200F) + text);
     parts_[part]->setToolTip(part == Document ? text : QString());
 }
 
@@ -60,7 +62,7 @@ QStringList StatusLine::texts() const
     QStringList texts;
     for (const QLabel* label : parts_)
         if (!label->text().isEmpty())
-            texts << label->text();
+            texts << label->text().mid(1);
     return texts;
 }
 

@@ -98,7 +98,7 @@ private slots:
         auto w = showing(width, 1400);
         PictureView* v = view(*w);
         // The area spans the window above the controls.
-        QCOMPARE(v->geometry(), QRect(0, 0, v->parentWidget()->width(), w->form.imgOpen()->y()));
+        QCOMPARE(v->geometry(), QRect(0, 0, w->form.visibleArea().width(), w->form.imgOpen()->y()));
         QVERIFY(v->horizontalScrollBar()->isVisible());
         QVERIFY(v->verticalScrollBar()->isVisible());
         v->scrollTo(scrolledTo);
