@@ -9,8 +9,9 @@ namespace vantrel {
 // How large a picture pixel is drawn: `num` / `den` device pixels to one
 // picture pixel, a fraction so that the paint and the pick map a device
 // pixel to the same picture pixel with no rounding of their own. Device
-// pixel d (counted from the zoomed picture's left or top edge) shows
-// picture pixel d * den / num, rounded down.
+// pixel d (counted from the zoomed picture's left or top edge) shows the
+// picture pixel under its centre, (d + 1/2) * den / num rounded down: a
+// square of device pixels each when zoomed in, an even sample when out.
 struct Zoom {
     std::int64_t num = 1;
     std::int64_t den = 1;
@@ -20,10 +21,14 @@ struct Zoom {
     double factor() const { return double(num) / double(den); }
 
     // The picture pixel shown at device pixel d (d >= 0).
-    std::int64_t toPicture(std::int64_t d) const { return d * den / num; }
-    // The first device pixel that shows picture pixel p.
-    std::int64_t toDevice(std::int64_t p) const { return (p * num + den - 1) / den; }
-    // Device pixels that `pixels` picture pixels take: all of the last one.
+    std::int64_t toPicture(std::int64_t d) const { return (2 * d + 1) * den / (2 * num); }
+    // The first device pixel that shows picture pixel p or one after it.
+    std::int64_t toDevice(std::int64_t p) const
+    {
+        const std::int64_t twice = 2 * p * num - den;
+        return twice <= 0 ? 0 : (twice + 2 * den - 1) / (2 * den);
+    }
+    // Device pixels that `pixels` picture pixels take.
     std::int64_t extent(std::int64_t pixels) const { return toDevice(pixels); }
 };
 

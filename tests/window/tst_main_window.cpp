@@ -79,6 +79,61 @@ private slots:
         QCOMPARE(line, QRect(0, 1000 - status, 1500, status));
     }
 
+    void theStatusLineTellsThePictureAndThePixelUnderThePointer()
+    {
+        // 5 x 3, 4 colours: the top row red, red, green, blue, red; the
+        // rest grey.
+        const fixture::Bgr red{0, 0, 200}, green{0, 200, 0}, blue{200, 0, 0}, grey{90, 90, 90};
+        std::vector<fixture::Bgr> pixels(10, grey);
+        pixels.insert(pixels.end(), {red, red, green, blue, red});
+        fixture::Folder folder;
+        Window w;
+        const StatusLine* status = w.form.statusLine();
+        QVERIFY(status->texts().isEmpty());
+        w.openGood(folder.write("four colours.bmp", fixture::bitmap24(5, 3, pixels)));
+        const auto isolated = [](const QString& value) { return QChar(0x2066) + value + QChar(0x2069); };
+        const QString picture = status->part(0)->text();
+        QVERIFY2(picture.contains(isolated("four colours.bmp")) && picture.contains(isolated("5 × 3")), qPrintable(picture));
+        QVERIFY(!picture.contains(QStringLiteral("لم تُحفظ")));
+        QCOMPARE(status->part(1)->text().mid(1), messages::colourSummary(4, 4, 4));
+        QVERIFY(status->part(1)->text().contains(isolated(QLocale().toString(4))));
+        QCOMPARE(status->part(2)->text().mid(1), messages::zoomStatus(1));
+        QVERIFY(fixture::hasArabicLetters(status->part(2)->text()));
+        // Right to left, opaque, one line along the bottom edge.
+        QCOMPARE(status->layoutDirection(), Qt::RightToLeft);
+        QVERIFY(status->autoFillBackground());
+        QCOMPARE(status->geometry().bottom(), w.form.height() - 1);
+
+        // The pointer over the top row's fourth pixel, then the first.
+        const auto hover = [&](int x, int y) {
+            QWidget* viewport = w.form.image1()->viewport();
+            const QPointF at = QPointF(x + 0.5, y + 0.5) / viewport->devicePixelRatioF();
+            QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+            return status->part(3)->text();
+        };
+        QString pointer = hover(3, 0);
+        QVERIFY2(pointer.contains(isolated("3, 0")) && pointer.contains(isolated("#0000C8"))
+                     && pointer.contains(isolated(QLocale().toString(1))), qPrintable(pointer));
+        pointer = hover(0, 0);
+        QVERIFY2(pointer.contains(isolated("#C80000")) && pointer.contains(isolated(QLocale().toString(3))), qPrintable(pointer));
+        // An edit: the count under the pointer follows, and the picture is
+        // marked as changed until it is saved.
+        w.platform.answerColour(makeColour(90, 90, 90));
+        w.pressPicture(0, 0);
+        QVERIFY(status->part(3)->text().contains(isolated(QLocale().toString(13))));
+        QVERIFY(status->part(0)->text().contains(QStringLiteral("لم تُحفظ")));
+        QCOMPARE(status->part(1)->text().mid(1), messages::colourSummary(3, 3, 3));
+        w.platform.answerYesNo(true);
+        w.platform.answerSave(folder.path("saved.bmp"));
+        Window::click(w.form.imgSave());
+        QVERIFY(!status->part(0)->text().contains(QStringLiteral("لم تُحفظ")));
+        // Off the picture: no pixel to tell of.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(w.form.image1(), &leave);
+        QVERIFY(status->part(3)->text().isEmpty());
+    }
+
     void startsWithAnEmptyTableAndHiddenControls()
     {
         Window w;
