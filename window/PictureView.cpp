@@ -181,8 +181,10 @@ void PictureView::paintEvent(QPaintEvent* event)
 
     const QSize size(right - left, bottom - top);
     if (visible_.size() != size)
-        visible_ = QImage(size, QImage::Format_BGR888);
-    // The rows are blue, green, red in memory, as Format_BGR888 is.
+        visible_ = QImage(size, QImage::Format_RGB32);
+    // The samples are blue, green, red, 255 in memory, as Format_RGB32 is
+    // on a little-endian machine, and as the window's backing store
+    // takes them without a conversion of its own.
     const bool read = guardRange(p.bottomRow, std::size_t(p.stride() * p.height), [&] {
         sampleZoomed(p, zoom_, left, top, size.width(), size.height(), visible_.bits(), visible_.bytesPerLine(),
                      columns_);
