@@ -251,7 +251,7 @@ QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> p
     if (pixels)
         text += QStringLiteral(" · %1 بكسل").arg(isolated(QLocale().toString(qlonglong(*pixels))));
     else
-        text += QStringLiteral(" · لم يُعدّ (خارج الجدول)");
+        text += QStringLiteral(" · خارج جدول الألوان");
     return text;
 }
 

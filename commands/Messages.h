@@ -56,7 +56,8 @@ QString colourSummary(std::int64_t distinct, int listed, int shown);
 
 // The status line's parts: the picture, the zoom (device pixels to a
 // picture pixel, as a percentage), and the pixel under the pointer with
-// its colour's pixel count, when the colour is counted.
+// its colour's pixel count, or, when that is not counted, that the colour
+// is past the table.
 QString pictureStatus(const QString& name, int width, int height, bool unsaved);
 QString zoomStatus(double factor);
 QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels);

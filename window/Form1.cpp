@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 
 #include <exception>
 #include <utility>
@@ -50,6 +51,11 @@ constexpr int kGridRows = 12;
 constexpr int kRightToLeftRows = 7;
 constexpr int kGridLeft = 240, kGridTop = 5640, kColumnStep = 360, kRowStep = 240;
 constexpr int kSwatchWidth = 375, kSwatchHeight = 255;
+// How long the pointer rests on a colour past the table before its pixels
+// are counted, and the largest picture counted so (a pass of a few tens of
+// milliseconds).
+constexpr int kCountAfterMs = 150;
+constexpr std::int64_t kLargestCountedOnRest = std::int64_t(8192) * 8192;
 // Between the controls and the window's right and bottom edges, at least.
 constexpr int kMargin = 120;
 // The block of controls below the picture: its top edge (the image
@@ -221,6 +227,19 @@ void Form1::buildControls()
             block_.emplace_back(control, control->pos());
 
     connect(Image1, &PictureView::hovered, this, &Form1::showPointer);
+    countTimer_ = new QTimer(this);
+    countTimer_->setSingleShot(true);
+    countTimer_->setInterval(kCountAfterMs);
+    connect(countTimer_, &QTimer::timeout, this, [this] {
+        if (!pointer_)
+            return;
+        const auto colour = Image1->colourAt(*pointer_);
+        const auto pixels = colour ? Image1->pixelsOf(*colour) : std::nullopt;
+        if (pixels) {
+            counted_.emplace(*colour, *pixels);
+            showPointer(*pointer_, true);
+        }
+    });
     connect(Image1, &PictureView::zoomChanged, this, [this] {
         status_->showZoom(Image1->hasPicture() ? messages::zoomStatus(Image1->zoom().factor()) : QString());
     });
@@ -353,13 +372,20 @@ void Form1::refreshPictureStatus()
 void Form1::showPointer(QPoint pixel, bool onPicture)
 {
     const auto colour = onPicture ? Image1->colourAt(pixel) : std::nullopt;
+    countTimer_->stop();
     if (!colour) {
         pointer_.reset();
         status_->showPointer(QString());
         return;
     }
     pointer_ = pixel;
-    const auto pixels = state_.Listed.contains(*colour) ? std::optional(state_.Listed.pixels(*colour)) : std::nullopt;
+    std::optional<std::int64_t> pixels;
+    if (state_.Listed.contains(*colour))
+        pixels = state_.Listed.pixels(*colour);
+    else if (counted_ && counted_->first == *colour)
+        pixels = counted_->second;
+    else if (std::int64_t(Image1->pictureSize().width()) * Image1->pictureSize().height() <= kLargestCountedOnRest)
+        countTimer_->start();
     status_->showPointer(messages::pointerStatus(pixel.x(), pixel.y(), *colour, pixels));
 }
 
@@ -386,17 +412,20 @@ void Form1::showPicture(const CanonicalPixels& picture)
 {
     Image1->setPicture(picture);
     Image1->scrollTo(QPoint(0, 0));
+    counted_.reset();
     refreshPictureStatus();
 }
 void Form1::clearPicture()
 {
     Image1->clearPicture();
     pointer_.reset();
+    counted_.reset();
     refreshPictureStatus();
 }
 void Form1::pictureChanged()
 {
     Image1->viewport()->update();
+    counted_.reset();
     refreshPictureStatus();
 }
 void Form1::repaintNow() { repaint(); }

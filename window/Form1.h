@@ -17,6 +17,7 @@
 #include <vector>
 
 class QPushButton;
+class QTimer;
 class QScrollArea;
 
 namespace vantrel {
@@ -132,6 +133,10 @@ private:
     int blockOffset_ = 0;
     // The picture pixel under the pointer, if it is over the picture.
     std::optional<QPoint> pointer_;
+    // The pixel count of a colour past the table, counted once the
+    // pointer rests on it, until the picture changes.
+    QTimer* countTimer_ = nullptr;
+    std::optional<std::pair<ColourValue, std::int64_t>> counted_;
     bool closingWithoutAsking_ = false;
     // Commands under way (a dialog of one may be open), and a close asked
     // for meanwhile, which waits for them to end.

@@ -1,6 +1,7 @@
 #include "PictureView.h"
 
 #include "Bgr.h"
+#include "ColourCount.h"
 #include "MappingGuard.h"
 #include "ScrollBars.h"
 #include "ZoomedRows.h"
@@ -160,6 +161,17 @@ std::optional<ColourValue> PictureView::colourAt(QPoint pixel) const
         colour = Bgr::at(p.rowFromTop(pixel.y()) + std::int64_t(pixel.x()) * bmp::kBytesPerPixel).colour();
     });
     return read ? std::optional(colour) : std::nullopt;
+}
+
+std::optional<std::int64_t> PictureView::pixelsOf(ColourValue colour) const
+{
+    if (!picture_)
+        return std::nullopt;
+    const CanonicalPixels& p = *picture_;
+    std::int64_t count = 0;
+    const bool read = guardRange(p.bottomRow, std::size_t(p.stride() * p.height),
+                                 [&] { count = countColour(p, Bgr::of(colour)); });
+    return read ? std::optional(count) : std::nullopt;
 }
 
 void PictureView::paintEvent(QPaintEvent* event)

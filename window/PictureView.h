@@ -43,6 +43,9 @@ public:
     // The colour of a picture pixel (counted from the top-left), as the
     // bytes hold it; nothing when the file behind them is gone.
     std::optional<ColourValue> colourAt(QPoint pixel) const;
+    // How many pixels of the picture have `colour`: a pass over every row;
+    // nothing when the file behind them is gone.
+    std::optional<std::int64_t> pixelsOf(ColourValue colour) const;
 
     Zoom zoom() const { return zoom_; }
     // Zooms keeping the picture point under `anchor` (a point of the

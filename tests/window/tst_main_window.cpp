@@ -134,6 +134,27 @@ private slots:
         QVERIFY(status->part(3)->text().isEmpty());
     }
 
+    void aColourPastTheTableIsCountedOnceThePointerRestsOnIt()
+    {
+        // 1100 colours, the last of them on 3 pixels.
+        std::vector<fixture::Bgr> pixels;
+        for (int i = 0; i < 1100; ++i)
+            pixels.push_back({std::uint8_t(i), std::uint8_t(i >> 8), 7});
+        pixels.resize(1100 + 3, pixels.back());
+        pixels.resize(100 * 12, pixels.front());
+        fixture::Folder folder;
+        Window w;
+        w.openGood(folder.write("many.bmp", fixture::bitmap24(100, 12, pixels)));
+        QVERIFY(!w.state().Listed.contains(makeColour(7, 1099 >> 8, std::uint8_t(1099))));
+        QWidget* viewport = w.form.image1()->viewport();
+        const QPointF at = QPointF(1100 % 100 + 0.5, 11 - 1100 / 100 + 0.5) / viewport->devicePixelRatioF();
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        const QString count = QChar(0x2066) + QLocale().toString(4) + QChar(0x2069) + QStringLiteral(" بكسل");
+        QVERIFY(!w.form.statusLine()->part(3)->text().contains(count));
+        QTRY_VERIFY2(w.form.statusLine()->part(3)->text().contains(count), qPrintable(w.form.statusLine()->part(3)->text()));
+    }
+
     void startsWithAnEmptyTableAndHiddenControls()
     {
         Window w;
