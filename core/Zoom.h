@@ -28,17 +28,17 @@ struct Zoom {
         const std::int64_t twice = 2 * p * num - den;
         return twice <= 0 ? 0 : (twice + 2 * den - 1) / (2 * den);
     }
-    // Device pixels that `pixels` picture pixels take.
-    std::int64_t extent(std::int64_t pixels) const { return toDevice(pixels); }
+    // Device pixels that `pixels` picture pixels take: at least one, so
+    // that a picture smaller than a step's sample still shows.
+    std::int64_t extent(std::int64_t pixels) const { return pixels > 0 ? std::max<std::int64_t>(1, toDevice(pixels)) : 0; }
+    // The pixel of a picture `pixels` wide (or high) that device pixel d of
+    // its extent shows: toPicture(d), but never past the last.
+    std::int64_t pixelAt(std::int64_t d, std::int64_t pixels) const { return std::min(toPicture(d), pixels - 1); }
 };
 
 // The steps of zooming in and out, from 1/16 to 32.
 inline constexpr std::array<Zoom, 16> kZoomSteps{{{1, 16}, {1, 8}, {1, 4}, {1, 3}, {1, 2}, {2, 3}, {1, 1}, {2, 1},
                                                   {3, 1}, {4, 1}, {6, 1}, {8, 1}, {12, 1}, {16, 1}, {24, 1}, {32, 1}}};
-// Finer fractions for a fit below 1: the zoomed picture then fills the
-// room to within one part in this many.
-inline constexpr std::int64_t kFitDenominator = 4096;
-
 // The next step above `z`, or the last step.
 inline Zoom zoomStepIn(Zoom z)
 {
@@ -60,7 +60,8 @@ inline Zoom zoomStepOut(Zoom z)
 // The largest zoom at which a width x height picture lies whole in a room
 // of roomWidth x roomHeight device pixels: a whole number of device
 // pixels a picture pixel when it is larger than 1 (each pixel a square of
-// the same size, up to the last step), a fine fraction when smaller.
+// the same size, up to the last step); when smaller, the room's side over
+// the picture's on the tighter side, which the picture then fills.
 inline Zoom fittingZoomFor(std::int64_t width, std::int64_t height, std::int64_t roomWidth, std::int64_t roomHeight)
 {
     if (width <= 0 || height <= 0)
@@ -70,10 +71,7 @@ inline Zoom fittingZoomFor(std::int64_t width, std::int64_t height, std::int64_t
     const std::int64_t whole = std::min(roomWidth / width, roomHeight / height);
     if (whole >= 1)
         return {std::min(whole, kZoomSteps.back().num), 1};
-    // num / den <= room / size on both sides, num at least 1.
-    const std::int64_t num = std::max<std::int64_t>(
-        1, std::min(roomWidth * kFitDenominator / width, roomHeight * kFitDenominator / height));
-    return {num, kFitDenominator};
+    return roomWidth * height < roomHeight * width ? Zoom{roomWidth, width} : Zoom{roomHeight, height};
 }
 
 } // namespace vantrel

@@ -47,11 +47,11 @@ void sampleZoomed(const CanonicalPixels& picture, Zoom zoom, std::int64_t left, 
     }
     columns.resize(std::size_t(width));
     for (int x = 0; x < width; ++x)
-        columns[std::size_t(x)] = zoom.toPicture(left + x) * kBytes;
+        columns[std::size_t(x)] = zoom.pixelAt(left + x, picture.width) * kBytes;
     std::int64_t previous = -1;
     for (int y = 0; y < height; ++y) {
         std::uint8_t* line = out + y * outStride;
-        const std::int64_t row = zoom.toPicture(top + y);
+        const std::int64_t row = zoom.pixelAt(top + y, picture.height);
         if (row == previous) {
             std::memcpy(line, line - outStride, rowBytes); // the same picture row: a taller square
             continue;

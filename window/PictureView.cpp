@@ -145,9 +145,10 @@ std::optional<QPoint> PictureView::pixelAt(QPointF viewportPoint) const
     const qreal d = scale();
     const std::int64_t x = std::int64_t(std::floor(viewportPoint.x() * d)) + horizontalScrollBar()->value();
     const std::int64_t y = std::int64_t(std::floor(viewportPoint.y() * d)) + verticalScrollBar()->value();
-    const QPoint pixel(int(zoom_.toPicture(x)), int(zoom_.toPicture(y)));
-    if (!QRect(QPoint(0, 0), pictureSize()).contains(pixel))
+    const QSize zoomed = zoomedSize();
+    if (x >= zoomed.width() || y >= zoomed.height())
         return std::nullopt;
+    const QPoint pixel(int(zoom_.pixelAt(x, picture_->width)), int(zoom_.pixelAt(y, picture_->height)));
     return pixel;
 }
 

@@ -68,11 +68,13 @@ class PictureViewTest : public QObject {
     static std::optional<ColourValue> expectedAt(Window& w, QPoint at, int num, int den, QSize picture)
     {
         const QPoint scrolled = view(w)->scrollPosition();
-        // The pixel under the device pixel's centre.
-        const qint64 x = (2 * (qint64(at.x()) + scrolled.x()) + 1) * den / (2 * num);
-        const qint64 y = (2 * (qint64(at.y()) + scrolled.y()) + 1) * den / (2 * num);
-        if (x >= picture.width() || y >= picture.height())
+        const qint64 dx = qint64(at.x()) + scrolled.x(), dy = qint64(at.y()) + scrolled.y();
+        const Zoom zoom{num, den};
+        if (dx >= zoom.extent(picture.width()) || dy >= zoom.extent(picture.height()))
             return std::nullopt;
+        // The pixel under the device pixel's centre, or the last.
+        const qint64 x = std::min<qint64>((2 * dx + 1) * den / (2 * num), picture.width() - 1);
+        const qint64 y = std::min<qint64>((2 * dy + 1) * den / (2 * num), picture.height() - 1);
         return colourAt(int(x), int(y), picture.height());
     }
     // What the viewport shows at device pixel `at`.
@@ -205,20 +207,23 @@ private slots:
         QTest::addColumn<int>("num");
         QTest::addColumn<int>("den");
         QTest::addColumn<QPoint>("scrolledTo"); // device pixels of the zoomed picture
-        QTest::newRow("1/16") << 1 << 16 << QPoint(0, 0);
-        QTest::newRow("1/3") << 1 << 3 << QPoint(20, 7);
-        QTest::newRow("2/3") << 2 << 3 << QPoint(333, 41);
-        QTest::newRow("1:1") << 1 << 1 << QPoint(1001, 50);
-        QTest::newRow("2") << 2 << 1 << QPoint(77, 123);
-        QTest::newRow("3") << 3 << 1 << QPoint(3001, 299);
-        QTest::newRow("32, far end") << 32 << 1 << QPoint(1 << 30, 1 << 30);
+        QTest::addColumn<QSize>("picture");
+        const QSize wide(2001, 250); // every pixel's colour its own
+        QTest::newRow("1/16") << 1 << 16 << QPoint(0, 0) << wide;
+        QTest::newRow("1/3") << 1 << 3 << QPoint(20, 7) << wide;
+        QTest::newRow("2/3") << 2 << 3 << QPoint(333, 41) << wide;
+        QTest::newRow("1:1") << 1 << 1 << QPoint(1001, 50) << wide;
+        QTest::newRow("2") << 2 << 1 << QPoint(77, 123) << wide;
+        QTest::newRow("3") << 3 << 1 << QPoint(3001, 299) << wide;
+        QTest::newRow("32, far end") << 32 << 1 << QPoint(1 << 30, 1 << 30) << wide;
+        QTest::newRow("a picture smaller than a sample of 1/16") << 1 << 16 << QPoint(0, 0) << QSize(3, 2);
     }
     void eachZoomShowsAndPicksThePixelUnderThePointer()
     {
         QFETCH(int, num);
         QFETCH(int, den);
         QFETCH(QPoint, scrolledTo);
-        const QSize picture(2001, 250); // every pixel's colour its own
+        QFETCH(QSize, picture);
         auto w = showing(picture.width(), picture.height());
         PictureView* v = view(*w);
         v->setZoom(Zoom{num, den});
