@@ -363,7 +363,7 @@ void Form1::refreshPictureStatus()
         return;
     }
     const QSize size = Image1->pictureSize();
-    status_->showDocument(messages::pictureStatus(QFileInfo(fromStatePath(state_.SrcName)).fileName(), size.width(),
+    status_->showDocument(messages::pictureStatus(QFileInfo(fromStatePath(state().SrcName)).fileName(), size.width(),
                                                   size.height(), document_.hasUnsavedChanges()));
     if (pointer_)
         showPointer(*pointer_, true);
@@ -380,8 +380,8 @@ void Form1::showPointer(QPoint pixel, bool onPicture)
     }
     pointer_ = pixel;
     std::optional<std::int64_t> pixels;
-    if (state_.Listed.contains(*colour))
-        pixels = state_.Listed.pixels(*colour);
+    if (state().Listed.contains(*colour))
+        pixels = state().Listed.pixels(*colour);
     else if (counted_ && counted_->first == *colour)
         pixels = counted_->second;
     else if (std::int64_t(Image1->pictureSize().width()) * Image1->pictureSize().height() <= kLargestCountedOnRest)
@@ -447,6 +447,8 @@ void Form1::setHistoryState(bool canUndo, bool canRedo)
 {
     ImgUndo->setEnabled(canUndo);
     ImgRedo->setEnabled(canRedo);
+    // The history moved, or the picture was saved: its mark follows.
+    refreshPictureStatus();
 }
 
 void Form1::setBusy(bool busy)

@@ -5,6 +5,8 @@
 #include "../support/FileSizeLimit.h"
 #include "../support/WindowFixture.h"
 
+#include "Messages.h"
+
 #include <QColorDialog>
 #include <QFileInfo>
 #include <QTimer>

@@ -4,6 +4,8 @@
 
 #include "../support/WindowFixture.h"
 
+#include "Messages.h"
+
 #include <QPushButton>
 
 #include <new>
