@@ -1,7 +1,9 @@
 // Speed of the bitmap reader: pictures of the main variants, read from a
 // warm page cache (one untimed read first) into a warm, zeroed working
 // copy, each as a ratio to memcpy of the working copy's pixel bytes, timed
-// in the same run just before it.
+// in the same run just before it. Then pictures with an embedded colour
+// profile (a wide-gamut RGB one, gamma 2.2), each as a ratio to the same
+// picture without it, timed in the same run.
 //
 //   read_bench [--data DIR] [--sizes 8192] [--runs N]
 
@@ -11,6 +13,8 @@
 #include "BitmapReader.h"
 #include "BitmapSource.h"
 #include "CanonicalPixels.h"
+
+#include <lcms2.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -132,6 +136,62 @@ std::vector<std::uint8_t> masks565()
     return masks;
 }
 
+// A wide-gamut RGB profile with gamma 2.2, as cameras and editors embed.
+std::vector<std::uint8_t> wideGamutProfile()
+{
+    cmsCIExyY white;
+    cmsWhitePointFromTemp(&white, 6504);
+    const cmsCIExyYTRIPLE primaries = {{0.6400, 0.3300, 1.0}, {0.2100, 0.7100, 1.0}, {0.1500, 0.0600, 1.0}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<std::uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// Random rows with a 124-byte header, and `profile` embedded after the
+// pixels (none when it is empty: then the colour space is sRGB).
+void writeNoiseV5(const fs::path& path, int side, int bitCount, const std::vector<std::uint8_t>& palette,
+                  const std::vector<std::uint8_t>& profile)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::vector<std::uint8_t> header(bmp::kFileHeaderSize + bmp::kV5HeaderSize, 0);
+    const auto offset = std::uint32_t(header.size() + palette.size());
+    const std::int64_t stride = storedStride(side, bitCount);
+    header[0] = 'B';
+    header[1] = 'M';
+    bmp::put32(header.data() + bmp::kPixelOffset, offset);
+    std::uint8_t* info = header.data() + bmp::kFileHeaderSize;
+    bmp::put32(info + bmp::kInfoSize, bmp::kV5HeaderSize);
+    bmp::put32(info + bmp::kWidth, std::uint32_t(side));
+    bmp::put32(info + bmp::kHeight, std::uint32_t(side));
+    bmp::put16(info + bmp::kPlanes, 1);
+    bmp::put16(info + bmp::kBitCount, std::uint16_t(bitCount));
+    bmp::put32(info + bmp::kColourSpaceType, profile.empty() ? 0x73524742 : bmp::kProfileEmbedded);
+    if (!profile.empty()) {
+        const std::int64_t profileAt = offset + stride * side - bmp::kFileHeaderSize;
+        bmp::put32(info + bmp::kV5ProfileData, std::uint32_t(profileAt));
+        bmp::put32(info + bmp::kV5ProfileSize, std::uint32_t(profile.size()));
+    }
+    out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+    out.write(reinterpret_cast<const char*>(palette.data()), std::streamsize(palette.size()));
+    bench::Random random{7};
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(stride));
+    for (int y = 0; y < side; ++y) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = std::uint8_t(random.next());
+        out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(row.size()));
+    }
+    out.write(reinterpret_cast<const char*>(profile.data()), std::streamsize(profile.size()));
+    if (!out.flush())
+        throw std::runtime_error("cannot write a test picture");
+}
+
 struct Variant {
     const char* name;
     const char* file;
@@ -170,6 +230,45 @@ void benchReading(const bench::Options& options, int side, const std::vector<Var
     }
 }
 
+// The same picture with and without an embedded profile, each read
+// into a warm working copy; the profiled read as a ratio to the plain one.
+void benchProfiles(const bench::Options& options, int side)
+{
+    CanonicalPixels into;
+    into.width = side;
+    into.height = side;
+    std::vector<std::uint8_t> workingCopy(std::size_t(into.stride() * side), 0);
+    into.bottomRow = workingCopy.data();
+    const std::vector<std::uint8_t> profile = wideGamutProfile();
+
+    struct Kind {
+        const char* name;
+        int bitCount;
+        std::vector<std::uint8_t> palette;
+    };
+    for (const Kind& kind : {Kind{"24-bit", 24, {}}, Kind{"8-bit palette", 8, greyPalette()}}) {
+        auto timeReading = [&](const std::vector<std::uint8_t>& embedded) {
+            const fs::path path = options.data / "read-profiled.bmp";
+            writeNoiseV5(path, side, kind.bitCount, kind.palette, embedded);
+            const BitmapSource source(path.string());
+            auto read = [&](int) {
+                const BitmapHeaders headers = readBitmapHeaders(source);
+                decodePixels(source, headers, into);
+            };
+            read(-1);
+            const double ms = bench::medianMs(options.runs, read);
+            fs::remove(path);
+            return ms;
+        };
+        const double plainMs = timeReading({});
+        const double profiledMs = timeReading(profile);
+        std::printf("read %s %d with an embedded profile: %s ms, %s x the same picture without it (%s ms)\n",
+                    kind.name, side, bench::milliseconds(profiledMs).c_str(),
+                    bench::fixed(profiledMs / plainMs, 2).c_str(), bench::milliseconds(plainMs).c_str());
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -186,7 +285,9 @@ int main(int argc, char** argv)
         {"RLE8", "read-rle8.bmp", [](const fs::path& p, int s) { writeRle8(p, s); }},
     };
 
-    for (const int side : options.sizes)
+    for (const int side : options.sizes) {
         benchReading(options, side, variants);
+        benchProfiles(options, side);
+    }
     return 0;
 }

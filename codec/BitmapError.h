@@ -23,6 +23,7 @@ public:
         BadCompression,    // a compression no version defines
         BadBitFields,      // a colour mask whose bits are not one run
         BadPixelOffset,    // pixel data said to start inside the headers or past the end
+        PixelOffsetInPalette, // pixel data said to start before the end of the palette the header declares
         BadPaletteIndex,   // a pixel refers to a palette entry the file does not have
         CorruptPixels,     // compressed pixel data that breaks its own coding
         CompressedTopDown, // run-length coded rows stored top-down, which the format does not allow

@@ -6,11 +6,14 @@
 #include "BitmapLayout.h"
 #include "BitmapReader.h"
 #include "BitmapStorage.h"
+#include "ColourProfile.h"
+#include "PixelStores.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -64,6 +67,12 @@ struct InfoFields {
     std::uint32_t imageSize;
     std::uint32_t coloursUsed;
     std::uint8_t masks[bmp::kBitFieldsSize]; // red, green, blue, inside the header from 52 bytes on
+    // The 124-byte header's colour space: its type, and where a profile
+    // embedded in the file lies (from the information header's start).
+    std::uint32_t colourSpace;
+    std::uint32_t intent;
+    std::uint32_t profileOffset;
+    std::uint32_t profileSize;
 };
 
 // How the pixels are coded, from the compression and the bit count.
@@ -185,6 +194,12 @@ InfoFields readInfo(const BitmapSource& file, std::int64_t at)
         info.imageSize = bmp::get32(h + bmp::kImageSize);
         info.coloursUsed = bmp::get32(h + bmp::kColoursUsed);
         std::memcpy(info.masks, h + bmp::kRedMask, sizeof info.masks);
+        if (size == std::uint32_t(bmp::kV5HeaderSize)) {
+            info.colourSpace = bmp::get32(h + bmp::kColourSpaceType);
+            info.intent = bmp::get32(h + bmp::kV5Intent);
+            info.profileOffset = bmp::get32(h + bmp::kV5ProfileData);
+            info.profileSize = bmp::get32(h + bmp::kV5ProfileSize);
+        }
     }
     return info;
 }
@@ -213,18 +228,34 @@ ChannelMasks defaultMasks(int bits)
     return {*ChannelMask::of(0xff0000), *ChannelMask::of(0x00ff00), *ChannelMask::of(0x0000ff)};
 }
 
+void convertPalette(const ColourProfile& profile, Palette& palette)
+{
+    std::uint8_t bgr[Palette::kMaxEntries * 3];
+    for (int i = 0; i < palette.count; ++i)
+        storeExact(bgr + 3 * i, palette.colours[std::size_t(i)]);
+    profile.convert(bgr, std::size_t(palette.count));
+    for (int i = 0; i < palette.count; ++i)
+        palette.colours[std::size_t(i)] = bgrColour(bgr[3 * i], bgr[3 * i + 1], bgr[3 * i + 2]);
+}
+
 // Reads the palette between the headers (ending at `from`) and the pixel
 // data: the entries the header declares (all 2^bits when it says 0 or has
-// no such field), no more than 2^bits of them, and only as many as lie
-// before the pixel data.
+// no such field), no more than 2^bits of them. A palette of 2^bits implied
+// by a 0 may be ended early by the pixel data (as OS/2 writers do); one
+// whose count the header gives must lie whole before the pixel data, and
+// some palette must: otherwise the pixel offset is wrong, since the palette
+// would be read from the pixels.
 Palette readPalette(const BitmapSource& file, const InfoFields& info, std::int64_t from, std::int64_t pixelOffset)
 {
     const int entrySize = info.kind == HeaderKind::Core ? bmp::kCorePaletteEntrySize : bmp::kPaletteEntrySize;
     const std::int64_t possible = std::int64_t(1) << info.bitCount;
-    const std::int64_t declared = info.coloursUsed != 0 ? std::int64_t(info.coloursUsed) : possible;
-    const std::int64_t held = std::min({declared, possible, (pixelOffset - from) / entrySize});
-    if (held < 1)
-        refuse(file, Reason::BadPaletteIndex, "no palette");
+    const std::int64_t declared = std::min(info.coloursUsed != 0 ? std::int64_t(info.coloursUsed) : possible, possible);
+    const std::int64_t room = (pixelOffset - from) / entrySize;
+    const std::int64_t held = std::min(declared, room);
+    if (held < 1 || (info.coloursUsed != 0 && held < declared))
+        refuse(file, Reason::PixelOffsetInPalette,
+               "pixel data said to start at byte " + std::to_string(pixelOffset) + ", inside the palette of "
+                   + std::to_string(declared) + " entries");
 
     std::uint8_t bytes[Palette::kMaxEntries * bmp::kPaletteEntrySize];
     file.read(from, bytes, std::size_t(held * entrySize));
@@ -235,6 +266,23 @@ Palette readPalette(const BitmapSource& file, const InfoFields& info, std::int64
         palette.colours[std::size_t(i)] = bgrColour(entry[0], entry[1], entry[2]);
     }
     return palette;
+}
+
+// The conversion to sRGB of a profile embedded in the file, or null where
+// there is none to apply: no embedded profile (sRGB, calibrated RGB, the
+// system's colour space, or a linked profile, whose file is never opened),
+// or one that lies outside the file or that LittleCMS cannot use. The
+// colours then stay as stored, and the picture still opens.
+std::shared_ptr<const ColourProfile> profileOf(const BitmapSource& file, const InfoFields& info, std::int64_t infoAt)
+{
+    if (info.colourSpace != bmp::kProfileEmbedded || info.profileSize == 0)
+        return nullptr;
+    const std::int64_t from = infoAt + info.profileOffset;
+    if (info.profileSize > file.size() || from + info.profileSize > file.size())
+        return nullptr;
+    std::vector<std::uint8_t> icc(info.profileSize);
+    file.read(from, icc.data(), icc.size());
+    return ColourProfile::fromIcc(icc.data(), icc.size(), ColourProfile::intentOf(info.intent));
 }
 
 } // namespace
@@ -328,6 +376,15 @@ BitmapHeaders readBitmapHeaders(const BitmapSource& file)
         const std::int64_t pixelsEnd = pixelOffset + storage->storedStride * (rows - 1) + (rowBits + 7) / 8;
         if (pixelsEnd > file.size())
             refuse(file, Reason::CutShort, "pixel rows cut short: they need " + std::to_string(pixelsEnd) + " bytes");
+    }
+
+    // Under an embedded profile, a palette's colours are converted here,
+    // once; other pixels a row at a time once they are decoded.
+    if (auto profile = profileOf(file, info, infoAt)) {
+        if (storage->palette.count > 0)
+            convertPalette(*profile, storage->palette);
+        else
+            storage->profile = std::move(profile);
     }
 
     headers.storage_ = storage;

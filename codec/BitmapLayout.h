@@ -61,6 +61,14 @@ constexpr int kV3HeaderSize = 56;  // BITMAPV3INFOHEADER: and the alpha mask
 constexpr int kV4HeaderSize = 108; // BITMAPV4HEADER
 constexpr int kV5HeaderSize = 124; // BITMAPV5HEADER
 
+// The colour space fields of the 108- and 124-byte headers.
+constexpr int kColourSpaceType = 56;   // bV4CSType / bV5CSType
+constexpr int kV5Intent = 108;         // bV5Intent: the rendering intent
+constexpr int kV5ProfileData = 112;    // bV5ProfileData: the profile's offset from the information header's start
+constexpr int kV5ProfileSize = 116;    // bV5ProfileSize
+constexpr std::uint32_t kProfileEmbedded = 0x4d424544; // PROFILE_EMBEDDED, "MBED"
+constexpr std::uint32_t kProfileLinked = 0x4c494e4b;   // PROFILE_LINKED, "LINK": a file name, never followed
+
 // OS/2 2.x header (BITMAPINFOHEADER2): 16 to 64 bytes. Its first 40 bytes
 // are those of the information header (width and height unsigned there);
 // the fields after them say how the picture was made and change nothing

@@ -3,9 +3,74 @@
 #include "BitmapStorage.h"
 #include "PixelDecoders.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace vantrel {
+
+namespace {
+
+void decodeStored(const BitmapSource& file, const Storage& storage, const CanonicalPixels& into)
+{
+    switch (storage.coding) {
+    case Storage::Coding::Bgr24:
+        return decodeBgr24(file, storage, into);
+    case Storage::Coding::Indexed:
+        return decodeIndexed(file, storage, into);
+    case Storage::Coding::BitFields:
+        return decodeBitFields(file, storage, into);
+    case Storage::Coding::Wide:
+        return decodeWide(file, storage, into);
+    case Storage::Coding::Rle8:
+    case Storage::Coding::Rle4:
+    case Storage::Coding::Rle24:
+        return decodeRunLengths(file, storage, into);
+    case Storage::Coding::Huffman1D:
+        return decodeHuffman1D(file, storage, into);
+    }
+}
+
+// Pixels below which a picture's colours are converted in one thread: the
+// threads would cost more than they save.
+constexpr std::int64_t kPixelsForThreads = std::int64_t(1) << 18;
+
+// Converts every row through the embedded profile's transform, one call a
+// row, the rows shared out in bands among the processor's cores (the
+// transform is shared: LittleCMS allows that). A thread that cannot be
+// started leaves its band to this one.
+void convertColours(const ColourProfile& profile, const CanonicalPixels& into)
+{
+    auto convertBand = [&](std::int32_t from, std::int32_t to) {
+        for (std::int32_t row = from; row < to; ++row)
+            profile.convert(into.row(row), std::size_t(into.width));
+    };
+    const std::int64_t pixels = std::int64_t(into.width) * into.height;
+    const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    const int bands = pixels < kPixelsForThreads ? 1 : std::min(cores, into.height);
+    std::vector<std::thread> helpers;
+    std::int32_t left = 0;
+    for (int band = 1; band <= bands; ++band) {
+        const auto from = std::int32_t(std::int64_t(into.height) * (band - 1) / bands);
+        const auto to = std::int32_t(std::int64_t(into.height) * band / bands);
+        if (band == bands)
+            break;
+        try {
+            helpers.emplace_back(convertBand, from, to);
+        } catch (const std::system_error&) {
+            left = from;
+            break;
+        }
+        left = to;
+    }
+    convertBand(left, into.height);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+} // namespace
 
 bool hasBitmapSignature(const BitmapSource& file)
 {
@@ -20,22 +85,11 @@ void decodePixels(const BitmapSource& file, const BitmapHeaders& headers, const 
     const Storage* storage = headers.storage();
     if (storage == nullptr || into.width != headers.width || into.height != headers.height)
         throw std::logic_error("decodePixels: no pixels to decode into a picture of that size");
-    switch (storage->coding) {
-    case Storage::Coding::Bgr24:
-        return decodeBgr24(file, *storage, into);
-    case Storage::Coding::Indexed:
-        return decodeIndexed(file, *storage, into);
-    case Storage::Coding::BitFields:
-        return decodeBitFields(file, *storage, into);
-    case Storage::Coding::Wide:
-        return decodeWide(file, *storage, into);
-    case Storage::Coding::Rle8:
-    case Storage::Coding::Rle4:
-    case Storage::Coding::Rle24:
-        return decodeRunLengths(file, *storage, into);
-    case Storage::Coding::Huffman1D:
-        return decodeHuffman1D(file, *storage, into);
-    }
+    decodeStored(file, *storage, into);
+    // An embedded profile's colours to sRGB, through the transform built
+    // once with the headers.
+    if (storage->profile)
+        convertColours(*storage->profile, into);
 }
 
 } // namespace vantrel

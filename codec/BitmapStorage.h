@@ -2,9 +2,11 @@
 
 #include "BitmapReader.h"
 #include "ChannelMask.h"
+#include "ColourProfile.h"
 #include "Palette.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vantrel {
 
@@ -30,6 +32,10 @@ struct BitmapHeaders::Storage {
     std::int64_t dataEnd = 0;      // where the pixel data can go no further: the file's end
     Palette palette;               // Indexed, Rle8, Rle4, Huffman1D: at least one entry
     ChannelMasks masks;            // BitFields
+    // The conversion of an embedded colour profile to sRGB, applied to each
+    // decoded row; null for none, and for palette codings, whose palette
+    // is converted instead.
+    std::shared_ptr<const ColourProfile> profile;
 };
 
 } // namespace vantrel

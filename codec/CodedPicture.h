@@ -4,6 +4,7 @@
 #include "CanonicalPixels.h"
 #include "PixelStores.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -14,8 +15,11 @@ namespace vantrel {
 // coded in), and runs of pixels written at it. Every pixel the position
 // passes over without a colour takes the `undefined` colour, so that when
 // the data is done no pixel is left as it was: the same file always
-// decodes to the same picture. Runs that do not fit where they are coded
-// are refused as corrupt data.
+// decodes to the same picture. A run-length decoder clips a run that
+// reaches past its row's end at that end (the common writers code each row
+// with its fill, so their last run of a row often reaches one to three
+// pixels past it); the fax decoder refuses such a run as corrupt data.
+// Pixels past the last row are refused by both.
 class CodedPicture {
 public:
     CodedPicture(const CanonicalPixels& into, std::uint32_t undefined, const std::string& path)
@@ -36,16 +40,27 @@ public:
             corrupt("a run crosses the end of its row");
     }
 
+    // How many of `count` more pixels fit in the row: the rest are dropped
+    // and the row is then full. Refuses pixels past the last row.
+    std::int64_t fit(std::int64_t count) const
+    {
+        if (done())
+            corrupt("pixels coded past the last row");
+        return std::min<std::int64_t>(count, into_.width - x_);
+    }
+
     // Writes `count` pixels of `colour` (checked as expect() does).
     void run(std::int64_t count, std::uint32_t colour)
     {
         expect(count);
-        fillPixels(into_.row(y_) + 3 * std::int64_t(x_), count, colour, x_ + count == into_.width);
-        x_ += std::int32_t(count);
+        fill(count, colour);
     }
 
+    // Writes the pixels of a run of `count` pixels of `colour` that fit in
+    // the row, as fit() says.
+    void clippedRun(std::int64_t count, std::uint32_t colour) { fill(fit(count), colour); }
     // Writes `count` pixels, the k-th of colour colourAt(k), whose place
-    // expect() has checked.
+    // expect() or fit() has checked.
     template <typename ColourAt>
     void pixels(std::int64_t count, ColourAt&& colourAt)
     {
@@ -53,7 +68,7 @@ public:
         x_ += std::int32_t(count);
     }
 
-    // Writes one pixel whose place expect() has checked.
+    // Writes one pixel whose place expect() or fit() has checked.
     void pixel(std::uint32_t colour)
     {
         std::uint8_t* at = into_.row(y_) + 3 * std::int64_t(x_);
@@ -84,6 +99,14 @@ public:
     void finish() { undefinedUpTo(into_.height, 0); }
 
 private:
+    void fill(std::int64_t count, std::uint32_t colour)
+    {
+        if (count == 0)
+            return;
+        fillPixels(into_.row(y_) + 3 * std::int64_t(x_), count, colour, x_ + count == into_.width);
+        x_ += std::int32_t(count);
+    }
+
     [[noreturn]] void corrupt(const char* what) const
     {
         throw BitmapError(BitmapError::Reason::CorruptPixels, path_, what);

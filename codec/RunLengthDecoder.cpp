@@ -2,7 +2,11 @@
 // and OS/2's RLE24 (colours of 3 bytes, blue, green, red). Pixels the data
 // leaves undefined, skipped by a move, cut off by an early end of line or
 // of bitmap, or missing because the data ends early, take palette entry 0,
-// or black for RLE24.
+// or black for RLE24. A run, encoded or absolute, that reaches past the
+// end of its row is clipped there: its pixels up to the row's end are
+// written, the rest dropped (their bytes are still read), and the next code
+// carries on as if the run had ended at the row's end. A run never wraps
+// onto the next row.
 
 #include "PixelDecoders.h"
 
@@ -17,23 +21,26 @@ namespace {
 // What each coding stores a pixel as, and how an absolute run is padded.
 // encoded() writes a run of `count` pixels whose coded value starts with
 // the byte `value`; absolute() reads a run of `count` pixels stored as they
-// are. Both return false where the data ends.
+// are. Both write only the pixels that fit in the row (CodedPicture::fit)
+// and return false where the data ends.
 class Rle8Pixels {
 public:
     Rle8Pixels(const Palette& palette, const std::string& path) : palette_(palette), path_(path) {}
 
     bool encoded(CodedBytes&, CodedPicture& picture, int count, int value)
     {
-        picture.run(count, colour(value));
+        const std::int64_t shown = picture.fit(count);
+        if (shown > 0)
+            picture.clippedRun(shown, colour(value));
         return true;
     }
     bool absolute(CodedBytes& in, CodedPicture& picture, int count)
     {
-        picture.expect(count);
+        const std::int64_t shown = picture.fit(count);
         const int padded = count + count % 2;
         if (const std::uint8_t* indices = in.take(std::size_t(padded))) {
             std::uint32_t seen = 0;
-            picture.pixels(count, [&](std::int64_t k) {
+            picture.pixels(shown, [&](std::int64_t k) {
                 const std::uint32_t c = palette_[indices[k]];
                 seen |= c;
                 return c;
@@ -46,7 +53,8 @@ public:
             const int index = in.next();
             if (index < 0)
                 return false;
-            picture.pixel(colour(index));
+            if (i < shown)
+                picture.pixel(colour(index));
         }
         return count % 2 == 0 || in.next() >= 0;
     }
@@ -75,21 +83,24 @@ public:
     // The run alternates the two indices of its byte, the high one first.
     bool encoded(CodedBytes&, CodedPicture& picture, int count, int pair)
     {
-        picture.expect(count);
+        const std::int64_t shown = picture.fit(count);
+        if (shown == 0)
+            return true;
         const std::uint32_t high = colour(pair >> 4);
-        const std::uint32_t low = count > 1 ? colour(pair & 0xf) : high;
-        for (int i = 0; i < count; ++i)
+        const std::uint32_t low = shown > 1 ? colour(pair & 0xf) : high;
+        for (std::int64_t i = 0; i < shown; ++i)
             picture.pixel(i % 2 == 0 ? high : low);
         return true;
     }
     bool absolute(CodedBytes& in, CodedPicture& picture, int count)
     {
-        picture.expect(count);
+        const std::int64_t shown = picture.fit(count);
         int pair = 0;
         for (int i = 0; i < count; ++i) {
             if (i % 2 == 0 && (pair = in.next()) < 0)
                 return false;
-            picture.pixel(colour(i % 2 == 0 ? pair >> 4 : pair & 0xf));
+            if (i < shown)
+                picture.pixel(colour(i % 2 == 0 ? pair >> 4 : pair & 0xf));
         }
         const int bytes = (count + 1) / 2;
         return bytes % 2 == 0 || in.next() >= 0;
@@ -116,18 +127,19 @@ public:
         const int green = in.next(), red = in.next();
         if (red < 0)
             return false;
-        picture.run(count, bgrColour(std::uint8_t(blue), std::uint8_t(green), std::uint8_t(red)));
+        picture.clippedRun(count, bgrColour(std::uint8_t(blue), std::uint8_t(green), std::uint8_t(red)));
         return true;
     }
     // The count is of pixels, 3 bytes each.
     bool absolute(CodedBytes& in, CodedPicture& picture, int count)
     {
-        picture.expect(count);
+        const std::int64_t shown = picture.fit(count);
         for (int i = 0; i < count; ++i) {
             std::uint32_t colour;
             if (!next(in, colour))
                 return false;
-            picture.pixel(colour);
+            if (i < shown)
+                picture.pixel(colour);
         }
         return count % 2 == 0 || in.next() >= 0;
     }

@@ -62,6 +62,8 @@ QString whatIsWrong(const BitmapError& error)
         return QStringLiteral("أقنعة الألوان في هذا الملف غير صالحة؛ الملف تالف.");
     case Reason::BadPixelOffset:
         return QStringLiteral("موضع بيانات البكسلات في هذا الملف غير صالح: يقع داخل الترويسة أو بعد نهاية الملف.");
+    case Reason::PixelOffsetInPalette:
+        return QStringLiteral("موضع بيانات البكسلات في هذا الملف يقع داخل لوحة الألوان، فلا تكتمل اللوحة قبله؛ الملف تالف.");
     case Reason::BadPaletteIndex:
         return QStringLiteral("يشير بكسل في هذا الملف إلى لون غير موجود في لوحة ألوانه؛ الملف تالف.");
     case Reason::CorruptPixels:

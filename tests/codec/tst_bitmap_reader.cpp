@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -123,12 +124,52 @@ private:
         return {-1, 0};
     }
 
+    // The pixels a fixture must give, from NAME.ppm beside it.
+    static QImage expectedPixels(const QString& base)
+    {
+        return QImage(base + QStringLiteral(".ppm")).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Decodes the file and compares every pixel with `expected`, each
+    // channel within `tolerance`.
+    void verifyPixels(const QByteArray& bytes, const QImage& expected, int tolerance)
+    {
+        QVERIFY(!expected.isNull());
+        try {
+            const BitmapSource source(write(bytes).toStdString());
+            const BitmapHeaders headers = readBitmapHeaders(source);
+            QCOMPARE(headers.width, expected.width());
+            QCOMPARE(headers.height, expected.height());
+            const Decoded decoded = decodeInto(source, headers, 0xa5);
+            QVERIFY(decoded.fillZero);
+            QVERIFY(decoded.guardIntact);
+            for (int y = 0; y < expected.height(); ++y)
+                for (int x = 0; x < expected.width(); ++x) {
+                    const uint want = expected.pixel(x, y) & 0xffffff;
+                    const uint got = decoded.pixels[y * expected.width() + x];
+                    for (int shift : {0, 8, 16})
+                        if (std::abs(int(want >> shift & 0xff) - int(got >> shift & 0xff)) > tolerance)
+                            QFAIL(qPrintable(QStringLiteral("pixel %1, %2 is %3, not %4")
+                                                 .arg(x)
+                                                 .arg(y)
+                                                 .arg(got, 6, 16, QChar('0'))
+                                                 .arg(want, 6, 16, QChar('0'))));
+                }
+        } catch (const BitmapError& refused) {
+            QFAIL(refused.what());
+        }
+    }
+
 private slots:
     void readsEveryVariant_data();
     void readsEveryVariant();
     void readsRowsLongerThanAPiece_data();
     void readsRowsLongerThanAPiece();
     void readsWide32BitRows();
+    void readsWhatTheWritersWrite_data();
+    void readsWhatTheWritersWrite();
+    void keepsTheStoredColoursWithoutAUsableProfile_data();
+    void keepsTheStoredColoursWithoutAUsableProfile();
     void agreesWithQt_data();
     void agreesWithQt();
     void reportsEmbeddedStreams_data();
@@ -304,6 +345,28 @@ void TestBitmapReader::readsEveryVariant_data()
         << bitmap(info({.width = 5, .height = 2, .bitCount = 4, .compression = 2}), palette({kP0, kP1, kP2, kP3, kP4}),
                   Bytes().bytes({5, 0x12, 0, 0, 0, 5, 0x31, 0x24, 0x40, 0, 0, 1}))
         << 5 << 2 << QList<uint>{kP3, kP1, kP2, kP4, kP4, kP1, kP2, kP1, kP2, kP1};
+    // A run that reaches past its row's end is clipped there, and the next
+    // code goes on from the row's end: never onto the next row.
+    QTest::newRow("RLE8: run past the row end, clipped")
+        << bitmap(info({.width = 2, .height = 2, .bitCount = 8, .compression = 1}), p01, Bytes().bytes({3, 1, 0, 1}))
+        << 2 << 2 << QList<uint>{kP0, kP0, kP1, kP1};
+    QTest::newRow("RLE8: absolute run past the row end, clipped, then a run that finds the row full")
+        << bitmap(info({.width = 2, .height = 2, .bitCount = 8, .compression = 1}), palette({kP0, kP1, kP2}),
+                  Bytes().bytes({0, 3, 1, 2, 1, 0, 2, 2, 0, 0, 1, 2, 0, 1}))
+        << 2 << 2 << QList<uint>{kP2, kP0, kP1, kP2};
+    QTest::newRow("RLE8: runs of 255 from near the row end, every row")
+        << bitmap(info({.width = 5, .height = 2, .bitCount = 8, .compression = 1}), palette({kP0, kP1, kP2}),
+                  Bytes().bytes({3, 1, 255, 2, 0, 0, 0, 4, 2, 1, 2, 1, 255, 1, 0, 1}))
+        << 5 << 2 << QList<uint>{kP2, kP1, kP2, kP1, kP1, kP1, kP1, kP1, kP2, kP2};
+    QTest::newRow("RLE4: run and absolute run past the row end, clipped")
+        << bitmap(info({.width = 3, .height = 2, .bitCount = 4, .compression = 2}), palette({kP0, kP1, kP2, kP3, kP4}),
+                  Bytes().bytes({4, 0x12, 0, 0, 0, 5, 0x34, 0x12, 0xf0, 0, 0, 1}))
+        << 3 << 2 << QList<uint>{kP3, kP4, kP1, kP1, kP2, kP1};
+    QTest::newRow("RLE24: run and absolute run past the row end, clipped")
+        << bitmap(info({.size = 64, .width = 2, .height = 2, .bitCount = 24, .compression = 4}), {},
+                  Bytes().bytes({3, 0x33, 0x22, 0x11, 0, 0, 0, 3, 0x66, 0x55, 0x44, 0x99, 0x88, 0x77, 1, 2, 3, 0,
+                                 0, 1}))
+        << 2 << 2 << QList<uint>{0x445566, 0x778899, 0x112233, 0x112233};
     QTest::newRow("bitmap array: its first bitmap")
         << inArray(bitmap(info({.size = 12, .width = 2, .height = 1, .bitCount = 1}), palette({kP0, kP1}, true),
                           Bytes().bytes({0x40, 0, 0, 0})))
@@ -398,6 +461,77 @@ void TestBitmapReader::readsWide32BitRows()
 // 6-bit channels of 5-6-5 by shifting (31 becomes 248) where this reader
 // scales them (31 becomes 255), so there the channels' stored values are
 // compared: the top 5, 6 and 5 bits of red, green and blue.
+// Files written by the everyday command-line writers (fixtures/writers/
+// make.sh says how), each beside the pixels it must give. Their run-length
+// files code each row with its fill, so the last run of a row reaches past
+// the row's end whenever the width is not a multiple of 4. And pictures
+// with an embedded profile that exchanges red and blue (written by
+// fixtures/profiled/make_profiled_bitmap), which the transform may round
+// by 1.
+void TestBitmapReader::readsWhatTheWritersWrite_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("tolerance"); // per channel
+    for (const char* writer : {"im", "gm"})
+        for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 37, 131, 333}) {
+            const QString name = QStringLiteral("writers/%1-rle8-w%2").arg(writer).arg(width);
+            QTest::newRow(qPrintable(name)) << name << 0;
+        }
+    for (const char* name : {"im-os2-palette", "gm-os2-palette", "im-os2-24bit", "im-1bit", "gm-1bit",
+                             "im-32bit-alpha", "gm-32bit-alpha"})
+        QTest::newRow(name) << QStringLiteral("writers/") + QLatin1String(name) << 0;
+    QTest::newRow("24 bits through an embedded profile") << QStringLiteral("profiled/v5-profile-24bit") << 1;
+    QTest::newRow("8 bits, the palette through an embedded profile") << QStringLiteral("profiled/v5-profile-8bit")
+                                                                     << 1;
+}
+
+void TestBitmapReader::readsWhatTheWritersWrite()
+{
+    QFETCH(QString, name);
+    QFETCH(int, tolerance);
+    const QString base = QStringLiteral(VANTREL_FIXTURES "/") + name;
+    QFile file(base + QStringLiteral(".bmp"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    verifyPixels(file.readAll(), expectedPixels(base), tolerance);
+}
+
+// Where the profile cannot be used, the picture opens with its colours as
+// stored: the profile's colours with red and blue exchanged back.
+void TestBitmapReader::keepsTheStoredColoursWithoutAUsableProfile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QFile fixture(QStringLiteral(VANTREL_FIXTURES "/profiled/v5-profile-24bit.bmp"));
+    if (!fixture.open(QIODevice::ReadOnly))
+        qFatal("no profiled fixture");
+    const QByteArray profiled = fixture.readAll();
+    auto with32 = [&](int at, std::uint32_t value) {
+        QByteArray file = profiled;
+        file.replace(at, 4, QByteArray(Bytes().u32(value)));
+        return file;
+    };
+    constexpr int kInfo = 14;
+    const std::uint32_t profileAt = std::uint8_t(profiled[kInfo + 112]) | std::uint8_t(profiled[kInfo + 113]) << 8;
+    const auto profileSize = std::uint32_t(profiled.size()) - kInfo - profileAt;
+    QByteArray garbled = profiled;
+    for (int i = int(kInfo + profileAt); i < garbled.size(); ++i)
+        garbled[i] = char(i * 37);
+
+    QTest::newRow("a profile that cannot be parsed") << garbled;
+    QTest::newRow("a profile cut short by the file's end") << with32(kInfo + 116, profileSize + 1);
+    QTest::newRow("a profile past the file's end") << with32(kInfo + 112, std::uint32_t(profiled.size()));
+    QTest::newRow("a profile larger than the file") << with32(kInfo + 116, 0xfffffff0u);
+    QTest::newRow("a linked profile: a file name, never opened") << with32(kInfo + 56, 0x4c494e4b);
+    QTest::newRow("sRGB colour space") << with32(kInfo + 56, 0x73524742);
+    QTest::newRow("calibrated RGB") << with32(kInfo + 56, 0);
+}
+
+void TestBitmapReader::keepsTheStoredColoursWithoutAUsableProfile()
+{
+    QFETCH(QByteArray, file);
+    QImage stored = expectedPixels(QStringLiteral(VANTREL_FIXTURES "/profiled/v5-profile-24bit")).rgbSwapped();
+    verifyPixels(file, stored, 0);
+}
+
 void TestBitmapReader::agreesWithQt_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -536,7 +670,18 @@ void TestBitmapReader::refusesHeaders_data()
         Reason::CompressedTopDown);
     row("rows cut short", bitmap(info({.width = 1, .height = 2}), {}, Bytes().bytes({1, 2, 3, 0, 4, 5})),
         Reason::CutShort);
-    row("8 bits without a palette", bitmap(info({.bitCount = 8}), {}, onePixel), Reason::BadPaletteIndex);
+    // A palette that the pixel offset cuts into would be read from the
+    // pixels: the offset is at fault, not an index.
+    row("8 bits without a palette", bitmap(info({.bitCount = 8}), {}, onePixel), Reason::PixelOffsetInPalette);
+    row("pixel offset inside the 2 entries declared",
+        withPixelOffset(bitmap(info({.bitCount = 8, .coloursUsed = 2}), p01, onePixel), 58),
+        Reason::PixelOffsetInPalette);
+    row("OS/2 1.x header, pixel offset inside the first 3-byte entry",
+        withPixelOffset(bitmap(info({.size = 12, .bitCount = 1}), palette({kP0, kP1}, true), onePixel), 28),
+        Reason::PixelOffsetInPalette);
+    row("RLE8, pixel offset at the palette's start",
+        withPixelOffset(bitmap(info({.bitCount = 8, .compression = 1, .coloursUsed = 2}), p01, onePixel), 54),
+        Reason::PixelOffsetInPalette);
     row("embedded PNG cut short", bitmap(info({.compression = 5, .imageSize = 5}), {}, onePixel), Reason::CutShort);
 }
 
@@ -578,9 +723,15 @@ void TestBitmapReader::refusesPixels_data()
     QTest::newRow("RLE4 absolute run of an index past the palette")
         << bitmap(info({.width = 4, .bitCount = 4, .compression = 2}), p01, Bytes().bytes({0, 3, 0x01, 0x20, 0, 1}))
         << int(Reason::BadPaletteIndex);
-    QTest::newRow("RLE8 run across the row end") << rle8(2, 2, Bytes().bytes({3, 1, 0, 1})) << int(Reason::CorruptPixels);
-    QTest::newRow("RLE8 absolute run across the row end")
-        << rle8(2, 2, Bytes().bytes({0, 3, 1, 1, 1, 0, 0, 1})) << int(Reason::CorruptPixels);
+    QTest::newRow("RLE8 run past the last row")
+        << rle8(2, 1, Bytes().bytes({2, 1, 0, 0, 1, 1, 0, 1})) << int(Reason::CorruptPixels);
+    QTest::newRow("RLE8 absolute run past the last row")
+        << rle8(3, 1, Bytes().bytes({0, 0, 0, 3, 1, 1, 1, 0, 0, 1})) << int(Reason::CorruptPixels);
+    QTest::newRow("RLE4 run past the last row")
+        << bitmap(info({.width = 2, .bitCount = 4, .compression = 2}), p01, Bytes().bytes({0, 0, 2, 0x11, 0, 1}))
+        << int(Reason::CorruptPixels);
+    QTest::newRow("RLE8 code 0 0 after the last row's end, then a run")
+        << rle8(1, 1, Bytes().bytes({1, 1, 0, 0, 1, 0})) << int(Reason::CorruptPixels);
     QTest::newRow("RLE8 move past the last row") << rle8(2, 2, Bytes().bytes({0, 2, 0, 2, 0, 1}))
                                                  << int(Reason::CorruptPixels);
     QTest::newRow("RLE8 move past the row end") << rle8(2, 2, Bytes().bytes({0, 2, 3, 0, 0, 1}))

@@ -124,6 +124,7 @@ const QString kBadBitCount = QStringLiteral("عدد البتات لكل بكسل
 const QString kBadCompression = QStringLiteral("طريقة ضغط الصورة في هذا الملف غير معروفة");
 const QString kBadPixelOffset = QStringLiteral("موضع بيانات البكسلات في هذا الملف غير صالح");
 const QString kBadHeader = QStringLiteral("ترويسة الصورة بحجم لا تعرفه");
+const QString kPaletteOffset = QStringLiteral("موضع بيانات البكسلات في هذا الملف يقع داخل لوحة الألوان");
 const QString kBadPalette = QStringLiteral("يشير بكسل في هذا الملف إلى لون غير موجود");
 const QString kCorrupt = QStringLiteral("بيانات البكسلات المضغوطة في هذا الملف تالفة");
 const QString kTopDownRle = QStringLiteral("الصورة مضغوطة ومخزّنة من الأعلى إلى الأسفل");
@@ -154,7 +155,9 @@ inline std::vector<Case> cases()
         {"pixel offset past the end", with32(good, kPixelOffset, int(good.size()) + 100), kBadPixelOffset},
         {"pixel offset inside the headers", with32(good, kPixelOffset, 30), kBadPixelOffset},
         {"palette index past the palette", indexed(QByteArray("\x00\x01\x05\x00", 4)), kBadPalette},
-        {"run-length run across the row end", rle8(QByteArray("\x03\x01\x00\x01", 4)), kCorrupt},
+        {"run-length run past the last row", rle8(QByteArray("\x02\x01\x00\x00\x02\x01\x00\x00\x02\x01", 10)),
+         kCorrupt},
+        {"pixel offset inside the palette", with32(indexed(), kPixelOffset, 54 + 4), kPaletteOffset},
         {"run-length rows stored top-down", rle8(QByteArray("\x02\x01\x00\x00\x02\x00\x00\x01", 8), -2), kTopDownRle},
         {"32 bits, whole", bits32(), {}},
         {"8 bits, whole", indexed(), {}},
