@@ -230,7 +230,7 @@ public:
         }
         w.platform.answerColour(fixture::rgb(bench::kReplacement));
         step(kSteps[Replace], [&] { w.clickSwatch(0); });
-        *historyBytes = w.form.document().history.bytes();
+        *historyBytes = w.form.document().history().bytes();
         step(kSteps[Undo], [&] { fixture::Window::click(w.form.imgUndo()); });
         step(kSteps[Redo], [&] { fixture::Window::click(w.form.imgRedo()); });
         step(kSteps[Invert], [&] { fixture::Window::click(w.form.imgRe()); });

@@ -8,6 +8,7 @@
 #include "BitmapStorage.h"
 #include "ColourProfile.h"
 #include "PixelStores.h"
+#include "SizeLimits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -317,11 +318,8 @@ BitmapHeaders readBitmapHeaders(const BitmapSource& file)
     if (compressed && topDown)
         refuse(file, Reason::CompressedTopDown, "compressed rows stored top-down");
 
-    if (width * bmp::kBytesPerPixel > INT32_MAX)
-        refuse(file, Reason::WidthOverflow, std::to_string(width) + " pixels a row");
-    const std::int64_t workingCopy = bmp::canonicalFileSize(width, rows);
-    if (workingCopy > bmp::kLargestFile)
-        throw BitmapError(Reason::TooLarge, file.path(), "larger than a bitmap file can be", 0, workingCopy);
+    checkedRowBytes(width, file.path());
+    checkedCanonicalFileSize(width, rows, file.path());
 
     const std::int64_t headersEnd = infoAt + info.size + coded.masksAfterHeader;
     if (pixelOffset < headersEnd || pixelOffset >= file.size())

@@ -2,6 +2,8 @@
 
 #include "BitmapError.h"
 #include "BitmapLayout.h"
+#include "FileDescriptor.h"
+#include "SizeLimits.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,9 +81,7 @@ private:
 void writeCanonicalBitmap(int fd, const std::string& path, std::int32_t width, std::int32_t height,
                           const RowSource& rowAt)
 {
-    const std::int64_t fileSize = bmp::canonicalFileSize(width, height);
-    if (fileSize > bmp::kLargestFile)
-        throw BitmapError(BitmapError::Reason::TooLarge, path, "larger than a bitmap file can be", 0, fileSize);
+    checkedCanonicalFileSize(width, height, path);
 
     std::uint8_t header[bmp::kCanonicalHeaderSize];
     bmp::writeCanonicalHeader(header, width, height);
@@ -117,50 +117,54 @@ public:
     explicit FileBeside(const std::string& target)
     {
         const std::size_t slash = target.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+        folder_ = slash == std::string::npos ? "." : target.substr(0, slash + 1);
         const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
         // A name no one else uses, made like mkstemp's but with the mode a
         // new file should have, so that the umask applies.
         std::uint64_t seed = std::uint64_t(::getpid()) << 32 ^ std::uint64_t(reinterpret_cast<std::uintptr_t>(this));
         for (int attempt = 0; attempt < 100; ++attempt) {
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-            path_ = folder + "." + base + "." + std::to_string(seed >> 40) + ".part";
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd_ >= 0 || errno != EEXIST)
+            path_ = folder_ + "." + base + "." + std::to_string(seed >> 40) + ".part";
+            fd_ = FileDescriptor(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            if (fd_ || errno != EEXIST)
                 break;
         }
-        if (fd_ < 0)
+        if (!fd_)
             writeFailed(target, errno);
     }
     ~FileBeside()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        fd_.reset();
         if (!committed_)
             ::unlink(path_.c_str());
     }
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
 
-    // Syncs the file and renames it over `target`.
+    // Syncs the file, renames it over `target`, and syncs the folder, so
+    // that the new name survives a crash too.
     void commitAs(const std::string& target)
     {
         struct stat existing {};
         if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-            ::fchmod(fd_, existing.st_mode & 07777);
-        if (::fsync(fd_) != 0)
+            ::fchmod(fd_.get(), existing.st_mode & 07777);
+        if (::fsync(fd_.get()) != 0)
             writeFailed(target, errno);
-        const int closed = ::close(fd_);
-        fd_ = -1;
-        if (closed != 0)
+        if (fd_.close() != 0)
             writeFailed(target, errno);
         if (::rename(path_.c_str(), target.c_str()) != 0)
             writeFailed(target, errno);
         committed_ = true;
+        const FileDescriptor folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        // A file system that cannot sync a folder (EINVAL) has done what
+        // it can.
+        if (folder && ::fsync(folder.get()) != 0 && errno != EINVAL)
+            writeFailed(target, errno);
     }
 
 private:
+    std::string folder_;
     std::string path_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     bool committed_ = false;
 };
 

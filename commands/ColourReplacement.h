@@ -2,7 +2,6 @@
 
 #include "ColourValue.h"
 #include "Editor.h"
-#include "EditStep.h"
 
 namespace vantrel {
 
@@ -19,17 +18,11 @@ void swatchClicked(Editor& e, int index);
 // its dialog starting at that colour.
 void imagePick(Editor& e, ColourValue picked);
 
-// Asks for a new colour for swatch SelIndex and rewrites, in the working
-// copy, every pixel of its colour with it. Every table entry and swatch of
-// the old colour then holds the new one, and the step goes into the
-// history. An unchanged colour or a cancel writes nothing; so does any
-// failure found before the pass starts, and the swatch then shows its old
-// colour again.
+// Asks for a new colour for swatch SelIndex and has the document apply a
+// Replacement of its colour with it: every pixel, table entry and swatch
+// of the old colour then holds the new one. An unchanged colour or a
+// cancel writes nothing; so does any failure found before the pass starts,
+// and the swatch then shows its old colour again.
 void DelColor(Editor& e);
-
-// Takes a replacement back, or does it again, with the table and the
-// colour counts as they were on that side of it.
-void undoReplacement(Editor& e, const Replacement& step);
-void redoReplacement(Editor& e, const Replacement& step);
 
 } // namespace vantrel

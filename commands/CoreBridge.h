@@ -3,6 +3,7 @@
 // Glue between the core's plain types and the commands' Qt types.
 
 #include "BitmapError.h"
+#include "MappingGuard.h"
 #include "Messages.h"
 #include "UserError.h"
 
@@ -29,6 +30,16 @@ decltype(auto) reportingBitmapErrors(Work&& work)
     } catch (const BitmapError& error) {
         throw UserError(messages::bitmapError(error));
     }
+}
+
+// Runs `pass` over the working copy's mapping, a file cut short while it
+// runs becoming a UserError rather than the end of the program. The pass
+// is left by a jump on such a fault (see guardMapping): it is a plain
+// function over rows, holding no object of its own that needs unwinding.
+template <typename Copy, typename Pass>
+void runGuarded(Copy& copy, Pass&& pass)
+{
+    reportingBitmapErrors([&] { guardMapping(copy.file(), pass); });
 }
 
 } // namespace vantrel

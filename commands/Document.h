@@ -1,25 +1,116 @@
 #pragma once
 
+#include "DocumentObserver.h"
+#include "Edit.h"
+#include "EditorState.h"
 #include "History.h"
 #include "WorkingCopy.h"
+#include "WorkingFolder.h"
 
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace vantrel {
 
-// The picture being edited, beyond what EditorState records: its working
-// copy (none before the first Open), its history, and the folder the file
-// dialogs start in.
-struct Document {
-    std::unique_ptr<WorkingCopy> copy;
-    History history;
+class WorkingFiles;
+
+// The open picture: for one Open, its working copy in the working folder
+// and the mapping of its rows, its colour table with the listed and
+// present colours, its history with the saved state, and its source's
+// name. It is the one road for every change: open, apply an edit, undo,
+// redo, save, close. After each it tells its observers what changed (the
+// window repaints, the recovery record is written); it works with none
+// at all, as a front end without a window uses it:
+//
+//     WorkingFiles files(folder);          // a private working folder
+//     Document picture(files);
+//     picture.open(path);                  // throws UserError
+//     picture.apply(std::make_unique<Replacement>(from, to));
+//     picture.saveTo(output);
+//
+// Every failure is a UserError with the user's message, thrown before the
+// change is made; a pass that fails half-way leaves the rows as the
+// failed edit's undo would.
+class Document {
+public:
+    // The working copy goes into `files`' folder, which outlives the
+    // document.
+    explicit Document(WorkingFiles& files);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Observers are told of every change until removed; they outlive their
+    // registration.
+    void addObserver(DocumentObserver& observer);
+    void removeObserver(DocumentObserver& observer);
+
+    bool isOpen() const { return copy_ != nullptr; }
+    // Whether closing now would lose changes.
+    bool hasUnsavedChanges() const { return copy_ && !history_.isClean(); }
+    // The names, the colour table and the selection (SrcName, WorkPath,
+    // RedTab..., ColorCount, SelIndex, Listed, Present).
+    const EditorState& state() const { return state_; }
+    const History& history() const { return history_; }
+    WorkingFiles& files() const { return files_; }
+    // The open picture's working copy and its rows; a picture must be open.
+    const WorkingCopy& copy() const { return *copy_; }
+    const Geometry& geometry() const { return copy_->geometry(); }
+    CanonicalPixels rows() const { return copy_->pixels(); }
+
+    // Reads the user's picture at `path` into a new working copy and makes
+    // it the open picture, its colours listed afresh and its history
+    // empty. A failure leaves the open picture as it was.
+    void open(const QString& path);
+    // Makes the working copy that a dead instance left the open picture,
+    // its folder this document's; what it holds counts as unsaved.
+    void openRecovered(const WorkingFolder::Abandoned& left);
+    // No picture open: observers let go of its rows first, then it is
+    // unmapped. The working folder's files stay.
+    void close() noexcept;
+
+    // Applies a new edit and keeps it in the history (an edit that changed
+    // no pixel is not kept). Nothing when no picture is open.
+    void apply(std::unique_ptr<Edit> edit);
+    // Takes back the last edit done, or does the last one taken back again;
+    // nothing when there is none.
+    void undo();
+    void redo();
+    // Writes the picture as a 24-bit bitmap at `path`; the state now
+    // counts as saved. With no picture open, refuses.
+    void saveTo(const QString& path);
+    // Selects a table entry (a swatch took the focus).
+    void select(int index) { state_.SelIndex = std::int16_t(index); }
+
+    // The working copy, checked fit for a pass: still the file of its name
+    // in the working folder and still holding every row. When the whole
+    // folder was replaced, the copy moves into the fresh one (observers are
+    // told). Throws UserError before anything is written. A picture must
+    // be open.
+    WorkingCopy& checkedCopy();
+
+    // The folder the file dialogs start in.
     QString dialogFolder;
 
-    bool isOpen() const { return copy != nullptr; }
-    // Whether closing now would lose changes.
-    bool hasUnsavedChanges() const { return copy && !history.isClean(); }
+private:
+    // Makes `copy` the open picture, from `source`.
+    void install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean);
+    void notify(unsigned what);
+    void notifyRows(unsigned what);
+    // Runs an edit's apply or undo; observers see the rows even when it
+    // fails.
+    template <typename Change>
+    void guardedChange(Change&& change);
+    // Tells the observers when ensuring the folder made a fresh one.
+    void ensureFolder();
+
+    WorkingFiles& files_;
+    EditorState state_;
+    std::unique_ptr<WorkingCopy> copy_;
+    History history_;
+    std::vector<DocumentObserver*> observers_;
 };
 
 } // namespace vantrel

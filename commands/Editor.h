@@ -1,18 +1,17 @@
 #pragma once
 
 #include "Document.h"
-#include "EditorState.h"
 #include "Platform.h"
 #include "Screen.h"
 #include "WorkingFiles.h"
 
 namespace vantrel {
 
-// What every command works on: the editor's data, the picture being
-// edited, the platform, the window's controls and this instance's private
-// working folder.
+// What every command of the window works on: the open picture, the
+// platform's dialogs, the window's controls (for what a command asks of
+// them, never to refresh them: the window follows the document) and this
+// instance's private working folder.
 struct Editor {
-    EditorState& state;
     Document& document;
     Platform& platform;
     Screen& screen;

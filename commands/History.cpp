@@ -14,11 +14,6 @@ std::int64_t History::defaultMemoryCap()
     return std::min(kMost, std::int64_t(pages) * pageSize / 4);
 }
 
-std::int64_t History::bytesOf(const EditStep& step)
-{
-    return std::visit([](const auto& s) { return s.bytes(); }, step);
-}
-
 void History::clear()
 {
     steps_.clear();
@@ -28,20 +23,20 @@ void History::clear()
     clean_ = 0;
 }
 
-void History::push(EditStep step)
+void History::push(std::unique_ptr<Edit> step)
 {
     while (steps_.size() > done_) {
-        bytes_ -= bytesOf(steps_.back());
+        bytes_ -= steps_.back()->bytes();
         steps_.pop_back();
     }
     if (clean_ && *clean_ > position())
         clean_.reset(); // the saved state was among the steps just dropped
-    bytes_ += bytesOf(step);
+    bytes_ += step->bytes();
     steps_.push_back(std::move(step));
     ++done_;
     // The newest step stays even on its own past the cap.
     while (bytes_ > cap_ && steps_.size() > 1) {
-        bytes_ -= bytesOf(steps_.front());
+        bytes_ -= steps_.front()->bytes();
         steps_.pop_front();
         --done_;
         ++dropped_;

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "EditStep.h"
+#include "Edit.h"
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 
 namespace vantrel {
@@ -21,13 +22,14 @@ public:
 
     // Starts afresh, the current state counting as saved.
     void clear();
-    void push(EditStep step);
+    // Keeps an edit just applied; those that could have been redone go.
+    void push(std::unique_ptr<Edit> edit);
 
     bool canUndo() const { return done_ > 0; }
     bool canRedo() const { return done_ < steps_.size(); }
-    // The step an undo takes back, and the one a redo does again.
-    const EditStep& stepToUndo() const { return steps_[done_ - 1]; }
-    const EditStep& stepToRedo() const { return steps_[done_]; }
+    // The edit an undo takes back, and the one a redo does again.
+    Edit& stepToUndo() const { return *steps_[done_ - 1]; }
+    Edit& stepToRedo() const { return *steps_[done_]; }
     void undone() { --done_; }
     void redone() { ++done_; }
 
@@ -43,10 +45,8 @@ public:
 private:
     // Steps done since the picture was opened, dropped ones included.
     std::int64_t position() const { return dropped_ + std::int64_t(done_); }
-    static std::int64_t bytesOf(const EditStep& step);
-
     std::int64_t cap_;
-    std::deque<EditStep> steps_;
+    std::deque<std::unique_ptr<Edit>> steps_;
     std::size_t done_ = 0;
     std::int64_t dropped_ = 0;
     std::int64_t bytes_ = 0;

@@ -1,41 +1,21 @@
 #include "HistoryCommands.h"
 
-#include "ColourReplacement.h"
-#include "InvertCommand.h"
-#include "ScreenUpdates.h"
-
 namespace vantrel {
 
-namespace {
-
-template <typename... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-template <typename... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
-
-enum class Way { Back, Again };
-
-// Takes the step back or does it again, whichever kind of edit it was.
-void retrace(Editor& e, Way way)
+void undoCommand(Editor& e)
 {
-    History& history = e.document.history;
-    const bool back = way == Way::Back;
-    if (!e.document.isOpen() || !(back ? history.canUndo() : history.canRedo()))
+    if (!e.document.history().canUndo())
         return;
     const BusyScope busy(e.screen);
-    std::visit(Overloaded{[&](const Replacement& step) { back ? undoReplacement(e, step) : redoReplacement(e, step); },
-                          [&](const Inversion& step) { back ? undoInversion(e, step) : redoInversion(e, step); }},
-               back ? history.stepToUndo() : history.stepToRedo());
-    back ? history.undone() : history.redone();
-    refreshHistoryState(e);
+    e.document.undo();
 }
 
-} // namespace
-
-void undoCommand(Editor& e) { retrace(e, Way::Back); }
-
-void redoCommand(Editor& e) { retrace(e, Way::Again); }
+void redoCommand(Editor& e)
+{
+    if (!e.document.history().canRedo())
+        return;
+    const BusyScope busy(e.screen);
+    e.document.redo();
+}
 
 } // namespace vantrel

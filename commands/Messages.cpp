@@ -257,4 +257,25 @@ QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> p
     return text;
 }
 
+QString baseFolderMissing() { return QStringLiteral("هذا المجلد غير موجود."); }
+
+QString baseFolderNotAFolder() { return QStringLiteral("هذا ليس مجلداً."); }
+
+QString baseFolderNotOwned()
+{
+    return QStringLiteral("يملك هذا المجلد مستخدم آخر، فقد يقرأ نسخة الصورة أو يغيّرها.");
+}
+
+QString baseFolderOpenToOthers()
+{
+    return QStringLiteral("يستطيع مستخدمون آخرون الكتابة في هذا المجلد، فقد يغيّرون نسخة الصورة.");
+}
+
+QString replacementName(ColourValue from, ColourValue to)
+{
+    return QStringLiteral("استبدال اللون %1 باللون %2").arg(isolated(hexOf(from)), isolated(hexOf(to)));
+}
+
+QString inversionName() { return QStringLiteral("عكس الألوان"); }
+
 } // namespace vantrel::messages

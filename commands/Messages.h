@@ -30,6 +30,11 @@ QString bitmapError(const BitmapError& error);
 QString cannotDecode(const QString& path, bool notAPicture);
 QString cannotWrite(const QString& path, int osError);
 QString workingFolderRefused(const QString& where, const QString& why);
+// Why a base folder for the working folder is refused.
+QString baseFolderMissing();
+QString baseFolderNotAFolder();
+QString baseFolderNotOwned();
+QString baseFolderOpenToOthers();
 QString workingFolderReplaced(const QString& where);
 QString workingCopyGone(const QString& path);
 QString cannotRecover(const QString& folder);
@@ -38,6 +43,10 @@ QString outOfMemory();
 QString unexpected(const QString& what);
 // What the system's error number means, as a sentence.
 QString cause(int osError);
+
+// The edits, by what they do.
+QString replacementName(ColourValue from, ColourValue to);
+QString inversionName();
 
 // The command line's help.
 QString programDescription();

@@ -1,30 +1,6 @@
 #include "OpenCommand.h"
 
-#include "ColourTable.h"
-#include "CoreBridge.h"
-#include "PictureImport.h"
-#include "ScanPass.h"
-#include "ScreenUpdates.h"
-#include "WorkingFiles.h"
-
-#include <QFileInfo>
-
 namespace vantrel {
-
-namespace {
-
-// Lists the working copy's colours on an empty table.
-void scanAfresh(Editor& e, Presence presence = Presence::Count)
-{
-    EditorState& s = e.state;
-    s.ColorCount = 0;
-    resetTable(s);
-    const WorkingCopy& copy = *e.document.copy;
-    runGuarded(copy, [&] { scanPass(copy.file(), copy.geometry(), s, presence); });
-    refreshSwatches(e);
-}
-
-} // namespace
 
 void openCommand(Editor& e)
 {
@@ -36,45 +12,7 @@ void openCommand(Editor& e)
 void openFile(Editor& e, const QString& path)
 {
     const BusyScope busy(e.screen);
-    WorkingFiles& files = e.files;
-    if (files.ensure())
-        e.platform.showError(messages::workingFolderReplaced(files.folderPath()));
-    const QString workPath = files.pathOf(WorkingFiles::kWorkingCopy);
-    std::unique_ptr<WorkingCopy> copy = importPicture(path, files, workPath);
-    // Whatever holds the working copy's name (the last one, or a folder
-    // made there behind the program's back) gives way to the new one.
-    files.removeFile(WorkingFiles::kWorkingCopy);
-    files.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
-
-    showOpenedPicture(e, std::move(copy), path);
-}
-
-void showOpenedPicture(Editor& e, std::unique_ptr<WorkingCopy> copy, const QString& source)
-{
-    // From here on nothing can fail but the scan of a file cut short by
-    // someone else while it runs.
-    EditorState& s = e.state;
-    Document& d = e.document;
-    d.copy = std::move(copy);
-    d.history.clear();
-    d.dialogFolder = QFileInfo(source).absolutePath();
-    setGeometry(s, d.copy->geometry());
-    s.SrcName = toStatePath(source);
-    s.WorkPath = d.copy->path();
-    s.Reopening = false;
-    e.screen.showPicture(d.copy->pixels());
-    e.screen.repaintNow();
-    scanAfresh(e);
-    refreshHistoryState(e);
-}
-
-void reopenWorkingCopy(Editor& e, Presence presence)
-{
-    EditorState& s = e.state;
-    s.Reopening = true;
-    setGeometry(s, reportingBitmapErrors([&] { return readGeometry(e.document.copy->file()); }));
-    scanAfresh(e, presence);
-    s.Reopening = false;
+    e.document.open(path);
 }
 
 } // namespace vantrel

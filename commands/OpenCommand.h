@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Editor.h"
-#include "ScanPass.h"
 
 #include <QString>
 
@@ -12,20 +11,10 @@ namespace vantrel {
 void openCommand(Editor& e);
 
 // Opens the picture in `path` (from the open dialog, the command line or
-// a drop): reads it into a new working copy in the canonical 24-bit form,
-// shows it, reads the geometry from the working copy, lists its colours on
-// a table started afresh and starts an empty history. Any failure leaves
-// display, table, swatches and working copy as they were.
+// a drop) as the document: read into a new working copy in the canonical
+// 24-bit form, shown, its colours listed on a table started afresh, with
+// an empty history. Any failure leaves display, table, swatches and
+// working copy as they were.
 void openFile(Editor& e, const QString& path);
-
-// Makes `copy` the picture being edited, opened from `source`: shown, its
-// geometry read, its colours listed on a table started afresh, with an
-// empty history.
-void showOpenedPicture(Editor& e, std::unique_ptr<WorkingCopy> copy, const QString& source);
-
-// Rebuilds the table, the counts and the swatches from the working copy as
-// it is now, in place (after an Invert). With Presence::Known the set of
-// the picture's colours is already right.
-void reopenWorkingCopy(Editor& e, Presence presence = Presence::Count);
 
 } // namespace vantrel

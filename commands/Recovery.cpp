@@ -2,18 +2,15 @@
 
 #include "CoreBridge.h"
 #include "Messages.h"
-#include "OpenCommand.h"
-
-#include <fcntl.h>
 
 namespace vantrel {
 
-void keepRecord(Editor& e)
+void RecoveryRecord::documentChanged(const Document& document, const DocumentChange& change)
 {
-    if (!e.document.isOpen())
+    if (!document.isOpen() || !(change.has(DocumentChange::History) || change.has(DocumentChange::Saved)))
         return;
     try {
-        e.files.writeRecord(e.state.SrcName, e.document.hasUnsavedChanges());
+        files_.writeRecord(document.state().SrcName, document.hasUnsavedChanges());
     } catch (const UserError&) {
     }
 }
@@ -26,14 +23,7 @@ void offerRecovery(Editor& e)
         const bool worthAsking = left.unsaved && !recovered;
         if (worthAsking
             && e.platform.askYesNo(messages::recoverQuestion(fromStatePath(left.sourceName)), Platform::Icon::Question)) {
-            e.files.adopt(left);
-            const int fd = e.files.openFile(WorkingFiles::kWorkingCopy);
-            const QString workPath = e.files.pathOf(WorkingFiles::kWorkingCopy);
-            showOpenedPicture(e, reportingBitmapErrors([&] { return WorkingCopy::adopt(fd, toStatePath(workPath)); }),
-                              fromStatePath(left.sourceName));
-            // What it holds was never saved.
-            e.document.history.markNoneClean();
-            keepRecord(e);
+            e.document.openRecovered(left);
             recovered = true;
         } else if (!recovered || !left.unsaved) {
             try {

@@ -1,14 +1,22 @@
 #pragma once
 
+#include "DocumentObserver.h"
 #include "Editor.h"
 
 namespace vantrel {
 
 // Keeps the working folder's record (the file being edited and whether it
-// has unsaved changes) in step with the editor, so that after a crash the
-// next start knows what was lost. A record that cannot be written costs
-// only that: the edit itself stands.
-void keepRecord(Editor& e);
+// has unsaved changes) in step with the document, so that after a crash
+// the next start knows what was lost. A record that cannot be written
+// costs only that: the edit itself stands.
+class RecoveryRecord : public DocumentObserver {
+public:
+    explicit RecoveryRecord(WorkingFiles& files) : files_(files) {}
+    void documentChanged(const Document& document, const DocumentChange& change) override;
+
+private:
+    WorkingFiles& files_;
+};
 
 // At start: the working folders that instances which died left behind.
 // One with unsaved changes is offered back (the question names its

@@ -1,10 +1,6 @@
 #include "SaveAndExit.h"
 
-#include "BitmapWriter.h"
 #include "CoreBridge.h"
-#include "Recovery.h"
-#include "ScreenUpdates.h"
-#include "WorkingFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +14,7 @@ const QString kBitmapSuffix = QStringLiteral(".bmp");
 // The save dialog, then the write. False when the dialog was cancelled.
 bool saveAs(Editor& e)
 {
-    const QString source = fromStatePath(e.state.SrcName);
+    const QString source = fromStatePath(e.document.state().SrcName);
     const QString proposed = QDir(e.document.dialogFolder).filePath(QFileInfo(source).fileName());
     QString name = e.platform.askSaveFileName(kBitmapFilter, proposed);
     if (name.isEmpty())
@@ -28,17 +24,14 @@ bool saveAs(Editor& e)
         name += kBitmapSuffix;
 
     const BusyScope busy(e.screen);
-    const WorkingCopy& copy = *e.document.copy;
-    reportingBitmapErrors([&] { saveCopy(copy.descriptor(), copy.geometry().requiredFileSize(), toStatePath(name)); });
-    e.document.history.markClean();
-    keepRecord(e);
+    e.document.saveTo(name);
     e.document.dialogFolder = QFileInfo(name).absolutePath();
     return true;
 }
 
 bool askedToSave(Editor& e)
 {
-    return e.platform.askYesNo(messages::saveQuestion(fromStatePath(e.state.SrcName)), Platform::Icon::None);
+    return e.platform.askYesNo(messages::saveQuestion(fromStatePath(e.document.state().SrcName)), Platform::Icon::None);
 }
 
 } // namespace
@@ -58,8 +51,8 @@ void exitCommand(Editor& e)
     if (!e.platform.askYesNo(messages::exitQuestion(), Platform::Icon::Question))
         return;
     // Ending at once skips the window's clean-up, so the copies of the
-    // user's picture are removed here.
-    e.document.copy.reset();
+    // user's picture are removed here, once the view has let go of them.
+    e.document.close();
     e.files.remove();
     e.platform.endProgram();
 }
@@ -68,7 +61,7 @@ bool mayCloseWindow(Editor& e)
 {
     if (!e.document.hasUnsavedChanges())
         return true;
-    switch (e.platform.askSaveChanges(messages::closeQuestion(fromStatePath(e.state.SrcName)))) {
+    switch (e.platform.askSaveChanges(messages::closeQuestion(fromStatePath(e.document.state().SrcName)))) {
     case Platform::SaveChoice::Save:
         return saveAs(e);
     case Platform::SaveChoice::Discard:
@@ -81,8 +74,7 @@ bool mayCloseWindow(Editor& e)
 
 void windowCleanUp(Editor& e)
 {
-    e.screen.clearPicture();
-    e.document.copy.reset();
+    e.document.close();
     e.files.removeFile(WorkingFiles::kWorkingCopy);
 }
 

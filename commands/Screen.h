@@ -11,9 +11,11 @@ namespace vantrel {
 // Number of swatches, Pic(0) to Pic(383).
 constexpr int kSwatchCount = 384;
 
-// What the commands tell the window to show: the picture (read straight
-// from the working copy's bytes), the swatches, the hidden colour holder,
-// the colour summary and whether undo and redo are possible.
+// What the window shows: the picture (read straight from the working
+// copy's bytes), the swatches, the hidden colour holder, the colour
+// summary and whether undo and redo are possible. The document's observer
+// (ScreenObserver) keeps it in step after each change; the commands only
+// read the swatches and the holder, and say what no change shows.
 class Screen {
 public:
     virtual ~Screen() = default;

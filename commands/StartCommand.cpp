@@ -1,8 +1,5 @@
 #include "StartCommand.h"
 
-#include "ColourTable.h"
-#include "ScreenUpdates.h"
-
 #include <QDir>
 #include <QStandardPaths>
 
@@ -10,8 +7,6 @@ namespace vantrel {
 
 void startUp(Editor& e)
 {
-    resetTable(e.state);
-    refreshHistoryState(e);
     // The file dialogs start in the user's pictures, until one is opened.
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     e.document.dialogFolder = !pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath();

@@ -4,8 +4,8 @@
 
 namespace vantrel {
 
-// When the window has loaded: the table starts empty, and the file
-// dialogs in the user's pictures folder.
+// When the window has loaded: the file dialogs start in the user's
+// pictures folder (the document's table starts empty).
 void startUp(Editor& e);
 
 } // namespace vantrel

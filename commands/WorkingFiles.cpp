@@ -1,7 +1,5 @@
 #include "WorkingFiles.h"
 
-#include "BitmapWriter.h"
-#include "Editor.h"
 #include "Messages.h"
 #include "UserError.h"
 
@@ -25,18 +23,16 @@ UserError asUserError(const WorkingFolderError& error)
     case Reason::NoSafeBase:
         switch (error.baseFault()) {
         case Fault::Missing:
-            return UserError(messages::workingFolderRefused(path, QStringLiteral("هذا المجلد غير موجود.")));
+            return UserError(messages::workingFolderRefused(path, messages::baseFolderMissing()));
         case Fault::NotAFolder:
-            return UserError(messages::workingFolderRefused(path, QStringLiteral("هذا ليس مجلداً.")));
+            return UserError(messages::workingFolderRefused(path, messages::baseFolderNotAFolder()));
         case Fault::NotOwned:
-            return UserError(messages::workingFolderRefused(
-                path, QStringLiteral("يملك هذا المجلد مستخدم آخر، فقد يقرأ نسخة الصورة أو يغيّرها.")));
+            return UserError(messages::workingFolderRefused(path, messages::baseFolderNotOwned()));
         case Fault::OpenToOthers:
         case Fault::None:
             break;
         }
-        return UserError(messages::workingFolderRefused(
-            path, QStringLiteral("يستطيع مستخدمون آخرون الكتابة في هذا المجلد، فقد يغيّرون نسخة الصورة.")));
+        return UserError(messages::workingFolderRefused(path, messages::baseFolderOpenToOthers()));
     case Reason::CannotMake:
         return UserError(messages::workingFolderRefused(path, messages::cause(error.osError())));
     case Reason::Replaced:
@@ -98,7 +94,7 @@ bool WorkingFiles::ensure()
     return reportingFolderErrors([&] { return folder().ensure(); });
 }
 
-int WorkingFiles::createFile(const std::string& name)
+FileDescriptor WorkingFiles::createFile(const std::string& name)
 {
     return reportingFolderErrors([&] {
         folder().removeFile(name); // one left over by a failed command
@@ -106,7 +102,7 @@ int WorkingFiles::createFile(const std::string& name)
     });
 }
 
-int WorkingFiles::openFile(const std::string& name)
+FileDescriptor WorkingFiles::openFile(const std::string& name)
 {
     return reportingFolderErrors([&] { return folder().openFile(name); });
 }
@@ -154,32 +150,6 @@ void WorkingFiles::remove() noexcept
             folder_->remove();
     } catch (const std::exception&) {
     }
-}
-
-WorkingCopy& checkedWorkingCopy(Editor& e)
-{
-    Document& d = e.document;
-    WorkingFiles& files = e.files;
-    if (files.ensure()) {
-        // The folder the working copy was in is gone: the copy, still open,
-        // moves into the fresh one.
-        const std::string path = toStatePath(files.pathOf(WorkingFiles::kWorkingCopy));
-        const int fd = files.createFile(WorkingFiles::kIncoming);
-        std::unique_ptr<WorkingCopy> moved = reportingBitmapErrors([&] {
-            copyFileBytes(d.copy->descriptor(), fd, d.copy->geometry().requiredFileSize(), path);
-            return WorkingCopy::adopt(fd, path);
-        });
-        files.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
-        d.copy = std::move(moved);
-        e.state.WorkPath = path;
-        e.screen.showPicture(d.copy->pixels());
-        e.platform.showError(messages::workingFolderReplaced(files.folderPath()));
-    }
-    WorkingCopy& copy = *d.copy;
-    if (!files.isSameFile(WorkingFiles::kWorkingCopy, copy.descriptor()))
-        throw UserError(messages::workingCopyGone(fromStatePath(copy.path())));
-    reportingBitmapErrors([&] { copy.requireWhole(); });
-    return copy;
 }
 
 } // namespace vantrel

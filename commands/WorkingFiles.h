@@ -1,7 +1,5 @@
 #pragma once
 
-#include "CoreBridge.h"
-#include "MappingGuard.h"
 #include "WorkingFolder.h"
 
 #include <QString>
@@ -10,9 +8,6 @@
 #include <string>
 
 namespace vantrel {
-
-struct Editor;
-class WorkingCopy;
 
 // The files of this instance's private working folder, as the commands use
 // them: failures come as UserError with the user's message.
@@ -37,9 +32,9 @@ public:
     // Checks the folder, making it on first use: true when another program
     // had replaced or removed it and a fresh one now stands in.
     bool ensure();
-    int createFile(const std::string& name);
+    FileDescriptor createFile(const std::string& name);
     // An existing file of the folder, for reading and writing.
-    int openFile(const std::string& name);
+    FileDescriptor openFile(const std::string& name);
     // Takes over a folder a dead instance left (see WorkingFolder::adopt).
     void adopt(const WorkingFolder::Abandoned& folder);
     void renameFile(const std::string& from, const std::string& to);
@@ -58,20 +53,5 @@ private:
     std::optional<WorkingFolder> folder_;
     std::optional<WorkingFolderError> refusal_;
 };
-
-// The working copy, checked fit for a pass: still the file of its name in
-// the working folder, and still holding every row. Throws UserError when
-// another program removed, replaced or cut it, before anything is written.
-// When the whole folder was replaced, the working copy moves into the
-// fresh one and the user is told. A picture must be open.
-WorkingCopy& checkedWorkingCopy(Editor& e);
-
-// Runs `pass` over the working copy's mapping, a file cut short while it
-// runs becoming a UserError rather than the end of the program.
-template <typename Copy, typename Pass>
-void runGuarded(Copy& copy, Pass&& pass)
-{
-    reportingBitmapErrors([&] { guardMapping(copy.file(), pass); });
-}
 
 } // namespace vantrel

@@ -1,5 +1,7 @@
 #include "WorkingFolder.h"
 
+#include "FileDescriptor.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -48,26 +50,6 @@ constexpr int kLockTries = 100;
 constexpr long kLockPauseNanoseconds = 10'000'000;
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-
-// Closes its descriptor when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
@@ -134,7 +116,7 @@ int removeEntry(int dirFd, const char* name)
         return 0;
     if (errno != EISDIR && errno != EPERM)
         return errno;
-    Descriptor sub(::openat(dirFd, name, kFolderFlags));
+    FileDescriptor sub(::openat(dirFd, name, kFolderFlags));
     if (!sub)
         return errno == ENOENT ? 0 : errno;
     if (const int error = emptyFolder(sub.get()))
@@ -149,7 +131,7 @@ int emptyFolder(int dirFd)
 {
     // The names are gathered before any is removed, so that the listing is
     // not read while it changes.
-    Descriptor copy(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor copy(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!copy)
         return errno;
     DirStream listing(::fdopendir(copy.get()));
@@ -205,7 +187,7 @@ bool writeAll(int fd, const std::string& text)
 // there is none or it is not one.
 bool readRecord(int dirFd, WorkingFolder::Abandoned& folder)
 {
-    Descriptor fd(::openat(dirFd, kRecord, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    FileDescriptor fd(::openat(dirFd, kRecord, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat st;
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || std::size_t(st.st_size) > kLongestRecord)
         return false;
@@ -333,7 +315,7 @@ void WorkingFolder::makeFresh()
         std::string made = base_ + "/" + kPrefix + std::string(kRandomLength, 'X');
         if (!::mkdtemp(made.data()))
             throw WorkingFolderError(Reason::CannotMake, base_, "cannot make a private folder", errno);
-        Descriptor dir(::open(made.c_str(), kFolderFlags));
+        FileDescriptor dir(::open(made.c_str(), kFolderFlags));
         struct stat st;
         if (!dir || ::fstat(dir.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
             continue;
@@ -388,17 +370,17 @@ std::string WorkingFolder::pathOf(const std::string& name) const
     return path_.empty() ? name : path_ + "/" + name;
 }
 
-int WorkingFolder::createFile(const std::string& name)
+FileDescriptor WorkingFolder::createFile(const std::string& name)
 {
     checkName(name);
     prepare();
     const int fd = ::openat(dir_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         throw WorkingFolderError(Reason::CannotCreate, pathOf(name), "cannot make the file", errno);
-    return fd;
+    return FileDescriptor(fd);
 }
 
-int WorkingFolder::openFile(const std::string& name, Access access)
+FileDescriptor WorkingFolder::openFile(const std::string& name, Access access)
 {
     checkName(name);
     if (prepare()) {
@@ -407,7 +389,7 @@ int WorkingFolder::openFile(const std::string& name, Access access)
     }
     // Non-blocking, so that a FIFO put at the name cannot hold the open up.
     const int mode = access == Access::ReadOnly ? O_RDONLY : O_RDWR;
-    Descriptor fd(::openat(dir_, name.c_str(), mode | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    FileDescriptor fd(::openat(dir_, name.c_str(), mode | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd)
         throw WorkingFolderError(Reason::CannotOpen, pathOf(name), "cannot open the file", errno);
     struct stat st;
@@ -418,7 +400,7 @@ int WorkingFolder::openFile(const std::string& name, Access access)
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         throw WorkingFolderError(Reason::CannotOpen, pathOf(name), "cannot open the file", errno);
-    return fd.release();
+    return fd;
 }
 
 void WorkingFolder::renameFile(const std::string& from, const std::string& to)
@@ -461,7 +443,7 @@ void WorkingFolder::writeRecord(const std::string& sourceName, bool unsaved)
     };
     if (const int error = removeEntry(dir_, kRecordNew))
         throw fail("cannot clear the way for the record", error);
-    Descriptor fd(::openat(dir_, kRecordNew, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor fd(::openat(dir_, kRecordNew, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd)
         throw fail("cannot make the record", errno);
     if (!writeAll(fd.get(), text))
@@ -475,10 +457,10 @@ void WorkingFolder::writeRecord(const std::string& sourceName, bool unsaved)
 std::vector<WorkingFolder::Abandoned> WorkingFolder::findAbandoned(const std::string& base)
 {
     std::vector<Abandoned> found;
-    Descriptor baseDir(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor baseDir(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!baseDir)
         return found;
-    Descriptor copy(::openat(baseDir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor copy(::openat(baseDir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     DirStream listing(copy ? ::fdopendir(copy.get()) : nullptr);
     if (!listing)
         return found;
@@ -488,7 +470,7 @@ std::vector<WorkingFolder::Abandoned> WorkingFolder::findAbandoned(const std::st
         const std::string name = entry->d_name;
         if (!isFolderName(name))
             continue;
-        Descriptor dir(::openat(baseDir.get(), name.c_str(), kFolderFlags));
+        FileDescriptor dir(::openat(baseDir.get(), name.c_str(), kFolderFlags));
         struct stat st, record;
         if (!dir || ::fstat(dir.get(), &st) != 0 || !isPrivateFolder(st))
             continue;
@@ -512,7 +494,7 @@ std::vector<WorkingFolder::Abandoned> WorkingFolder::findAbandoned(const std::st
 
 bool WorkingFolder::removeAbandoned(const Abandoned& folder)
 {
-    Descriptor dir(::open(folder.path.c_str(), kFolderFlags));
+    FileDescriptor dir(::open(folder.path.c_str(), kFolderFlags));
     if (!dir)
         return errno == ENOENT;
     struct stat st;
@@ -526,7 +508,7 @@ bool WorkingFolder::removeAbandoned(const Abandoned& folder)
 
 void WorkingFolder::adopt(const Abandoned& folder)
 {
-    Descriptor dir(::open(folder.path.c_str(), kFolderFlags));
+    FileDescriptor dir(::open(folder.path.c_str(), kFolderFlags));
     if (!dir)
         throw WorkingFolderError(Reason::Gone, folder.path, "the abandoned folder is not there", errno);
     struct stat st;

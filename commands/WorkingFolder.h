@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileDescriptor.h"
 #include "WorkingFolderError.h"
 
 #include <sys/types.h>
@@ -63,12 +64,12 @@ public:
     // A new file (mode 0600) open for reading and writing; the caller owns
     // the descriptor. Never opens what is already there (CannotCreate with
     // EEXIST).
-    int createFile(const std::string& name);
+    FileDescriptor createFile(const std::string& name);
     enum class Access { ReadOnly, ReadWrite };
     // An existing regular file of the folder; the caller owns the
     // descriptor. Throws CannotOpen (a link: ELOOP; not a regular file:
     // EINVAL), or Replaced when the folder had to be replaced first.
-    int openFile(const std::string& name, Access access = Access::ReadWrite);
+    FileDescriptor openFile(const std::string& name, Access access = Access::ReadWrite);
     // Renames within the folder, replacing whatever is at `to` (a link is
     // replaced, never followed). Throws CannotRename, or Replaced.
     void renameFile(const std::string& from, const std::string& to);

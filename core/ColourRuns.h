@@ -52,9 +52,8 @@ inline void walkColourRuns(const MappedFile& file, const Geometry& g, RunStep&& 
     const std::int32_t pixels = g.width();
     Bgr run;
     std::int64_t length = 0;
-    const std::int64_t stride = g.stride();
     for (std::int32_t r = 0; r < g.ImgHeight; ++r) {
-        const std::uint8_t* row = file.data(Geometry::kPixelArrayOffset + stride * r);
+        const std::uint8_t* row = g.row(file, r);
         std::int32_t x = 0;
         while (x < pixels) {
             const std::int32_t end = detail::nextChange(row, x + 1, pixels);

@@ -30,9 +30,8 @@ void setEntryColour(EditorState& s, int i, ColourValue colour)
     s.BlueTab[at] = blueOf(colour);
 }
 
-bool findOrAdd(EditorState& s)
+bool findOrAdd(EditorState& s, ColourValue colour)
 {
-    const ColourValue colour = makeColour(s.PixR, s.PixG, s.PixB);
     if (s.Listed.contains(colour))
         return false;
     // Entries fill from 0 upward, so the first empty one is ColorCount.

@@ -10,10 +10,9 @@ namespace vantrel {
 // themselves.
 void resetTable(EditorState& s);
 
-// Lists the pixel in hand (PixR, PixG, PixB) at the first empty entry unless
-// it is already listed. A full table drops new colours silently. Returns
-// whether it was added.
-bool findOrAdd(EditorState& s);
+// Lists `colour` at the first empty entry unless it is already listed. A
+// full table drops new colours silently. Returns whether it was added.
+bool findOrAdd(EditorState& s, ColourValue colour);
 
 // Colour of table entry i, as a swatch shows it.
 ColourValue entryColour(const EditorState& s, int i);

@@ -17,37 +17,22 @@ constexpr std::int16_t EmptyMark = 256;
 
 using TableColumn = std::array<std::int16_t, kTableSize>;
 
-// All working data of the editor, owned by the main window for the whole run.
-// The colour table lives here too; everything else is in files and controls.
+// The open picture's names, its colour table and the selection, owned by
+// the document (Document) and changed only through it and its edits. The
+// rows' geometry is the working copy's own (WorkingCopy::geometry).
 struct EditorState {
-    // The pixel in hand during a pass, and the replacement colour's bytes.
-    std::uint8_t PixR = 0;
-    std::uint8_t NewR = 0;
-    std::uint8_t PixG = 0;
-    std::uint8_t NewG = 0;
-    std::uint8_t PixB = 0;
-    std::uint8_t NewB = 0;
-
     // Colour table: entries 0 to ColorCount - 1 hold colours (0-255 each),
     // the rest hold EmptyMark in all three columns.
     TableColumn RedTab{};
     TableColumn GreenTab{};
     TableColumn BlueTab{};
 
-    // Geometry of the last opened image: bytes of pixels in a row
-    // (width x 3), number of rows, fill bytes after each row.
-    std::int32_t RowBytes = 0;
-    std::int32_t ImgHeight = 0;
-
     // Full path of the working copy; empty until an image is opened.
     std::string WorkPath;
     std::int16_t ColorCount = 0;
-    std::int16_t RowPad = 0;
     // The image being edited: where Open loads from, and the name the save
     // question shows.
     std::string SrcName;
-    // While true, Open reloads SrcName without asking for a file.
-    bool Reopening = false;
     // Selected swatch, which is also its table entry. Empty until set.
     std::optional<std::int16_t> SelIndex;
 

@@ -1,7 +1,7 @@
 #include "Geometry.h"
 
 #include "BitmapError.h"
-#include "EditorState.h"
+#include "SizeLimits.h"
 
 namespace vantrel {
 
@@ -13,13 +13,6 @@ constexpr OneBasedPos kHeightPos = bmp::kCanonicalHeight + 1; // 23
 
 } // namespace
 
-void setGeometry(EditorState& s, const Geometry& g)
-{
-    s.RowBytes = g.RowBytes;
-    s.ImgHeight = g.ImgHeight;
-    s.RowPad = g.RowPad;
-}
-
 Geometry readGeometry(const MappedFile& file)
 {
     if (file.size() < bmp::kCanonicalHeaderSize)
@@ -28,9 +21,7 @@ Geometry readGeometry(const MappedFile& file)
 
     const std::int32_t width = file.readInt32(kWidthPos);
     Geometry g;
-    if (__builtin_mul_overflow(width, bmp::kBytesPerPixel, &g.RowBytes))
-        throw BitmapError(BitmapError::Reason::WidthOverflow, file.path(),
-                          "width " + std::to_string(width) + " x 3 overflows 32 bits");
+    g.RowBytes = checkedRowBytes(width, file.path());
     g.ImgHeight = file.readInt32(kHeightPos);
     g.RowPad = bmp::rowFillFor(g.RowBytes);
     requirePixelArray(file.size(), file.path(), g);

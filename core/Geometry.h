@@ -7,8 +7,6 @@
 
 namespace vantrel {
 
-struct EditorState;
-
 // Where the pixels of the working copy lie: rows of RowBytes bytes (width x
 // 3), each followed by RowPad fill bytes, ImgHeight of them, the first
 // starting right after the 54-byte header. A width or height of 0 or less
@@ -22,6 +20,11 @@ struct Geometry {
     static constexpr std::int64_t kPixelArrayOffset = bmp::kCanonicalHeaderSize;
 
     std::int64_t stride() const { return std::int64_t(RowBytes) + RowPad; }
+    // Row r of the file (0 is the first stored, the picture's bottom row):
+    // its first byte's 0-based offset, and its bytes in the file's mapping.
+    // The one place a row's address is worked out.
+    std::int64_t rowOffset(std::int64_t r) const { return kPixelArrayOffset + stride() * r; }
+    std::uint8_t* row(const MappedFile& file, std::int64_t r) const { return file.data(rowOffset(r)); }
     std::int32_t width() const { return RowBytes / bmp::kBytesPerPixel; }
     bool hasPixels() const { return RowBytes >= 1 && ImgHeight >= 1; }
     std::int64_t pixelCount() const { return hasPixels() ? std::int64_t(width()) * ImgHeight : 0; }
@@ -33,9 +36,6 @@ struct Geometry {
     }
     bool operator==(const Geometry&) const = default;
 };
-
-// Puts the geometry into EditorState's fields.
-void setGeometry(EditorState& s, const Geometry& g);
 
 // Reads the width (position 19) and height (position 23) of a 24-bit
 // bitmap and works out its geometry. Refuses with BitmapError a file

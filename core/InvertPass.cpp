@@ -112,10 +112,9 @@ void invertPass(MappedFile& file, const Geometry& g)
     if (!g.hasPixels())
         return;
     // Each pixel on its own: the rows are shared out between threads.
-    const std::int64_t stride = g.stride();
     inRowShares(file, 0, g.ImgHeight, rowShares(g, g.ImgHeight), [&](unsigned, std::int32_t from, std::int32_t to) {
         for (std::int32_t r = from; r < to; ++r)
-            invertRow(file.data(Geometry::kPixelArrayOffset + stride * r), g.RowBytes);
+            invertRow(g.row(file, r), g.RowBytes);
     });
 }
 

@@ -54,20 +54,37 @@ void installHandler()
 
 namespace detail {
 
+namespace {
+
+// Puts the thread's outer region back on every way out of the guarded
+// work: its end, the jump back from a fault, and an exception it throws
+// (an allocation in a pass can fail), so that no later fault on this
+// thread jumps into the dead frame of a finished guard.
+class RegionScope {
+public:
+    explicit RegionScope(Region& region) : outer_(active) { active = &region; }
+    ~RegionScope() { active = outer_; }
+    RegionScope(const RegionScope&) = delete;
+    RegionScope& operator=(const RegionScope&) = delete;
+
+private:
+    Region* const outer_;
+};
+
+} // namespace
+
 bool runGuarded(const void* begin, std::size_t size, void (*fn)(void*), void* context)
 {
     installHandler();
     Region region;
     region.begin = static_cast<const std::uint8_t*>(begin);
     region.size = size;
-    Region* const outer = active;
-    if (sigsetjmp(region.back, 1) != 0) {
-        active = outer;
+    // Made before the jump point, so that the jump back lands inside its
+    // lifetime and skips no destructor of this frame.
+    const RegionScope scope(region);
+    if (sigsetjmp(region.back, 1) != 0)
         return false;
-    }
-    active = &region;
     fn(context);
-    active = outer;
     return true;
 }
 

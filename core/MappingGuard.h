@@ -30,7 +30,11 @@ bool guardRange(const void* begin, std::size_t size, Work&& work)
 // BitmapError (CutShort) naming the file, instead of the end of the
 // program. `work` is left by a jump that runs no destructor of its own
 // frames: it may fill objects owned outside the guard, but must hold
-// nothing of its own that needs unwinding.
+// nothing of its own that needs unwinding. The passes keep to that by
+// construction: each is a plain function over rows, whose only objects
+// (the undo's pixel set, the counts) are owned by the caller. An
+// exception `work` throws (an allocation failing) leaves the guard as
+// well as a fault does: the thread's guarded region is put back either way.
 template <typename Work>
 void guardMapping(const MappedFile& file, Work&& work)
 {

@@ -23,9 +23,8 @@ inline void walkRows(const MappedFile& file, const Geometry& g, RowStep&& rowSte
     if (!g.hasPixels())
         return;
     assert(file.size() >= g.requiredFileSize());
-    const std::int64_t stride = g.stride();
     for (std::int64_t r = 0; r < g.ImgHeight; ++r) {
-        std::uint8_t* row = file.data(Geometry::kPixelArrayOffset + stride * r);
+        std::uint8_t* row = g.row(file, r);
         if constexpr (std::is_same_v<std::invoke_result_t<RowStep&, std::uint8_t*, std::int32_t>, bool>) {
             if (!rowStep(row, g.RowBytes))
                 return;

@@ -30,16 +30,18 @@ std::int64_t replaceInRow(std::uint8_t* row, std::int32_t rowBytes, Bgr from, Bg
         if (matches == 0)
             continue;
         const std::int64_t pixel = first + at / kPixelBytes;
+        // Each run is recorded before it is written: a record that cannot
+        // grow (out of memory) leaves no rewritten pixel unrecorded.
         if (matches == chunk::kPixelStarts) {
-            toChunk.store(row + at);
             record(pixel, chunk::kPixels);
+            toChunk.store(row + at);
             count += chunk::kPixels;
             continue;
         }
         for (std::uint64_t m = matches; m != 0; m &= m - 1) {
             const int byte = __builtin_ctzll(m);
-            to.putAt(row + at + byte);
             record(pixel + byte / kPixelBytes, 1);
+            to.putAt(row + at + byte);
             ++count;
         }
     }
@@ -48,8 +50,8 @@ std::int64_t replaceInRow(std::uint8_t* row, std::int32_t rowBytes, Bgr from, Bg
         if constexpr (countTo)
             alreadyTo += to.isAt(row + at);
         if (from.isAt(row + at)) {
-            to.putAt(row + at);
             record(first + at / kPixelBytes, 1);
+            to.putAt(row + at);
             ++count;
         }
     }
@@ -96,13 +98,12 @@ void paintPass(MappedFile& file, const Geometry& g, const PixelSet& pixels, Bgr 
     if (!g.hasPixels())
         return;
     const std::int64_t width = g.width();
-    const std::int64_t stride = g.stride();
     pixels.forEachRun([&](std::int64_t start, std::int64_t length) {
         // A run of indexes may go on from one row into the next.
         for (std::int64_t i = start, end = start + length; i < end;) {
             const std::int64_t row = i / width, column = i % width;
             const std::int64_t count = std::min(end - i, width - column);
-            paintRun(file.data(Geometry::kPixelArrayOffset + row * stride + column * kPixelBytes), count, colour);
+            paintRun(g.row(file, row) + column * kPixelBytes, count, colour);
             i += count;
         }
     });

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -28,22 +29,42 @@ inline unsigned rowShares(const Geometry& g, std::int32_t rows)
 // Runs work(share, firstRow, endRow) for rows [first, first + rows) split
 // into `shares` runs, one thread each, and waits for them all. Each share
 // guards its own reads and writes; when the file was cut short under any
-// of them, throws BitmapError (CutShort) once they have all ended.
+// of them, throws BitmapError (CutShort) once they have all ended. An
+// exception of a share (an allocation failing) is carried here and the
+// first one rethrown once every share has ended; a thread that cannot be
+// started leaves its share to this thread.
 template <typename Work>
 void inRowShares(const MappedFile& file, std::int32_t first, std::int32_t rows, unsigned shares, Work&& work)
 {
     std::vector<char> complete(shares, 0);
-    const auto share = [&](unsigned i) {
-        const std::int32_t from = first + std::int32_t(std::int64_t(rows) * i / shares);
-        const std::int32_t to = first + std::int32_t(std::int64_t(rows) * (i + 1) / shares);
-        complete[i] = guardRange(file.data(), std::size_t(file.size()), [&] { work(i, from, to); });
+    std::vector<std::exception_ptr> failures(shares);
+    const auto share = [&](unsigned i) noexcept {
+        try {
+            const std::int32_t from = first + std::int32_t(std::int64_t(rows) * i / shares);
+            const std::int32_t to = first + std::int32_t(std::int64_t(rows) * (i + 1) / shares);
+            complete[i] = guardRange(file.data(), std::size_t(file.size()), [&] { work(i, from, to); });
+        } catch (...) {
+            failures[i] = std::current_exception();
+            complete[i] = 1; // ended, by its exception rather than a fault
+        }
     };
     std::vector<std::thread> others;
-    for (unsigned i = 1; i < shares; ++i)
-        others.emplace_back(share, i);
+    unsigned started = 1;
+    try {
+        others.reserve(shares - 1);
+        for (; started < shares; ++started)
+            others.emplace_back(share, started);
+    } catch (...) {
+        // No more threads to be had: the rest run here.
+    }
+    for (unsigned i = started; i < shares; ++i)
+        share(i);
     share(0);
     for (std::thread& t : others)
         t.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
     if (std::find(complete.begin(), complete.end(), 0) != complete.end())
         throwCutShortWhileMapped(file);
 }

@@ -42,7 +42,6 @@ void tallyRows(const MappedFile& file, const Geometry& g, std::int32_t first, st
                const ListedColours& listed, Tally& tally)
 {
     const std::int32_t width = g.width();
-    const std::int64_t stride = g.stride();
     std::uint64_t* present = withPresence ? tally.present.data() : nullptr;
     std::uint32_t previous = 0xFFFFFFFF;
     int previousSlot = -1;
@@ -64,7 +63,7 @@ void tallyRows(const MappedFile& file, const Geometry& g, std::int32_t first, st
     };
     const std::int32_t fetched = std::max(0, width - 1 - kAhead);
     for (std::int32_t r = first; r < end; ++r) {
-        const std::uint8_t* row = file.data(Geometry::kPixelArrayOffset + stride * r);
+        const std::uint8_t* row = g.row(file, r);
         std::int32_t x = 0;
         for (; x < fetched; ++x) {
             const std::uint8_t* p = row + std::int64_t(x) * chunk::kPixelBytes;
@@ -128,13 +127,8 @@ void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presenc
             const ColourValue c = colour.colour();
             if (counting)
                 s.Present.insert(c);
-            if (!s.Listed.contains(c)) {
-                s.PixB = colour.b;
-                s.PixG = colour.g;
-                s.PixR = colour.r;
-                if (!findOrAdd(s))
-                    return;
-            }
+            if (!s.Listed.contains(c) && !findOrAdd(s, c))
+                return;
             s.Listed.addPixels(c, length);
         },
         [&](std::int32_t row) {

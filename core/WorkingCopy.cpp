@@ -2,10 +2,13 @@
 
 #include "BitmapError.h"
 #include "BitmapLayout.h"
+#include "SizeLimits.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -15,25 +18,33 @@ namespace vantrel {
 
 namespace {
 
-// Closes a descriptor on every way out unless released.
-struct OwnedDescriptor {
-    int fd;
-    ~OwnedDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int release() { return std::exchange(fd, -1); }
-};
-
 [[noreturn]] void noRoom(const std::string& path, std::int64_t needed, int error)
 {
     throw BitmapError(BitmapError::Reason::NoRoom, path,
                       "no room for " + std::to_string(needed) + " bytes", error, needed);
 }
 
+// Writes `size` zero bytes from the start of the empty file: blocks of
+// its own, where the file system cannot reserve them otherwise. 0 or the
+// errno of the failed write.
+int writeZeros(int fd, std::int64_t size)
+{
+    constexpr std::size_t kBlock = std::size_t(1) << 20;
+    static const std::vector<std::uint8_t> zeros(kBlock, 0);
+    for (std::int64_t done = 0; done < size;) {
+        const ssize_t put = ::pwrite(fd, zeros.data(), std::size_t(std::min<std::int64_t>(kBlock, size - done)), done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return put < 0 ? errno : ENOSPC;
+        done += put;
+    }
+    return 0;
+}
+
 // Reserves `size` bytes for the file, so that writing through the mapping
-// later cannot run out of disk.
+// later cannot run out of disk: a sparse file would turn a full disk into
+// a fault under a pass.
 void reserve(int fd, const std::string& path, std::int64_t size)
 {
     struct statvfs room {};
@@ -41,8 +52,8 @@ void reserve(int fd, const std::string& path, std::int64_t size)
         && room.f_blocks != 0)
         noRoom(path, size, ENOSPC);
     int error = ::posix_fallocate(fd, 0, size);
-    if (error == EOPNOTSUPP || error == EINVAL) // a file system that cannot reserve: size it at least
-        error = ::ftruncate(fd, size) == 0 ? 0 : errno;
+    if (error == EOPNOTSUPP || error == EINVAL) // a file system that cannot reserve: write the blocks
+        error = writeZeros(fd, size);
     if (error == ENOSPC || error == EDQUOT)
         noRoom(path, size, error);
     if (error != 0)
@@ -51,44 +62,41 @@ void reserve(int fd, const std::string& path, std::int64_t size)
 
 } // namespace
 
-WorkingCopy::WorkingCopy(int fd, std::unique_ptr<MappedFile> file, const Geometry& geometry)
-    : fd_(fd), file_(std::move(file)), geometry_(geometry)
+WorkingCopy::WorkingCopy(FileDescriptor fd, std::unique_ptr<MappedFile> file, const Geometry& geometry)
+    : fd_(std::move(fd)), file_(std::move(file)), geometry_(geometry)
 {
 }
 
-WorkingCopy::~WorkingCopy() { ::close(fd_); }
+WorkingCopy::~WorkingCopy() = default;
 
-std::unique_ptr<WorkingCopy> WorkingCopy::create(int fd, const std::string& path, std::int32_t width,
+std::unique_ptr<WorkingCopy> WorkingCopy::create(FileDescriptor fd, const std::string& path, std::int32_t width,
                                                  std::int32_t height)
 {
-    OwnedDescriptor owned{fd};
-    const std::int64_t size = bmp::canonicalFileSize(width, height);
-    if (size > bmp::kLargestFile)
-        throw BitmapError(BitmapError::Reason::TooLarge, path, "larger than a bitmap file can be", 0, size);
-    reserve(fd, path, size);
-    auto file = std::make_unique<MappedFile>(fd, path, MappedFile::Access::ReadWrite);
+    const std::int64_t size = checkedCanonicalFileSize(width, height, path);
+    reserve(fd.get(), path, size);
+    auto file = std::make_unique<MappedFile>(fd.get(), path, MappedFile::Access::ReadWrite);
+    // The header lies in the first page, which the reservation backs.
     bmp::writeCanonicalHeader(file->data(), width, height);
     const Geometry geometry = readGeometry(*file);
-    return std::unique_ptr<WorkingCopy>(new WorkingCopy(owned.release(), std::move(file), geometry));
+    return std::unique_ptr<WorkingCopy>(new WorkingCopy(std::move(fd), std::move(file), geometry));
 }
 
-std::unique_ptr<WorkingCopy> WorkingCopy::adopt(int fd, const std::string& path)
+std::unique_ptr<WorkingCopy> WorkingCopy::adopt(FileDescriptor fd, const std::string& path)
 {
-    OwnedDescriptor owned{fd};
-    auto file = std::make_unique<MappedFile>(fd, path, MappedFile::Access::ReadWrite);
+    auto file = std::make_unique<MappedFile>(fd.get(), path, MappedFile::Access::ReadWrite);
     const Geometry geometry = readGeometry(*file);
-    return std::unique_ptr<WorkingCopy>(new WorkingCopy(owned.release(), std::move(file), geometry));
+    return std::unique_ptr<WorkingCopy>(new WorkingCopy(std::move(fd), std::move(file), geometry));
 }
 
 CanonicalPixels WorkingCopy::pixels() const
 {
-    return {file_->data(Geometry::kPixelArrayOffset), geometry_.width(), geometry_.ImgHeight};
+    return {geometry_.row(*file_, 0), geometry_.width(), geometry_.ImgHeight};
 }
 
 std::int64_t WorkingCopy::currentSize() const
 {
     struct stat info {};
-    return ::fstat(fd_, &info) == 0 ? std::int64_t(info.st_size) : 0;
+    return ::fstat(fd_.get(), &info) == 0 ? std::int64_t(info.st_size) : 0;
 }
 
 void WorkingCopy::requireWhole() const { requirePixelArray(currentSize(), path(), geometry_); }

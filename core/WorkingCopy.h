@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CanonicalPixels.h"
+#include "FileDescriptor.h"
 #include "Geometry.h"
 #include "MappedFile.h"
 
@@ -15,24 +16,24 @@ namespace vantrel {
 // writes these bytes; the display paints from them; Save copies them.
 class WorkingCopy {
 public:
-    // Makes the new, empty file open as `fd` (taken over) into a canonical
+    // Makes the new, empty file open as `fd` into a canonical
     // bitmap of width x height pixels, all black: its room is reserved
     // first, so that a full disk is a refusal now rather than a fault later
     // (NoRoom, with the bytes needed), then it is mapped and its header
     // written. Throws BitmapError (NoRoom, TooLarge, WriteFailed) naming
     // `path`.
-    static std::unique_ptr<WorkingCopy> create(int fd, const std::string& path, std::int32_t width,
+    static std::unique_ptr<WorkingCopy> create(FileDescriptor fd, const std::string& path, std::int32_t width,
                                                std::int32_t height);
-    // Maps an existing canonical file open as `fd` (taken over) read-write,
-    // refusing one whose header promises rows it does not hold.
-    static std::unique_ptr<WorkingCopy> adopt(int fd, const std::string& path);
+    // Maps an existing canonical file open as `fd` read-write, refusing
+    // one whose header promises rows it does not hold.
+    static std::unique_ptr<WorkingCopy> adopt(FileDescriptor fd, const std::string& path);
 
     ~WorkingCopy();
     WorkingCopy(const WorkingCopy&) = delete;
     WorkingCopy& operator=(const WorkingCopy&) = delete;
 
     const std::string& path() const { return file_->path(); }
-    int descriptor() const { return fd_; }
+    int descriptor() const { return fd_.get(); }
     MappedFile& file() { return *file_; }
     const MappedFile& file() const { return *file_; }
     const Geometry& geometry() const { return geometry_; }
@@ -45,9 +46,9 @@ public:
     void requireWhole() const;
 
 private:
-    WorkingCopy(int fd, std::unique_ptr<MappedFile> file, const Geometry& geometry);
+    WorkingCopy(FileDescriptor fd, std::unique_ptr<MappedFile> file, const Geometry& geometry);
 
-    int fd_;
+    FileDescriptor fd_;
     std::unique_ptr<MappedFile> file_;
     Geometry geometry_;
 };

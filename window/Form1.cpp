@@ -101,6 +101,10 @@ Form1::Form1(Platform& platform, std::unique_ptr<WorkingFiles> files, QWidget* p
     addShortcuts();
     setTabOrder();
     fitToControls();
+    document_.addObserver(screenObserver_);
+    document_.addObserver(recoveryRecord_);
+    screenObserver_.showTable(document_);
+    screenObserver_.showHistory(document_);
     run([&] { startUp(editor_); });
 }
 
@@ -128,7 +132,11 @@ void Form1::fitToControls()
         move(screen->availableGeometry().center() - rect().center());
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    document_.removeObserver(recoveryRecord_);
+    document_.removeObserver(screenObserver_);
+}
 
 QRect Form1::twips(int left, int top, int width, int height) const
 {

@@ -4,7 +4,9 @@
 #include "Editor.h"
 #include "EditorState.h"
 #include "Platform.h"
+#include "Recovery.h"
 #include "Screen.h"
+#include "ScreenObserver.h"
 #include "WorkingFiles.h"
 
 #include <QImage>
@@ -41,7 +43,7 @@ public:
     explicit Form1(Platform& platform, std::unique_ptr<WorkingFiles> files = nullptr, QWidget* parent = nullptr);
     ~Form1() override;
 
-    const EditorState& state() const { return state_; }
+    const EditorState& state() const { return document_.state(); }
     const Document& document() const { return document_; }
     PictureView* image1() const { return Image1; }
     Swatch* swatch(int index) const { return Pic[std::size_t(index)]; }
@@ -118,10 +120,12 @@ private:
     void run(Command command);
 
     Platform& platform_;
-    EditorState state_;
-    Document document_;
     std::unique_ptr<WorkingFiles> files_;
-    Editor editor_{state_, document_, platform_, *this, *files_};
+    Document document_{*files_};
+    Editor editor_{document_, platform_, *this, *files_};
+    // The window and the recovery record follow the document.
+    ScreenObserver screenObserver_{*this, platform_};
+    RecoveryRecord recoveryRecord_{*files_};
     QScrollArea* scroller_ = nullptr;
     WindowSurface* surface_ = nullptr;
     // Where the controls lie, with a margin: the window's least size, less

@@ -9,18 +9,24 @@ using namespace vantrel;
 
 namespace {
 
-// A replacement step holding `pixels` pixels a bit each.
-Replacement stepOf(std::int64_t pixels)
-{
-    Replacement step{{1, 2, 3}, {4, 5, 6}, PixelSet(pixels), false, false, 0, {}, {}};
-    // One pixel in two rewritten: the set keeps a bit a pixel.
-    for (std::int64_t i = 0; i < pixels; i += 2)
-        step.pixels.addRun(i, 1);
-    return step;
-}
+// An edit that holds `held` bytes and does nothing: the history only keeps
+// edits, it never looks inside them.
+class Held : public Edit {
+public:
+    explicit Held(std::int64_t held) : held_(held) {}
+    void apply(WorkingCopy&, EditorState&) override {}
+    void undo(WorkingCopy&, EditorState&) override {}
+    QString name() const override { return QString::number(held_); }
+    std::int64_t bytes() const override { return held_; }
 
-// Which step a history would undo next, by its pixel count.
-std::int64_t nextUndone(const History& h) { return std::get<Replacement>(h.stepToUndo()).pixels.pixelCount(); }
+private:
+    std::int64_t held_;
+};
+
+std::unique_ptr<Edit> stepOf(std::int64_t held) { return std::make_unique<Held>(held); }
+
+// Which step a history would undo next, by its size.
+std::int64_t nextUndone(const History& h) { return h.stepToUndo().bytes(); }
 
 } // namespace
 
@@ -74,16 +80,15 @@ private slots:
 
     void pastTheCapTheOldestStepsGo()
     {
-        // Each step keeps 8 KiB of bits; the cap holds three of them.
-        const std::int64_t bits = 8 * 8192;
-        const std::int64_t oneStep = stepOf(bits).bytes();
+        // Each step keeps about 8 KiB; the cap holds three of them.
+        const std::int64_t oneStep = 8192;
         History h(3 * oneStep + oneStep / 2);
         h.markClean();
         for (int i = 1; i <= 5; ++i)
-            h.push(stepOf(bits + i));
+            h.push(stepOf(oneStep + i));
         QCOMPARE(h.size(), 3u);
         QVERIFY(h.bytes() <= 3 * oneStep + oneStep / 2);
-        QCOMPARE(nextUndone(h), bits + 5);
+        QCOMPARE(nextUndone(h), oneStep + 5);
         h.undone();
         h.undone();
         h.undone();

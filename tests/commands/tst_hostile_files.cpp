@@ -297,7 +297,6 @@ private slots:
             QCOMPARE(w->shown(), before.shown);
         QCOMPARE(w->tableColours(), before.table);
         QCOMPARE(w->visibleSwatchColours(), before.swatches);
-        QVERIFY(!w->state().Reopening);
         // Nothing written but what was there: no new file, no byte changed.
         QCOMPARE(fixture::readFile(work), spoiled);
         QCOMPARE(entriesOf(workFolder), entries);

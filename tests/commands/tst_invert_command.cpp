@@ -52,7 +52,6 @@ private slots:
         QCOMPARE(fixture::readFile(path), original);
         // The file being edited is still the one the user opened.
         QCOMPARE(w.state().SrcName, path.toStdString());
-        QVERIFY(!w.state().Reopening);
         QVERIFY(w.form.imgUndo()->isEnabled());
     }
 

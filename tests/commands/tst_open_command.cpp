@@ -70,9 +70,7 @@ private slots:
         QCOMPARE(copy.mid(10, 4), original.mid(10, 4)); // pixels from offset 54
         QCOMPARE(copy.mid(18, 12), original.mid(18, 12)); // width, height, planes, 24 bits
         QCOMPARE(copy.mid(54), original.mid(54));          // rows bottom-up, zero fill
-        QCOMPARE(w.state().RowBytes, 9);
-        QCOMPARE(w.state().RowPad, 3);
-        QCOMPARE(w.state().ImgHeight, 2);
+        QCOMPARE(w.form.document().geometry(), (vantrel::Geometry{9, 2, 3}));
     }
 
     void swatchesStopAtTheLastOne_data()

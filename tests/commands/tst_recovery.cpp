@@ -35,7 +35,7 @@ QString killedInstance(const QString& base, const QString& source, bool unsaved)
     const pid_t child = ::fork();
     if (child == 0) {
         WorkingFolder folder(QFile::encodeName(base).toStdString());
-        const int fd = folder.createFile("Q.rgn");
+        const int fd = folder.createFile("Q.rgn").release();
         const QByteArray bytes = editedPicture();
         const bool written = ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size();
         folder.writeRecord(QFile::encodeName(source).toStdString(), unsaved);

@@ -195,7 +195,7 @@ void spawn(Instance& instance, const std::string& base, const Record& record, De
         ::close(release[1]);
         try {
             WorkingFolder folder(base);
-            const int fd = folder.createFile("Q.rgn");
+            const int fd = folder.createFile("Q.rgn").release();
             if (!writeFd(fd, "work"))
                 ::_exit(97);
             ::close(fd);
@@ -392,7 +392,7 @@ private slots:
             QVERIFY(isPrivateFolder(path));
             QVERIFY(!lockIsFree(path));
 
-            const int fd = folder.createFile("Q.rgn");
+            const int fd = folder.createFile("Q.rgn").release();
             QVERIFY(writeFd(fd, "work"));
             struct stat st;
             QVERIFY(::stat((path + "/Q.rgn").c_str(), &st) == 0);
@@ -407,12 +407,12 @@ private slots:
             QVERIFY(!folder.isSameFile("Q.rgn", fd));
             ::close(fd);
 
-            const int scratch = folder.createFile("Time.rgn");
+            const int scratch = folder.createFile("Time.rgn").release();
             QVERIFY(writeFd(scratch, "scratch"));
             folder.renameFile("Time.rgn", "Q.rgn");
             QVERIFY(folder.isSameFile("Q.rgn", scratch));
             ::close(scratch);
-            const int reopened = folder.openFile("Q.rgn", Access::ReadOnly);
+            const int reopened = folder.openFile("Q.rgn", Access::ReadOnly).release();
             QCOMPARE(readFd(reopened), QByteArray("scratch"));
             ::close(reopened);
             folder.removeFile("Q.rgn");
@@ -449,7 +449,7 @@ private slots:
         if (kind == Attack::GivenAway && ::geteuid() != 0)
             QSKIP("giving a folder to another user needs root");
         WorkingFolder folder(base_);
-        const int work = folder.createFile("Q.rgn");
+        const int work = folder.createFile("Q.rgn").release();
         QVERIFY(writeFd(work, "old work"));
         const std::string old = folder.path();
 
@@ -468,7 +468,7 @@ private slots:
         QCOMPARE(namesIn(fresh), QStringList{});
 
         QVERIFY(!folder.isSameFile("Q.rgn", work));
-        const int scratch = folder.createFile("Time.rgn");
+        const int scratch = folder.createFile("Time.rgn").release();
         QVERIFY(writeFd(scratch, "new work"));
         ::close(scratch);
         folder.renameFile("Time.rgn", "Q.rgn");
@@ -505,9 +505,9 @@ private slots:
         QFETCH(Operation, operation);
         QFETCH(bool, throwsReplaced);
         WorkingFolder folder(base_);
-        const int work = folder.createFile("Q.rgn");
+        const int work = folder.createFile("Q.rgn").release();
         QVERIFY(writeFd(work, "old work"));
-        const int scratch = folder.createFile("Time.rgn");
+        const int scratch = folder.createFile("Time.rgn").release();
         ::close(scratch);
         const std::string old = folder.path();
         attack(Attack::MovedAndRemade, old);
@@ -520,7 +520,7 @@ private slots:
         try {
             switch (operation) {
             case Operation::Create: {
-                const int fd = folder.createFile("Q.rgn");
+                const int fd = folder.createFile("Q.rgn").release();
                 QVERIFY(writeFd(fd, "new work"));
                 ::close(fd);
                 QCOMPARE(readAll(folder.pathOf("Q.rgn")), QByteArray("new work"));
@@ -593,7 +593,7 @@ private slots:
         QFETCH(int, osError);
         QFETCH(QByteArray, afterwards);
         WorkingFolder folder(base_);
-        const int work = folder.createFile("Q.rgn");
+        const int work = folder.createFile("Q.rgn").release();
         QVERIFY(writeFd(work, "work"));
         ::close(work);
         const std::string at = folder.path() + "/" + str(name);
@@ -617,13 +617,13 @@ private slots:
         try {
             switch (operation) {
             case Operation::Create:
-                ::close(folder.createFile(str(name)));
+                ::close(folder.createFile(str(name)).release());
                 break;
             case Operation::Open:
-                ::close(folder.openFile(str(name)));
+                ::close(folder.openFile(str(name)).release());
                 break;
             case Operation::OpenReadOnly:
-                ::close(folder.openFile(str(name), Access::ReadOnly));
+                ::close(folder.openFile(str(name), Access::ReadOnly).release());
                 break;
             case Operation::Rename:
                 folder.renameFile("Q.rgn", str(name));
@@ -750,7 +750,7 @@ private slots:
         QVERIFY(!exists(own));
         QVERIFY(!lockIsFree(dead.path));
         QCOMPARE(mine->ensure(), false);
-        const int work = mine->openFile("Q.rgn");
+        const int work = mine->openFile("Q.rgn").release();
         QCOMPARE(readFd(work), QByteArray("work"));
         ::close(work);
         QCOMPARE(pathsOf(WorkingFolder::findAbandoned(base_)), QStringList{});

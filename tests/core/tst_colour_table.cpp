@@ -71,7 +71,6 @@ private slots:
             QCOMPARE(s.BlueTab[i], EmptyMark);
         }
         QVERIFY(s.WorkPath.empty() && s.SrcName.empty());
-        QVERIFY(!s.Reopening);
         QCOMPARE(s.selectedIndex(), 0);
     }
 

@@ -1,17 +1,22 @@
 // A working copy cut short by another program while a pass runs over it:
-// the pass ends with a BitmapError, and the program lives on.
+// the pass ends with a BitmapError, and the program lives on; the guard
+// holds under exceptions too, and across the threads of a shared pass.
 
 #include "BitmapError.h"
 #include "Geometry.h"
 #include "InvertPass.h"
 #include "MappedFile.h"
 #include "MappingGuard.h"
+#include "RowShares.h"
 #include "ScanPass.h"
 
 #include "../support/BitmapFixture.h"
 
 #include <QtTest>
 
+#include <atomic>
+#include <new>
+#include <stdexcept>
 #include <unistd.h>
 
 using namespace vantrel;
@@ -54,6 +59,78 @@ private slots:
                                MappedFile::Access::Read);
         guardMapping(whole, [&] { scanPass(whole, readGeometry(whole), s); });
         QCOMPARE(s.Present.distinct(), 1);
+    }
+
+    void aPassThatThrowsLeavesTheOuterGuardInCharge()
+    {
+        const QString path = folder_.write("thrown.rgn", fixture::solid24(512, 64, {1, 2, 3}));
+        const MappedFile file(path.toStdString(), MappedFile::Access::Read);
+        QCOMPARE(::truncate(QFile::encodeName(path).constData(), 4096), 0);
+        bool thrownAndCaught = false;
+        // The inner work throws (as an allocation in a pass can); the fault
+        // after it must come back to the outer guard, not to the inner
+        // one's dead frame.
+        const bool whole = guardRange(file.data(), std::size_t(file.size()), [&] {
+            try {
+                guardRange(file.data(), std::size_t(file.size()), [] { throw std::runtime_error("no memory"); });
+            } catch (const std::runtime_error&) {
+                thrownAndCaught = true;
+            }
+            [[maybe_unused]] volatile std::uint8_t past = *file.data(file.size() - 1);
+        });
+        QVERIFY(thrownAndCaught);
+        QVERIFY(!whole);
+    }
+
+    // A picture large enough to be shared out between threads.
+    static QString largePicture(fixture::Folder& folder)
+    {
+        return folder.write("large.rgn", fixture::solid24(1024, 1024, {9, 8, 7}));
+    }
+
+    void aFaultUnderAPassSharedBetweenThreadsIsRefused()
+    {
+        const QString path = largePicture(folder_);
+        MappedFile file(path.toStdString(), MappedFile::Access::ReadWrite);
+        const Geometry g = readGeometry(file);
+        QVERIFY(rowShares(g, g.ImgHeight) > 1 || std::thread::hardware_concurrency() < 2);
+        QCOMPARE(::truncate(QFile::encodeName(path).constData(), file.size() / 2), 0);
+        // The invert pass as it shares itself out, and four shares whatever
+        // the machine, the upper ones faulting.
+        QVERIFY_THROWS_EXCEPTION(BitmapError, invertPass(file, g));
+        std::atomic<int> rowsDone = 0;
+        try {
+            inRowShares(file, 0, g.ImgHeight, 4, [&](unsigned, std::int32_t from, std::int32_t to) {
+                for (std::int32_t r = from; r < to; ++r) {
+                    [[maybe_unused]] volatile std::uint8_t first =
+                        *file.data(Geometry::kPixelArrayOffset + g.stride() * r);
+                    ++rowsDone;
+                }
+            });
+            QFAIL("the shares ran to their end");
+        } catch (const BitmapError& e) {
+            QCOMPARE(e.reason(), BitmapError::Reason::CutShort);
+        }
+        QVERIFY(rowsDone >= g.ImgHeight / 4); // the lower shares ran whole
+    }
+
+    void anExceptionInAShareReachesTheCallerOnceAllHaveEnded()
+    {
+        const MappedFile file(largePicture(folder_).toStdString(), MappedFile::Access::Read);
+        const Geometry g = readGeometry(file);
+        for (unsigned failing : {0u, 2u}) {
+            std::atomic<std::int32_t> rowsDone = 0;
+            try {
+                inRowShares(file, 0, g.ImgHeight, 4, [&](unsigned share, std::int32_t from, std::int32_t to) {
+                    if (share == failing)
+                        throw std::bad_alloc();
+                    rowsDone += to - from;
+                });
+                QFAIL("no exception came back");
+            } catch (const std::bad_alloc&) {
+            }
+            QCOMPARE(rowsDone.load(), g.ImgHeight - g.ImgHeight / 4);
+        }
     }
 };
 

@@ -199,7 +199,7 @@ private slots:
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
         QVERIFY(fd >= 0);
         {
-            const auto copy = WorkingCopy::create(fd, path.toStdString(), 3, 2);
+            const auto copy = WorkingCopy::create(FileDescriptor(fd), path.toStdString(), 3, 2);
             QCOMPARE(copy->geometry(), (Geometry{9, 2, 3}));
             QCOMPARE(copy->pixels().row(1) - copy->pixels().row(0), 12);
         }
@@ -217,7 +217,7 @@ private slots:
         QVERIFY(fd >= 0);
         const fixture::FileSizeLimit limit(1000);
         try {
-            WorkingCopy::create(fd, path.toStdString(), 100, 100);
+            WorkingCopy::create(FileDescriptor(fd), path.toStdString(), 100, 100);
             QFAIL("made");
         } catch (const BitmapError& e) {
             QCOMPARE(e.reason(), BitmapError::Reason::WriteFailed);
@@ -228,7 +228,7 @@ private slots:
     void aWorkingCopyCutShortIsCaughtBeforeAPass()
     {
         const std::string path = write("shrunk.rgn", fixture::solid24(4, 4, {1, 2, 3}));
-        const auto copy = WorkingCopy::adopt(::open(path.c_str(), O_RDWR), path);
+        const auto copy = WorkingCopy::adopt(FileDescriptor(::open(path.c_str(), O_RDWR)), path);
         copy->requireWhole();
         QVERIFY(::truncate(path.c_str(), 60) == 0);
         QVERIFY_THROWS_EXCEPTION(BitmapError, copy->requireWhole());

@@ -6,6 +6,7 @@
 #include "../support/WindowFixture.h"
 
 #include "BitmapLayout.h"
+#include "Messages.h"
 
 #include <QScrollBar>
 #include <QWheelEvent>

@@ -11,6 +11,8 @@
 
 #include "BitmapError.h"
 #include "BitmapLayout.h"
+#include "BitmapReader.h"
+#include "BitmapSource.h"
 #include "ColourTable.h"
 #include "CoreBridge.h"
 #include "Geometry.h"
@@ -97,6 +99,26 @@ QByteArray imported(WorkingFiles& folder, const QString& input)
     return bytes;
 }
 
+// The project's reader makes a working copy of whatever size a header
+// declares, up to 4 GiB, from a file of a few bytes (a run-length coded
+// picture); two imports of it, read back whole, would pass the memory
+// limit. Such inputs are left out, as Qt's decodes are by its limit
+// below.
+constexpr std::int64_t kLargestWorkingCopy = std::int64_t(64) << 20;
+
+bool declaresTooLargeAPicture(const QString& input)
+{
+    try {
+        const BitmapSource file(QFile::encodeName(input).toStdString());
+        if (!hasBitmapSignature(file))
+            return false;
+        const BitmapHeaders headers = readBitmapHeaders(file);
+        return bmp::canonicalFileSize(headers.width, headers.height) > kLargestWorkingCopy;
+    } catch (const BitmapError&) {
+        return false; // the import refuses it too, which is checked
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -126,6 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!input.open(QIODevice::WriteOnly | QIODevice::Truncate) || input.write(bytes) != bytes.size())
             fault("cannot write the input file");
     }
+    if (declaresTooLargeAPicture(f.input))
+        return 0;
     WorkingFiles folder(QFile::encodeName(f.base).toStdString());
     folder.ensure();
     const QByteArray first = imported(folder, f.input);

@@ -5,6 +5,12 @@
 // the counts that a plain model, one pixel at a time over a copy of the
 // bytes, gives. Any difference, including a byte changed outside the pixel
 // rows, aborts the run so that libFuzzer keeps the input.
+//
+// An input that starts with "TILE" is a picture described in a few bytes,
+// so that the fuzzer reaches pictures large enough for the passes to share
+// them out between threads: a 16-bit width and height (up to 2048 x 2048,
+// four million pixels), then bytes repeated over the whole pixel array,
+// row fill included.
 
 #include "BitmapError.h"
 #include "BitmapLayout.h"
@@ -153,13 +159,40 @@ void compareFile(const MappedFile& file, const Model& model, const char* after)
     }
 }
 
+constexpr std::uint8_t kTiled[4] = {'T', 'I', 'L', 'E'};
+constexpr std::size_t kTiledHeader = 8;
+constexpr std::int32_t kLargestSide = 2048;
+
+// The canonical bitmap a tiled input describes, or nothing when it is too
+// short to describe one.
+std::optional<std::vector<std::uint8_t>> untiled(const std::uint8_t* data, std::size_t size)
+{
+    if (size < kTiledHeader + 1 || std::memcmp(data, kTiled, sizeof kTiled) != 0)
+        return std::nullopt;
+    const std::int32_t width = 1 + (data[4] | data[5] << 8) % kLargestSide;
+    const std::int32_t height = 1 + (data[6] | data[7] << 8) % kLargestSide;
+    std::vector<std::uint8_t> bytes(std::size_t(bmp::canonicalFileSize(width, height)));
+    bmp::writeCanonicalHeader(bytes.data(), width, height);
+    const std::uint8_t* pattern = data + kTiledHeader;
+    const std::size_t patternSize = size - kTiledHeader;
+    for (std::size_t i = bmp::kCanonicalHeaderSize, p = 0; i < bytes.size(); ++i, p = p + 1 == patternSize ? 0 : p + 1)
+        bytes[i] = pattern[p];
+    return bytes;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    input().write(data, size);
     Model model;
-    model.bytes.assign(data, data + size);
+    if (const auto picture = untiled(data, size)) {
+        model.bytes = *picture;
+    } else if (size >= sizeof kTiled && std::memcmp(data, kTiled, sizeof kTiled) == 0) {
+        return 0;
+    } else {
+        model.bytes.assign(data, data + size);
+    }
+    input().write(model.bytes.data(), model.bytes.size());
     const bool acceptable = model.acceptable();
 
     // One state for every run, emptied as the program empties it, which also

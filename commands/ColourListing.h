@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ScanPass.h"
+#include "TableSnapshot.h"
+
+namespace vantrel {
+
+class WorkingCopy;
+
+// Lists the working copy's colours on a table started afresh, with their
+// counts. With Presence::Known the set of the picture's colours is
+// already right and is not counted again. A file cut short under the scan
+// is a UserError.
+void listColoursAfresh(const WorkingCopy& copy, EditorState& s, Presence presence = Presence::Count);
+
+// Puts the table of `snapshot` back and counts its colours' pixels again
+// over the picture as it is now; the set of its colours is already right.
+void restoreTable(const WorkingCopy& copy, EditorState& s, const TableSnapshot& snapshot);
+
+} // namespace vantrel

@@ -1,0 +1,175 @@
+#include "Document.h"
+
+#include "BitmapWriter.h"
+#include "ColourListing.h"
+#include "ColourTable.h"
+#include "CoreBridge.h"
+#include "Messages.h"
+#include "PictureImport.h"
+#include "UserError.h"
+#include "WorkingFiles.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace vantrel {
+
+Document::Document(WorkingFiles& files) : files_(files) { resetTable(state_); }
+
+Document::~Document() = default;
+
+void Document::addObserver(DocumentObserver& observer) { observers_.push_back(&observer); }
+
+void Document::removeObserver(DocumentObserver& observer)
+{
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), &observer), observers_.end());
+}
+
+void Document::notify(unsigned what)
+{
+    DocumentChange change;
+    change.what = what;
+    for (DocumentObserver* observer : observers_)
+        observer->documentChanged(*this, change);
+}
+
+void Document::notifyRows(unsigned what)
+{
+    DocumentChange change;
+    change.what = what | DocumentChange::Pixels;
+    change.endRow = copy_ ? copy_->geometry().ImgHeight : 0;
+    for (DocumentObserver* observer : observers_)
+        observer->documentChanged(*this, change);
+}
+
+void Document::ensureFolder()
+{
+    if (files_.ensure())
+        notify(DocumentChange::FolderReplaced);
+}
+
+void Document::open(const QString& path)
+{
+    ensureFolder();
+    const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
+    std::unique_ptr<WorkingCopy> copy = importPicture(path, files_, workPath);
+    // Whatever holds the working copy's name (the last one, or a folder
+    // made there behind the program's back) gives way to the new one.
+    files_.removeFile(WorkingFiles::kWorkingCopy);
+    files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
+    install(std::move(copy), path, true);
+}
+
+void Document::openRecovered(const WorkingFolder::Abandoned& left)
+{
+    files_.adopt(left);
+    FileDescriptor fd = files_.openFile(WorkingFiles::kWorkingCopy);
+    const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
+    install(reportingBitmapErrors([&] { return WorkingCopy::adopt(std::move(fd), toStatePath(workPath)); }),
+            fromStatePath(left.sourceName), false);
+}
+
+void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean)
+{
+    // From here on nothing can fail but the scan of a file cut short by
+    // someone else while it runs.
+    copy_ = std::move(copy);
+    history_.clear();
+    if (!clean)
+        history_.markNoneClean();
+    dialogFolder = QFileInfo(source).absolutePath();
+    state_.SrcName = toStatePath(source);
+    state_.WorkPath = copy_->path();
+    // The picture shows before its colours are counted.
+    notify(DocumentChange::Opened);
+    listColoursAfresh(*copy_, state_);
+    notify(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
+}
+
+void Document::close() noexcept
+{
+    if (!copy_)
+        return;
+    notify(DocumentChange::Closed);
+    copy_.reset();
+}
+
+WorkingCopy& Document::checkedCopy()
+{
+    if (files_.ensure()) {
+        // The folder the working copy was in is gone: the copy, still open,
+        // moves into the fresh one.
+        const std::string path = toStatePath(files_.pathOf(WorkingFiles::kWorkingCopy));
+        FileDescriptor fd = files_.createFile(WorkingFiles::kIncoming);
+        std::unique_ptr<WorkingCopy> moved = reportingBitmapErrors([&] {
+            copyFileBytes(copy_->descriptor(), fd.get(), copy_->geometry().requiredFileSize(), path);
+            return WorkingCopy::adopt(std::move(fd), path);
+        });
+        files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
+        copy_ = std::move(moved);
+        state_.WorkPath = path;
+        notify(DocumentChange::Moved | DocumentChange::FolderReplaced);
+    }
+    WorkingCopy& copy = *copy_;
+    if (!files_.isSameFile(WorkingFiles::kWorkingCopy, copy.descriptor()))
+        throw UserError(messages::workingCopyGone(fromStatePath(copy.path())));
+    reportingBitmapErrors([&] { copy.requireWhole(); });
+    return copy;
+}
+
+template <typename Change>
+void Document::guardedChange(Change&& change)
+{
+    try {
+        change();
+    } catch (...) {
+        // A pass that failed half-way may have rewritten rows, and was put
+        // back as far as it could be: the observers see them as they are.
+        notifyRows(DocumentChange::Table);
+        throw;
+    }
+}
+
+void Document::apply(std::unique_ptr<Edit> edit)
+{
+    if (!copy_)
+        return;
+    WorkingCopy& copy = checkedCopy();
+    guardedChange([&] { edit->apply(copy, state_); });
+    if (edit->changedPixels())
+        history_.push(std::move(edit));
+    notifyRows(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
+}
+
+void Document::undo()
+{
+    if (!copy_ || !history_.canUndo())
+        return;
+    WorkingCopy& copy = checkedCopy();
+    guardedChange([&] { history_.stepToUndo().undo(copy, state_); });
+    history_.undone();
+    notifyRows(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
+}
+
+void Document::redo()
+{
+    if (!copy_ || !history_.canRedo())
+        return;
+    WorkingCopy& copy = checkedCopy();
+    guardedChange([&] { history_.stepToRedo().apply(copy, state_); });
+    history_.redone();
+    notifyRows(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
+}
+
+void Document::saveTo(const QString& path)
+{
+    if (!copy_)
+        throw UserError(messages::noPictureToSave());
+    const WorkingCopy& copy = *copy_;
+    reportingBitmapErrors([&] { saveCopy(copy.descriptor(), copy.geometry().requiredFileSize(), toStatePath(path)); });
+    history_.markClean();
+    notify(DocumentChange::Saved);
+}
+
+} // namespace vantrel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vantrel {
+
+class Document;
+
+// What a change of the document touched. The rows changed are
+// [firstRow, endRow), counted from the top, when `Pixels` is among them.
+struct DocumentChange {
+    enum What : unsigned {
+        Opened = 1u << 0,         // a new picture: its rows and size, nothing else yet
+        Pixels = 1u << 1,         // bytes of some rows
+        Table = 1u << 2,          // the colour table, its counts or the selection
+        History = 1u << 3,        // what undo and redo can do
+        Saved = 1u << 4,          // whether the picture has unsaved changes
+        Closed = 1u << 5,         // no picture any more: nothing may read its rows now
+        Moved = 1u << 6,          // the same picture in a new mapping
+        FolderReplaced = 1u << 7, // the working folder was replaced behind the program's back
+    };
+    unsigned what = 0;
+    std::int32_t firstRow = 0;
+    std::int32_t endRow = 0;
+
+    bool has(What w) const { return (what & w) != 0; }
+};
+
+// Told of every change of a document, on the thread that made it, once
+// the document is consistent again.
+class DocumentObserver {
+public:
+    virtual ~DocumentObserver() = default;
+    virtual void documentChanged(const Document& document, const DocumentChange& change) = 0;
+};
+
+} // namespace vantrel

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Edit.h"
+#include "TableSnapshot.h"
+
+namespace vantrel {
+
+// Inverts the grey pixels and exchanges red and blue in all others; the
+// table is then listed afresh from the result. The pass is its own
+// inverse, so only the table on either side is kept.
+class Inversion : public Edit {
+public:
+    void apply(WorkingCopy& copy, EditorState& table) override;
+    void undo(WorkingCopy& copy, EditorState& table) override;
+    QString name() const override;
+    std::int64_t bytes() const override { return std::int64_t(sizeof(Inversion)); }
+
+private:
+    // The pass, and the picture's colours turned as it turns them, so that
+    // no count of them is needed afterwards.
+    static void invert(WorkingCopy& copy, EditorState& table);
+
+    bool applied_ = false;
+    TableSnapshot before_, after_;
+};
+
+} // namespace vantrel

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Bgr.h"
+#include "Edit.h"
+#include "PixelSet.h"
+#include "TableSnapshot.h"
+
+#include <cstdint>
+
+namespace vantrel {
+
+// Every pixel of one colour rewritten with another. Every table entry of
+// the old colour then holds the new one, and the counts follow; a colour
+// past a full table, which has none, leaves the entries as they were. It keeps
+// which pixels it rewrote, so that undo and redo paint just those.
+class Replacement : public Edit {
+public:
+    Replacement(Bgr from, Bgr to) : from_(from), to_(to) {}
+
+    void apply(WorkingCopy& copy, EditorState& table) override;
+    void undo(WorkingCopy& copy, EditorState& table) override;
+    QString name() const override;
+    std::int64_t bytes() const override { return std::int64_t(sizeof(Replacement)) + pixels_.bytes(); }
+    bool changedPixels() const override { return pixels_.size() > 0; }
+
+    Bgr from() const { return from_; }
+    Bgr to() const { return to_; }
+    const PixelSet& pixels() const { return pixels_; }
+
+private:
+    // The first apply: the pass finds the pixels.
+    void replace(WorkingCopy& copy, EditorState& table);
+    // The colours' bookkeeping once every pixel of from_ is to_.
+    void recolourBookkeeping(EditorState& table) const;
+
+    Bgr from_, to_;
+    bool applied_ = false;
+    PixelSet pixels_{0};
+    // The new colour before the edit: listed, present at all, and its
+    // pixel count.
+    bool toWasListed_ = false;
+    bool toWasPresent_ = false;
+    std::int64_t toPixelsBefore_ = 0;
+    // Whether the old colour had a table entry (a colour picked from the
+    // picture past a full table has none).
+    bool fromWasListed_ = true;
+    TableSnapshot before_, after_;
+};
+
+} // namespace vantrel

@@ -1,0 +1,128 @@
+// The document on its own, as a front end without a window uses it: open,
+// edits, undo, redo and save with no observer and no platform, failures
+// as exceptions; and, with an observer, the notices each step sends.
+
+#include "../support/BitmapFixture.h"
+
+#include "ColourTable.h"
+#include "Document.h"
+#include "Inversion.h"
+#include "Replacement.h"
+#include "UserError.h"
+#include "WorkingFiles.h"
+
+#include <QtTest>
+
+#include <vector>
+
+using namespace vantrel;
+using fixture::Bgr;
+
+namespace {
+
+const Bgr A{10, 20, 30}, B{40, 50, 60}, N{200, 100, 0};
+
+// The notices an observer was sent, in order.
+struct Recorder : DocumentObserver {
+    std::vector<unsigned> seen;
+    void documentChanged(const Document&, const DocumentChange& change) override { seen.push_back(change.what); }
+};
+
+// The pixels of the working copy, in file order.
+std::vector<Bgr> pixelsOf(const Document& d)
+{
+    std::vector<Bgr> pixels;
+    const CanonicalPixels rows = d.rows();
+    for (std::int32_t r = 0; r < rows.height; ++r)
+        for (std::int32_t x = 0; x < rows.width; ++x) {
+            const std::uint8_t* p = rows.row(r) + 3 * x;
+            pixels.push_back({p[0], p[1], p[2]});
+        }
+    return pixels;
+}
+
+} // namespace
+
+class DocumentTest : public QObject {
+    Q_OBJECT
+
+    fixture::Folder folder_;
+
+    QString picture() { return folder_.write("two.bmp", fixture::bitmap24(3, 1, {A, B, A})); }
+    std::string base() { return QFile::encodeName(folder_.path("work")).toStdString(); }
+
+private slots:
+    void init() { QVERIFY(QDir().mkpath(folder_.path("work"))); }
+
+    void opensEditsUndoesAndSavesWithNoObserver()
+    {
+        WorkingFiles files(base());
+        Document d(files);
+        QVERIFY(!d.isOpen());
+        d.open(picture());
+        QCOMPARE(d.state().ColorCount, 2);
+        QCOMPARE(pixelsOf(d), (std::vector<Bgr>{A, B, A}));
+
+        d.apply(std::make_unique<Replacement>(A, N));
+        QCOMPARE(pixelsOf(d), (std::vector<Bgr>{N, B, N}));
+        QCOMPARE(entryColour(d.state(), 0), N.colour());
+        QCOMPARE(d.state().Listed.pixels(N.colour()), 2);
+        d.apply(std::make_unique<Inversion>());
+        QVERIFY(d.hasUnsavedChanges());
+        QCOMPARE(d.history().stepToUndo().name(), QStringLiteral("عكس الألوان"));
+
+        d.undo();
+        d.undo();
+        QCOMPARE(pixelsOf(d), (std::vector<Bgr>{A, B, A}));
+        QVERIFY(!d.hasUnsavedChanges());
+        d.redo();
+        QCOMPARE(pixelsOf(d), (std::vector<Bgr>{N, B, N}));
+
+        const QString saved = folder_.path("saved.bmp");
+        d.saveTo(saved);
+        QVERIFY(!d.hasUnsavedChanges());
+        QCOMPARE(fixture::readFile(saved).mid(54), fixture::bitmap24(3, 1, {N, B, N}, '\0').mid(54));
+        d.close();
+        QVERIFY(!d.isOpen());
+    }
+
+    void aRefusedOpenLeavesTheOpenPictureAsItWas()
+    {
+        WorkingFiles files(base());
+        Document d(files);
+        d.open(picture());
+        const QString cut = folder_.write("cut.bmp", fixture::bitmap24(3, 1, {A, B, A}).left(60));
+        QVERIFY_THROWS_EXCEPTION(UserError, d.open(cut));
+        QVERIFY_THROWS_EXCEPTION(UserError, d.open(folder_.path("missing.bmp")));
+        QVERIFY(d.isOpen());
+        QCOMPARE(pixelsOf(d), (std::vector<Bgr>{A, B, A}));
+        QCOMPARE(d.state().SrcName, QFile::encodeName(picture()).toStdString());
+    }
+
+    void observersAreToldWhatChanged()
+    {
+        using C = DocumentChange;
+        WorkingFiles files(base());
+        Document d(files);
+        Recorder recorder;
+        d.addObserver(recorder);
+        d.open(picture());
+        const unsigned edited = C::Pixels | C::Table | C::History | C::Saved;
+        QCOMPARE(recorder.seen, (std::vector<unsigned>{C::Opened, C::Table | C::History | C::Saved}));
+        recorder.seen.clear();
+        d.apply(std::make_unique<Replacement>(A, N));
+        d.undo();
+        d.redo();
+        d.undo(); // nothing more to undo after this one
+        d.undo();
+        d.saveTo(folder_.path("saved.bmp"));
+        d.close();
+        QCOMPARE(recorder.seen, (std::vector<unsigned>{edited, edited, edited, edited, C::Saved, C::Closed}));
+        d.removeObserver(recorder);
+        d.open(picture());
+        QCOMPARE(recorder.seen.size(), 6u);
+    }
+};
+
+QTEST_GUILESS_MAIN(DocumentTest)
+#include "tst_document.moc"
