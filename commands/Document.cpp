@@ -172,4 +172,10 @@ void Document::saveTo(const QString& path)
     notify(DocumentChange::Saved);
 }
 
+void Document::letChangesGo()
+{
+    history_.markClean();
+    notify(DocumentChange::Saved);
+}
+
 } // namespace vantrel

@@ -81,6 +81,9 @@ public:
     // Writes the picture as a 24-bit bitmap at `path`; the state now
     // counts as saved. With no picture open, refuses.
     void saveTo(const QString& path);
+    // The unsaved changes count as saved from now on: the user let them
+    // go (at the desktop session's end), so no record offers them back.
+    void letChangesGo();
     // Selects a table entry (a swatch took the focus).
     void select(int index) { state_.SelIndex = std::int16_t(index); }
 

@@ -96,6 +96,20 @@ QString closeQuestion(const QString& source)
     return QStringLiteral("في الصورة %1 تغييرات لم تُحفظ بعد. هل تريد حفظها قبل الإغلاق؟").arg(isolated(source));
 }
 
+QString openQuestion(const QString& source)
+{
+    return QStringLiteral("في الصورة %1 تغييرات لم تُحفظ بعد. هل تريد حفظها قبل فتح صورة أخرى؟").arg(isolated(source));
+}
+
+QString bitmapFilter()
+{
+    // The patterns, at the end of a right-to-left name, would run
+    // backwards: a left-to-right isolate, left open since the dialogs want
+    // the text to end in the closing parenthesis, keeps them in their own
+    // order up to the end.
+    return QStringLiteral("صور نقطية ") + QChar(0x2066) + QStringLiteral("(*.bmp *.dib)");
+}
+
 QString recoverQuestion(const QString& source)
 {
     return QStringLiteral("انتهى Vantrel في المرة السابقة قبل أن تُحفظ التغييرات على الصورة %1. هل تريد استعادتها؟")

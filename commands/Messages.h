@@ -18,10 +18,15 @@ namespace messages {
 
 QString isolated(const QString& path);
 
+// The open and save dialogs' one filter: its name, then its patterns
+// (which the dialogs match in either case).
+QString bitmapFilter();
+
 // Questions.
 QString saveQuestion(const QString& source);
 QString exitQuestion();
 QString closeQuestion(const QString& source);
+QString openQuestion(const QString& source);
 QString recoverQuestion(const QString& source);
 
 // Failures. Each names the file concerned and says why in words of the

@@ -1,12 +1,23 @@
 #include "OpenCommand.h"
 
+#include "Messages.h"
+#include "SaveAndExit.h"
+
 namespace vantrel {
 
 void openCommand(Editor& e)
 {
-    const QString name = e.platform.askOpenFileName(kBitmapFilter, e.document.dialogFolder);
+    if (!mayReplacePicture(e))
+        return;
+    const QString name = e.platform.askOpenFileName(messages::bitmapFilter(), e.document.dialogFolder);
     if (!name.isEmpty())
         openFile(e, name);
+}
+
+void openDropped(Editor& e, const QString& path)
+{
+    if (mayReplacePicture(e))
+        openFile(e, path);
 }
 
 void openFile(Editor& e, const QString& path)

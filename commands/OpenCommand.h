@@ -6,9 +6,14 @@
 
 namespace vantrel {
 
-// The Open button: asks for a bitmap in the open dialog and opens it. A
-// cancel changes nothing.
+// The Open button: with unsaved changes, first asks whether to save them
+// (see mayReplacePicture); then asks for a bitmap in the open dialog and
+// opens it. A cancel changes nothing.
 void openCommand(Editor& e);
+
+// A file dropped on the window: asked about unsaved changes as the Open
+// button asks, then opened.
+void openDropped(Editor& e, const QString& path);
 
 // Opens the picture in `path` (from the open dialog, the command line or
 // a drop) as the document: read into a new working copy in the canonical

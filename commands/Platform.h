@@ -6,10 +6,6 @@
 
 namespace vantrel {
 
-// Filter of the open and save dialogs: a description of a lone double quote
-// and bitmaps named in either case.
-inline const QString kBitmapFilter = QStringLiteral("\" (*.bmp *.BMP)");
-
 // The dialogs and the message box the commands ask the user through, and
 // the end of the program. The window supplies Qt's; tests script them.
 class Platform {

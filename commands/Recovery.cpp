@@ -15,7 +15,14 @@ void RecoveryRecord::documentChanged(const Document& document, const DocumentCha
     }
 }
 
-void offerRecovery(Editor& e)
+void keepForNextStart(Editor& e)
+{
+    // The record is kept in step by RecoveryRecord.
+    if (e.document.hasUnsavedChanges())
+        e.files.keepAtEnd();
+}
+
+bool offerRecovery(Editor& e)
 {
     WorkingFolder& folder = e.files.folder();
     bool recovered = false;
@@ -32,6 +39,7 @@ void offerRecovery(Editor& e)
             }
         }
     }
+    return recovered;
 }
 
 } // namespace vantrel

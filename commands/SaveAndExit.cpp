@@ -1,6 +1,8 @@
 #include "SaveAndExit.h"
 
 #include "CoreBridge.h"
+#include "Messages.h"
+#include "WorkingFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +18,7 @@ bool saveAs(Editor& e)
 {
     const QString source = fromStatePath(e.document.state().SrcName);
     const QString proposed = QDir(e.document.dialogFolder).filePath(QFileInfo(source).fileName());
-    QString name = e.platform.askSaveFileName(kBitmapFilter, proposed);
+    QString name = e.platform.askSaveFileName(messages::bitmapFilter(), proposed);
     if (name.isEmpty())
         return false;
     // A name typed without an extension is a bitmap's; any other is kept.
@@ -57,25 +59,43 @@ void exitCommand(Editor& e)
     e.platform.endProgram();
 }
 
-bool mayCloseWindow(Editor& e)
+namespace {
+
+// Save, Discard or Cancel, for the unsaved changes `question` asks about:
+// Save once they are saved (a cancelled save dialog gives Cancel, a failed
+// save throws). Without unsaved changes, Discard, asking nothing.
+Platform::SaveChoice askAboutChanges(Editor& e, QString (*question)(const QString&))
 {
     if (!e.document.hasUnsavedChanges())
-        return true;
-    switch (e.platform.askSaveChanges(messages::closeQuestion(fromStatePath(e.document.state().SrcName)))) {
-    case Platform::SaveChoice::Save:
-        return saveAs(e);
-    case Platform::SaveChoice::Discard:
-        return true;
-    case Platform::SaveChoice::Cancel:
-        return false;
+        return Platform::SaveChoice::Discard;
+    const Platform::SaveChoice choice = e.platform.askSaveChanges(question(fromStatePath(e.document.state().SrcName)));
+    if (choice == Platform::SaveChoice::Save && !saveAs(e))
+        return Platform::SaveChoice::Cancel;
+    return choice;
+}
+
+} // namespace
+
+bool mayCloseWindow(Editor& e) { return askAboutChanges(e, messages::closeQuestion) != Platform::SaveChoice::Cancel; }
+
+bool mayReplacePicture(Editor& e) { return askAboutChanges(e, messages::openQuestion) != Platform::SaveChoice::Cancel; }
+
+Platform::SaveChoice askBeforeSessionEnds(Editor& e)
+{
+    const Platform::SaveChoice choice = askAboutChanges(e, messages::closeQuestion);
+    if (choice == Platform::SaveChoice::Discard && e.document.hasUnsavedChanges()) {
+        // Let go: from here on they count as nothing to keep, while edits
+        // made after (the session's end called off) count as ever.
+        e.document.letChangesGo();
     }
-    return false;
+    return choice;
 }
 
 void windowCleanUp(Editor& e)
 {
     e.document.close();
-    e.files.removeFile(WorkingFiles::kWorkingCopy);
+    if (!e.files.keptAtEnd())
+        e.files.removeFile(WorkingFiles::kWorkingCopy);
 }
 
 } // namespace vantrel

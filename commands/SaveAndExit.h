@@ -20,7 +20,19 @@ void exitCommand(Editor& e);
 // saved, asks whether to save them first (Save, Discard or Cancel).
 bool mayCloseWindow(Editor& e);
 
-// When the window closes: deletes the working copy. Asks nothing.
+// Another picture is about to be opened in place of this one: whether it
+// may, asked as closing asks. Save goes on only once the save is done (a
+// cancelled or failed save stops it); Discard goes on; Cancel stops.
+bool mayReplacePicture(Editor& e);
+
+// The desktop session is ending and a question may be asked: the
+// question of closing. Save once saved, Discard (also when nothing is
+// unsaved; the changes then count as nothing to keep), or Cancel to stop
+// the end.
+Platform::SaveChoice askBeforeSessionEnds(Editor& e);
+
+// When the window closes: deletes the working copy, unless it is kept for
+// the next start (see keepForNextStart). Asks nothing.
 void windowCleanUp(Editor& e);
 
 } // namespace vantrel

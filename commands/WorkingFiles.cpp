@@ -143,6 +143,12 @@ QString WorkingFiles::pathOf(const std::string& name) const
 
 QString WorkingFiles::folderPath() const { return folder_ ? fromBytes(folder_->path()) : QString(); }
 
+WorkingFiles::~WorkingFiles()
+{
+    if (keptAtEnd_ && folder_)
+        folder_->leave();
+}
+
 void WorkingFiles::remove() noexcept
 {
     try {

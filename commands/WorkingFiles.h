@@ -46,12 +46,20 @@ public:
     QString folderPath() const;
     // Removes the folder and everything in it.
     void remove() noexcept;
+    // From now on the folder outlives this object, as a crash would leave
+    // it (see WorkingFolder::leave), for the next start to offer back.
+    void keepAtEnd() { keptAtEnd_ = true; }
+    bool keptAtEnd() const { return keptAtEnd_; }
+    ~WorkingFiles();
+    WorkingFiles(const WorkingFiles&) = delete;
+    WorkingFiles& operator=(const WorkingFiles&) = delete;
 
     WorkingFolder& folder();
 
 private:
     std::optional<WorkingFolder> folder_;
     std::optional<WorkingFolderError> refusal_;
+    bool keptAtEnd_ = false;
 };
 
 } // namespace vantrel

@@ -365,6 +365,16 @@ void WorkingFolder::remove()
     unreported_ = false;
 }
 
+void WorkingFolder::leave() noexcept
+{
+    if (dir_ < 0)
+        return;
+    ::close(dir_);
+    dir_ = -1;
+    path_.clear();
+    unreported_ = false;
+}
+
 std::string WorkingFolder::pathOf(const std::string& name) const
 {
     return path_.empty() ? name : path_ + "/" + name;

@@ -96,6 +96,11 @@ public:
     // makes a fresh one. Throws CannotRemove.
     void remove();
 
+    // Lets the folder go as it is, files and record: its lock is freed, so
+    // that the next start finds it as one left by an instance that died.
+    // This object then has no folder (the next operation makes a fresh one).
+    void leave() noexcept;
+
     // The folders in `base` left by instances that died: named like ours,
     // real folders owned by this user with mode 0700, whose lock is free.
     // A folder without a record whose last change is less than a minute

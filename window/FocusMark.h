@@ -2,19 +2,27 @@
 
 #include <QPainter>
 #include <QRect>
+#include <QRegion>
 
 namespace vantrel {
 
-// The mark of the control that has the keyboard's focus: a ring of two
-// pixels, black outside and white inside, so that it shows on every colour.
+// The width of each of the focus mark's two rings, in pixels.
+constexpr int kFocusRingWidth = 2;
+
+// The mark of the control that has the keyboard's focus: a black ring
+// outside a white one, each two pixels wide, so that two pixels of it show
+// on every colour (the window's white, a button's art, any swatch).
 inline void drawFocusMark(QPainter& painter, const QRect& area)
 {
     painter.save();
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.drawRect(area.adjusted(0, 0, -1, -1));
-    painter.setPen(QPen(Qt::white, 1));
-    painter.drawRect(area.adjusted(1, 1, -2, -2));
+    painter.setPen(Qt::NoPen);
+    const QRect inner = area.adjusted(kFocusRingWidth, kFocusRingWidth, -kFocusRingWidth, -kFocusRingWidth);
+    const QRect core = inner.adjusted(kFocusRingWidth, kFocusRingWidth, -kFocusRingWidth, -kFocusRingWidth);
+    QRegion black(area), white(inner);
+    painter.setClipRegion(black.subtracted(white));
+    painter.fillRect(area, Qt::black);
+    painter.setClipRegion(white.subtracted(QRegion(core)));
+    painter.fillRect(inner, Qt::white);
     painter.restore();
 }
 

@@ -15,6 +15,7 @@
 #include "StartCommand.h"
 #include "StatusLine.h"
 #include "Swatch.h"
+#include "SwatchGrid.h"
 #include "UserError.h"
 #include "WindowSurface.h"
 
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QSessionManager>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -34,6 +36,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 #include <new>
@@ -44,11 +47,7 @@ namespace {
 
 constexpr double kTwipsPerInch = 1440.0;
 
-// The swatch grid: 12 rows of 32. Rows 0 to 6 are numbered right to left,
-// rows 7 to 11 left to right.
-constexpr int kGridColumns = 32;
-constexpr int kGridRows = 12;
-constexpr int kRightToLeftRows = 7;
+// Where the swatch grid lies (its rows and numbering: SwatchGrid.h).
 constexpr int kGridLeft = 240, kGridTop = 5640, kColumnStep = 360, kRowStep = 240;
 constexpr int kSwatchWidth = 375, kSwatchHeight = 255;
 // How long the pointer rests on a colour past the table before its pixels
@@ -63,11 +62,6 @@ constexpr int kMargin = 120;
 // grid's bottom edge at 8535 and a margin of 225).
 constexpr int kBlockTop = 4680;
 constexpr int kBlockReach = 8760;
-
-int swatchIndexAt(int row, int column)
-{
-    return kGridColumns * row + (row < kRightToLeftRows ? kGridColumns - 1 - column : column);
-}
 
 } // namespace
 
@@ -105,6 +99,7 @@ Form1::Form1(Platform& platform, std::unique_ptr<WorkingFiles> files, QWidget* p
     document_.addObserver(recoveryRecord_);
     screenObserver_.showTable(document_);
     screenObserver_.showHistory(document_);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &Form1::commitData, Qt::DirectConnection);
     run([&] { startUp(editor_); });
 }
 
@@ -192,9 +187,9 @@ void Form1::buildControls()
     ImgOpen = imageButton(QStringLiteral("ImgOpen"), QStringLiteral("open"), twips(240, 4680, 1605, 870),
                           twips(240, 4700, 1455, 825));
     ImgSave = imageButton(QStringLiteral("ImgSave"), QStringLiteral("save"), twips(1920, 4680, 1605, 810),
-                          twips(1950, 4730, 1425, 750));
+                          twips(1950, 4730, 1425, 750), true);
     ImgRe = imageButton(QStringLiteral("ImgRe"), QStringLiteral("invert"), twips(3480, 4680, 1560, 855),
-                        twips(3480, 4700, 1470, 810));
+                        twips(3480, 4700, 1470, 810), true);
     ImgEnd = imageButton(QStringLiteral("ImgEnd"), QStringLiteral("exit"), twips(5040, 4680, 1605, 840),
                          twips(5160, 4730, 1455, 750));
     // Undo and redo follow on the same row, inside the swatch grid's width.
@@ -225,6 +220,7 @@ void Form1::buildControls()
             swatch->hide();
             connect(swatch, &Swatch::focused, this, [this](int i) { swatchFocused(editor_, i); });
             connect(swatch, &Swatch::clicked, this, [this](int i) { run([&] { swatchClicked(editor_, i); }); });
+            connect(swatch, &Swatch::stepKey, this, &Form1::moveSwatchFocus);
             Pic[std::size_t(index)] = swatch;
         }
     }
@@ -256,21 +252,25 @@ void Form1::buildControls()
 void Form1::addShortcuts()
 {
     const auto command = [this](void (*what)(Editor&)) { return [this, what] { run([&] { what(editor_); }); }; };
+    // A held key repeats undo and redo, but opens no second dialog.
     shortcuts_ = {
-        {QKeySequence(Qt::CTRL | Qt::Key_O), command(openCommand)},
-        {QKeySequence(Qt::CTRL | Qt::Key_S), command(saveCommand)},
-        {QKeySequence(Qt::CTRL | Qt::Key_Q), command(exitCommand)},
-        {QKeySequence(Qt::CTRL | Qt::Key_Z), command(undoCommand)},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), command(redoCommand)},
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), command(redoCommand)},
-        {QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { Image1->zoomIn(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { Image1->zoomIn(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { Image1->zoomOut(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_0), [this] { Image1->zoomToActualSize(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_9), [this] { Image1->zoomToFit(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), command(openCommand), false},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), command(saveCommand), false},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), command(exitCommand), false},
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), command(undoCommand), true},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), command(redoCommand), true},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), command(redoCommand), true},
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { Image1->zoomIn(); }, true},
+        {QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { Image1->zoomIn(); }, true},
+        {QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { Image1->zoomOut(); }, true},
+        {QKeySequence(Qt::CTRL | Qt::Key_0), [this] { Image1->zoomToActualSize(); }, false},
+        {QKeySequence(Qt::CTRL | Qt::Key_9), [this] { Image1->zoomToFit(); }, false},
     };
-    for (const Shortcut& shortcut : shortcuts_)
-        connect(new QShortcut(shortcut.keys, this), &QShortcut::activated, this, shortcut.command);
+    for (const Shortcut& shortcut : shortcuts_) {
+        auto* keys = new QShortcut(shortcut.keys, this);
+        keys->setAutoRepeat(shortcut.repeats);
+        connect(keys, &QShortcut::activated, this, shortcut.command);
+    }
 }
 
 void Form1::keyPressEvent(QKeyEvent* event)
@@ -282,7 +282,8 @@ void Form1::keyPressEvent(QKeyEvent* event)
         const QKeyCombination pressed(event->modifiers() & ~Qt::KeypadModifier, *key);
         for (const Shortcut& shortcut : shortcuts_) {
             if (shortcut.keys[0] == pressed) {
-                shortcut.command();
+                if (shortcut.repeats || !event->isAutoRepeat())
+                    shortcut.command();
                 event->accept();
                 return;
             }
@@ -316,14 +317,15 @@ void Form1::run(Command command)
     }
     refreshPictureStatus();
     // Once the program is ending, no message holds it up.
-    if (!failure.isEmpty() && !closingWithoutAsking_)
+    if (!failure.isEmpty() && !endingFromOutside_)
         platform_.showError(failure);
 }
 
 void Form1::setTabOrder()
 {
-    // The image buttons, then the swatches in index order (Tab passes over
-    // the hidden ones), then the picture.
+    // The image buttons, then the swatches in index order, then the
+    // picture. The grid is one stop: Tab enters it at its first shown
+    // swatch (Shift+Tab at its last) and leaves it from any.
     QWidget* previous = ImgOpen;
     for (QWidget* next : std::initializer_list<QWidget*>{ImgSave, ImgRe, ImgEnd, ImgUndo, ImgRedo}) {
         QWidget::setTabOrder(previous, next);
@@ -334,6 +336,14 @@ void Form1::setTabOrder()
         previous = swatch;
     }
     QWidget::setTabOrder(previous, Image1);
+}
+
+void Form1::moveSwatchFocus(int from, int key)
+{
+    // The shown swatches are the first ones.
+    const auto shown = std::find_if(Pic.begin(), Pic.end(), [](const Swatch* s) { return s->isHidden(); });
+    if (const auto to = swatchAfterKey(from, key, int(shown - Pic.begin())))
+        swatch(*to)->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::layOut()
@@ -399,12 +409,13 @@ void Form1::showPointer(QPoint pixel, bool onPicture)
 
 void Form1::offerRecovery()
 {
-    run([&] { vantrel::offerRecovery(editor_); });
+    run([&] { recoveredAtStart_ = vantrel::offerRecovery(editor_); });
 }
 
 void Form1::closeWithoutAsking()
 {
-    closingWithoutAsking_ = true;
+    ending_ = Ending::KeepingUnsaved;
+    endingFromOutside_ = true;
     // Asked from outside while a command waits in one of its dialogs: the
     // dialog is cancelled, the command ends, then the window closes.
     if (commandsRunning_ > 0) {
@@ -457,6 +468,10 @@ void Form1::setHistoryState(bool canUndo, bool canRedo)
     ImgRedo->setEnabled(canRedo);
     // The history moved, or the picture was saved: its mark follows.
     refreshPictureStatus();
+    // Told at start and after every Open: with nothing open, there is
+    // nothing to save or invert.
+    ImgSave->setEnabled(document_.isOpen());
+    ImgRe->setEnabled(document_.isOpen());
 }
 
 void Form1::setBusy(bool busy)
@@ -488,8 +503,9 @@ QString droppedBitmap(const QMimeData* data)
 {
     if (!data || data->urls().size() != 1 || !data->urls().first().isLocalFile())
         return {};
-    const QString path = data->urls().first().toLocalFile();
-    const QFileInfo info(path);
+    // Absolute at once: a relative name means nothing to this program.
+    const QFileInfo info(data->urls().first().toLocalFile());
+    const QString path = info.absoluteFilePath();
     if (!info.isFile())
         return {};
     const QString suffix = info.suffix().toLower();
@@ -518,23 +534,56 @@ void Form1::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
-    run([&] { openFile(editor_, path); });
+    // Once the drop is over: the question about unsaved changes would
+    // otherwise hold up the program the file was dragged from.
+    QMetaObject::invokeMethod(
+        this, [this, path] { run([&] { openDropped(editor_, path); }); }, Qt::QueuedConnection);
 }
 
 void Form1::openAtStart(const QString& path)
 {
+    // Brought back instead: the user chose the recovered picture.
+    if (recoveredAtStart_)
+        return;
     run([&] { openFile(editor_, path); });
+}
+
+bool Form1::sessionEnding(bool mayAsk)
+{
+    // The window stays until the session closes it (or the end is called
+    // off); a close from then on asks nothing and keeps what is unsaved.
+    if (mayAsk) {
+        Platform::SaveChoice answer = Platform::SaveChoice::Cancel;
+        run([&] { answer = askBeforeSessionEnds(editor_); });
+        if (answer == Platform::SaveChoice::Cancel)
+            return false;
+    }
+    ending_ = Ending::KeepingUnsaved;
+    return true;
+}
+
+void Form1::commitData(QSessionManager& manager)
+{
+    if (!sessionEnding(manager.allowsInteraction()))
+        manager.cancel();
+    manager.release();
 }
 
 void Form1::closeEvent(QCloseEvent* event)
 {
-    if (!closingWithoutAsking_) {
+    switch (ending_) {
+    case Ending::Asking: {
         bool mayClose = false;
         run([&] { mayClose = mayCloseWindow(editor_); });
         if (!mayClose) {
             event->ignore();
             return;
         }
+        break;
+    }
+    case Ending::KeepingUnsaved:
+        run([&] { keepForNextStart(editor_); });
+        break;
     }
     windowCleanUp(editor_);
     event->accept();

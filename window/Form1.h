@@ -19,6 +19,7 @@
 #include <vector>
 
 class QPushButton;
+class QSessionManager;
 class QTimer;
 class QScrollArea;
 
@@ -62,16 +63,25 @@ public:
     // window is smaller than its controls and the surface scrolls.
     QRect visibleArea() const;
 
-    // Opens the file named on the command line, as Open does.
+    // Opens the file named on the command line, as Open does, unless the
+    // recovery at start brought a picture back (which the user chose
+    // instead).
     void openAtStart(const QString& path);
 
     // Offers back the picture of an instance that died with unsaved
     // changes; run once the window shows.
     void offerRecovery();
 
-    // Closes the window without asking about unsaved changes: the desktop
-    // session is ending. A dialog open meanwhile is cancelled.
+    // Closes the window without asking about unsaved changes (a
+    // termination signal): they are kept, with the working folder, for the
+    // next start to offer back. A dialog open meanwhile is cancelled.
     void closeWithoutAsking();
+
+    // The desktop session is ending (Qt's commitData). With `mayAsk`,
+    // unsaved changes are asked about as closing asks, and false means the
+    // user cancelled the end. Otherwise a close from then on asks nothing
+    // and keeps what is unsaved for the next start.
+    bool sessionEnding(bool mayAsk);
 
     // Screen
     void showPicture(const CanonicalPixels& picture) override;
@@ -98,10 +108,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void commitData(QSessionManager& manager);
     QRect twips(int left, int top, int width, int height) const;
     void buildControls();
     void addShortcuts();
     void setTabOrder();
+    // An arrow key, Home or End on swatch `from`.
+    void moveSwatchFocus(int from, int key);
     // The least size, that of the controls, and the first size and place.
     void fitToControls();
     // A picture of the window's art, at the screen's scale.
@@ -141,7 +154,13 @@ private:
     // pointer rests on it, until the picture changes.
     QTimer* countTimer_ = nullptr;
     std::optional<std::pair<ColourValue, std::int64_t>> counted_;
-    bool closingWithoutAsking_ = false;
+    // How a close goes: asking about unsaved changes, or (the program is
+    // ending from outside) keeping them for the next start.
+    enum class Ending { Asking, KeepingUnsaved };
+    Ending ending_ = Ending::Asking;
+    // Closing now at another program's request: no message holds it up.
+    bool endingFromOutside_ = false;
+    bool recoveredAtStart_ = false;
     // Commands under way (a dialog of one may be open), and a close asked
     // for meanwhile, which waits for them to end.
     int commandsRunning_ = 0;
@@ -151,6 +170,7 @@ private:
     struct Shortcut {
         QKeySequence keys;
         std::function<void()> command;
+        bool repeats; // acts again while the key is held
     };
     std::vector<Shortcut> shortcuts_;
 

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace vantrel {
 
 namespace {
@@ -38,12 +40,6 @@ protected:
     }
 };
 
-bool activatesByKey(const QKeyEvent* event)
-{
-    return !event->isAutoRepeat()
-        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter);
-}
-
 } // namespace
 
 ImageButton::ImageButton(const QString& name, const QPixmap& normal, const QRect& normalRect,
@@ -72,19 +68,24 @@ void ImageButton::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
     focusMark_->hide();
+    if (keyClick_.cancel())
+        showPressed(false);
 }
 
 void ImageButton::keyPressEvent(QKeyEvent* event)
 {
-    if (!activatesByKey(event))
+    if (!KeyClick::isClickKey(*event))
         return QWidget::keyPressEvent(event);
-    showPressed(true);
+    if (keyClick_.press(*event))
+        showPressed(true);
 }
 
 void ImageButton::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!activatesByKey(event))
+    if (!KeyClick::isClickKey(*event))
         return QWidget::keyReleaseEvent(event);
+    if (!keyClick_.release(*event))
+        return;
     showPressed(false);
     emit activated();
 }
@@ -102,12 +103,18 @@ void ImageButton::changeEvent(QEvent* event)
         normal_->setPixmap(isEnabled() ? picture_ : disabled_);
 }
 
-void ImageButton::mousePressEvent(QMouseEvent*) { showPressed(true); }
+void ImageButton::mousePressEvent(QMouseEvent*)
+{
+    mouseDown_ = true;
+    showPressed(true);
+}
 
 void ImageButton::mouseReleaseEvent(QMouseEvent* event)
 {
     // The pictures are swapped back before the command starts.
-    showPressed(false);
+    showPressed(keyClick_.isDown());
+    if (!std::exchange(mouseDown_, false))
+        return;
     const QPoint at = event->position().toPoint();
     if (normal_->geometry().contains(at) || pressed_->geometry().contains(at))
         emit activated();

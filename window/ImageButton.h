@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeyClick.h"
+
 #include <QLabel>
 #include <QPixmap>
 #include <QWidget>
@@ -8,9 +10,10 @@ namespace vantrel {
 
 // A button drawn as a pair of pictures, member (0) normal and member (1)
 // pressed, each at its own place. A press shows (1); a release shows (0)
-// again and, when it happens over the pair, activates the button; Enter
-// and Space do the same from the keyboard. Tab reaches it, and a ring
-// marks it while it has the focus. While disabled it shows its greyed
+// again and, when it happens over the pair, activates the button; Enter,
+// Return and Space do the same from the keyboard (see KeyClick). Only a
+// release whose press the button saw activates it. Tab reaches it, and a
+// ring marks it while it has the focus. While disabled it shows its greyed
 // picture, when it has one.
 class ImageButton : public QWidget {
     Q_OBJECT
@@ -41,6 +44,8 @@ private:
     QWidget* focusMark_;
     QPixmap picture_;
     QPixmap disabled_;
+    KeyClick keyClick_;
+    bool mouseDown_ = false;
 };
 
 } // namespace vantrel

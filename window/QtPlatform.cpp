@@ -1,6 +1,7 @@
 #include "QtPlatform.h"
 
 #include "QtColours.h"
+#include "QtTranslations.h"
 
 #include <QAbstractButton>
 #include <QColorDialog>
@@ -29,7 +30,7 @@ int showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text, QM
     QMessageBox box(icon, kTitle, text, buttons, parent);
     box.setLayoutDirection(Qt::RightToLeft);
     for (QAbstractButton* button : box.buttons())
-        button->setText(QString(button->text()).remove(QLatin1Char('&')));
+        button->setText(withoutMnemonics(button->text()));
     box.setDefaultButton(byReturn);
     box.setEscapeButton(byEscape);
     return box.exec();

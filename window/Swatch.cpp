@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace vantrel {
 
 Swatch::Swatch(int index, QWidget* parent) : QWidget(parent), index_(index)
@@ -31,6 +33,14 @@ void Swatch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), toQColor(colour_));
+    if (pressed_) {
+        // Sunk in: a shadow along the top and left edges, inside the focus
+        // mark that a pressed swatch has.
+        const QRect face = rect().adjusted(2 * kFocusRingWidth, 2 * kFocusRingWidth, 0, 0);
+        const QColor shadow = palette().color(QPalette::Shadow);
+        painter.fillRect(face.left(), face.top(), face.width(), kFocusRingWidth, shadow);
+        painter.fillRect(face.left(), face.top(), kFocusRingWidth, face.height(), shadow);
+    }
     if (hasFocus()) {
         drawFocusMark(painter, rect());
     } else {
@@ -39,26 +49,67 @@ void Swatch::paintEvent(QPaintEvent*)
     }
 }
 
+void Swatch::showPressed(bool pressed)
+{
+    pressed_ = pressed;
+    update();
+}
+
 void Swatch::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    update();
+    keyClick_.cancel();
+    showPressed(false);
 }
 
 void Swatch::keyPressEvent(QKeyEvent* event)
 {
-    // Enter and Space do what a click does.
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        if (!event->isAutoRepeat())
-            emit clicked(index_);
-        event->accept();
+    if (KeyClick::isClickKey(*event)) {
+        if (keyClick_.press(*event))
+            showPressed(true);
         return;
-    default:
-        QWidget::keyPressEvent(event);
     }
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            emit stepKey(index_, event->key());
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Swatch::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!KeyClick::isClickKey(*event))
+        return QWidget::keyReleaseEvent(event);
+    if (!keyClick_.release(*event))
+        return;
+    showPressed(false);
+    emit clicked(index_);
+}
+
+bool Swatch::focusNextPrevChild(bool next)
+{
+    // The grid is one stop of the Tab chain: the focus goes to the first
+    // control beyond it that takes it.
+    for (QWidget* w = next ? nextInFocusChain() : previousInFocusChain(); w != this;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (!qobject_cast<Swatch*>(w) && w->window() == window() && (w->focusPolicy() & Qt::TabFocus)
+            && w->isVisible() && w->isEnabled()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void Swatch::focusInEvent(QFocusEvent* event)
@@ -68,11 +119,18 @@ void Swatch::focusInEvent(QFocusEvent* event)
     emit focused(index_);
 }
 
-void Swatch::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void Swatch::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        mouseDown_ = true;
+    event->accept();
+}
 
 void Swatch::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (event->button() != Qt::LeftButton || !std::exchange(mouseDown_, false))
+        return;
+    if (rect().contains(event->position().toPoint()))
         emit clicked(index_);
 }
 

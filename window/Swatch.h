@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ColourValue.h"
+#include "KeyClick.h"
 
 #include <QWidget>
 
@@ -8,8 +9,11 @@ namespace vantrel {
 
 // A box filled with one colour: the swatches Pic(i) and the hidden holder
 // Pico. A swatch takes the focus when clicked or reached with Tab, shows it
-// with a ring, and reports its focus and its clicks (or Enter and Space)
-// with its index.
+// with a ring, and reports its focus and its clicks with its index. Enter,
+// Return and Space click it as they click a button (see KeyClick), showing
+// it pressed while held. The arrow keys, Home and End are reported for the
+// grid to move the focus; Tab and Shift+Tab leave the grid for the control
+// after or before it.
 class Swatch : public QWidget {
     Q_OBJECT
 public:
@@ -24,18 +28,27 @@ public:
 signals:
     void focused(int index);
     void clicked(int index);
+    // An arrow key, Home or End pressed on it.
+    void stepKey(int index, int key);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void showPressed(bool pressed);
+
     int index_;
     ColourValue colour_ = 0;
+    KeyClick keyClick_;
+    bool mouseDown_ = false;
+    bool pressed_ = false;
 };
 
 } // namespace vantrel

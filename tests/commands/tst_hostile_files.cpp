@@ -304,6 +304,8 @@ private slots:
 
         // The next Open brings everything back, and the command then works.
         w->platform.errors.clear();
+        if (w->form.document().hasUnsavedChanges()) // the spoiled edits are let go
+            w->platform.answerSaveChanges(Platform::SaveChoice::Discard);
         w->openGood(source);
         const QImage picture = decodedByQt(source);
         prepare(*w, command);

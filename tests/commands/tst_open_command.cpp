@@ -32,6 +32,10 @@ QByteArray manyColours(int n, std::uint8_t red = 77)
 // A 3 x 2 picture of three colours; file order is bottom row first.
 QByteArray threeColours() { return fixture::bitmap24(3, 2, {kRed, kGreen, kRed, kBlue, kBlue, kGreen}); }
 
+// A name, then the patterns, kept in their order by a left-to-right
+// isolate (see tst_qt_dialogs).
+const QString kFilter = QStringLiteral("صور نقطية ") + QChar(0x2066) + QStringLiteral("(*.bmp *.dib)");
+
 } // namespace
 
 class OpenCommandTest : public QObject {
@@ -47,7 +51,7 @@ private slots:
         const QByteArray original = threeColours();
         const QString path = write("three.bmp", original);
         w.openGood(path);
-        QCOMPARE(w.platform.lastFilter, QStringLiteral("\" (*.bmp *.BMP)"));
+        QCOMPARE(w.platform.lastFilter, kFilter);
         QCOMPARE(w.tableColours(), (QList<ColourValue>{rgb(kRed), rgb(kGreen), rgb(kBlue)}));
         QCOMPARE(w.visibleSwatchColours(), w.tableColours());
         QCOMPARE(w.state().SrcName, path.toStdString());
@@ -203,7 +207,7 @@ private slots:
         });
         Window::click(w.form.imgOpen());
         QTRY_COMPARE(w.state().ColorCount, 3);
-        QCOMPARE(filters, QStringList{QStringLiteral("\" (*.bmp *.BMP)")});
+        QCOMPARE(filters, QStringList{kFilter});
         QCOMPARE(w.state().SrcName, path.toStdString());
     }
 };

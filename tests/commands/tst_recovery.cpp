@@ -4,6 +4,7 @@
 
 #include "../support/WindowFixture.h"
 
+#include "TerminationSignals.h"
 #include "WorkingFolder.h"
 
 #include <QFileInfo>
@@ -16,6 +17,8 @@ using namespace vantrel;
 using fixture::Bgr;
 using fixture::rgb;
 using fixture::Window;
+
+Q_DECLARE_METATYPE(vantrel::Platform::SaveChoice)
 
 namespace {
 
@@ -125,6 +128,126 @@ private slots:
         QCOMPARE(w.platform.calls.size(), unsaved ? 1 : 0);
         QVERIFY(!QFileInfo::exists(left));
         QCOMPARE(w.state().ColorCount, 0);
+    }
+
+    // At start with a picture named on the command line: Yes brings the
+    // edits back instead of opening it; No removes them and opens it.
+    void aRecoveryOfferedAtStartComesBeforeTheNamedPicture_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes: the recovered picture") << true;
+        QTest::newRow("no: the named picture") << false;
+    }
+    void aRecoveryOfferedAtStartComesBeforeTheNamedPicture()
+    {
+        QFETCH(bool, yes);
+        const QString base = freshBase();
+        const QString source = folder_.write("holiday.bmp", fixture::solid24(2, 2, {1, 2, 3}));
+        const QString named = folder_.write("named.bmp", fixture::solid24(3, 3, {4, 5, 6}));
+        const QString left = killedInstance(base, source, true);
+        Window w(filesIn(base));
+        w.platform.answerYesNo(yes);
+        w.form.offerRecovery();
+        w.form.openAtStart(named);
+        QCOMPARE(w.platform.calls.size(), 1);
+        QVERIFY2(w.platform.calls[0].contains(QChar(0x2066) + source + QChar(0x2069)), qPrintable(w.platform.calls[0]));
+        QVERIFY(w.platform.errors.isEmpty());
+        QCOMPARE(w.state().SrcName, (yes ? source : named).toStdString());
+        QCOMPARE(w.workingCopy() == editedPicture(), yes);
+        QCOMPARE(QFileInfo::exists(left), yes);
+    }
+
+    // Ended from outside (a termination signal, or the desktop session's
+    // end when no question may be asked) with unsaved changes: the next
+    // start offers them back. Without, nothing is left to offer.
+    void endedFromOutsideTheUnsavedChangesComeBackAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("unsaved");
+        for (const char* end : {"SIGTERM", "SIGHUP", "session"}) {
+            QTest::addRow("%s, unsaved changes", end) << QString(end) << true;
+            QTest::addRow("%s, nothing unsaved", end) << QString(end) << false;
+        }
+    }
+    void endedFromOutsideTheUnsavedChangesComeBackAtTheNextStart()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, unsaved);
+        const QString base = freshBase();
+        const QString source = folder_.write("mine.bmp", fixture::solid24(2, 2, {1, 2, 3}));
+        QByteArray edits;
+        QString folder;
+        {
+            auto w = std::make_unique<Window>(filesIn(base));
+            w->openGood(source);
+            if (unsaved)
+                w->replace(0, rgb({7, 8, 9}));
+            w->platform.calls.clear();
+            edits = w->workingCopy();
+            folder = QFileInfo(w->workPath()).path();
+            TerminationSignals termination;
+            connect(&termination, &TerminationSignals::terminationRequested, &w->form, &Form1::closeWithoutAsking);
+            if (end == "session")
+                QVERIFY(w->form.sessionEnding(false));
+            else
+                QCOMPARE(std::raise(end == "SIGTERM" ? SIGTERM : SIGHUP), 0);
+            if (end == "session")
+                w->form.close(); // the session's end closes the window
+            QTRY_VERIFY(!w->form.isVisible());
+            QVERIFY(w->platform.calls.isEmpty()); // nothing asked
+        }
+        QCOMPARE(QFileInfo::exists(folder), unsaved);
+
+        Window next(filesIn(base));
+        if (unsaved)
+            next.platform.answerYesNo(true);
+        next.form.offerRecovery();
+        QCOMPARE(next.platform.calls.size(), unsaved ? 1 : 0);
+        if (unsaved) {
+            QCOMPARE(next.workingCopy(), edits);
+            QCOMPARE(next.state().SrcName, source.toStdString());
+            QVERIFY(next.form.document().hasUnsavedChanges());
+        }
+    }
+
+    // The desktop session's end when a question may be asked: the question
+    // of closing; Cancel stops the end, Discard lets the edits go, but not
+    // those made after it (the end called off by another program).
+    void theSessionsEndAsksWhenItMay_data()
+    {
+        QTest::addColumn<Platform::SaveChoice>("answer");
+        QTest::addColumn<bool>("editAfter");
+        QTest::newRow("cancel") << Platform::SaveChoice::Cancel << false;
+        QTest::newRow("discard") << Platform::SaveChoice::Discard << false;
+        QTest::newRow("discard, then another edit") << Platform::SaveChoice::Discard << true;
+    }
+    void theSessionsEndAsksWhenItMay()
+    {
+        QFETCH(Platform::SaveChoice, answer);
+        QFETCH(bool, editAfter);
+        const QString base = freshBase();
+        auto w = std::make_unique<Window>(filesIn(base));
+        w->openGood(folder_.write("mine.bmp", fixture::solid24(2, 2, {1, 2, 3})));
+        w->replace(0, rgb({7, 8, 9}));
+        const QString folder = QFileInfo(w->workPath()).path();
+        w->platform.calls.clear();
+        w->platform.answerSaveChanges(answer);
+        const bool ends = answer != Platform::SaveChoice::Cancel;
+        QCOMPARE(w->form.sessionEnding(true), ends);
+        QCOMPARE(w->platform.calls.size(), 1);
+        QVERIFY(w->platform.calls[0].startsWith("savechanges "));
+        // Ending, the window closes without asking again; going on, a later
+        // close asks as ever.
+        if (!ends)
+            w->platform.answerSaveChanges(Platform::SaveChoice::Discard);
+        if (editAfter) {
+            w->replace(0, rgb({1, 1, 1}));
+            w->platform.calls.removeLast();
+        }
+        QVERIFY(w->form.close());
+        QCOMPARE(w->platform.calls.size(), ends ? 1 : 2);
+        w.reset();
+        QCOMPARE(QFileInfo::exists(folder), editAfter);
     }
 
     void aRunningInstancesFolderIsLeftAlone()

@@ -138,7 +138,9 @@ private slots:
     void withNoPictureSaveSaysSoAndExitOnlyAsksToQuit()
     {
         Window w;
-        save(w);
+        save(w); // greyed: nothing happens
+        QVERIFY(w.platform.calls.isEmpty());
+        QTest::keyClick(&w.form, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(w.platform.calls.size(), 1);
         QCOMPARE(w.platform.errors.size(), 1);
         QVERIFY(fixture::hasArabicLetters(w.platform.errors[0]));
@@ -279,16 +281,31 @@ private slots:
             QCOMPARE(w->workingCopy(), edits);
     }
 
+    // Unsaved changes stay for the next start (see tst_recovery); without
+    // any, the working copy goes.
+    void theSessionEndingClosesWithoutAsking_data()
+    {
+        QTest::addColumn<bool>("unsaved");
+        QTest::newRow("unsaved changes") << true;
+        QTest::newRow("nothing unsaved") << false;
+    }
     void theSessionEndingClosesWithoutAsking()
     {
-        auto w = edited();
+        QFETCH(bool, unsaved);
+        auto w = unsaved ? edited() : fixture::windowShowing(source_);
+        w->platform.calls.clear();
         const QString work = w->workPath();
+        const QByteArray copy = w->workingCopy();
         TerminationSignals termination;
         connect(&termination, &TerminationSignals::terminationRequested, &w->form, &Form1::closeWithoutAsking);
         QCOMPARE(std::raise(SIGTERM), 0);
         QTRY_VERIFY(!w->form.isVisible());
         QVERIFY(w->platform.calls.isEmpty());
-        QVERIFY(!QFileInfo::exists(work));
+        QCOMPARE(QFileInfo::exists(work), unsaved);
+        w.reset();
+        QCOMPARE(QFileInfo::exists(work), unsaved);
+        if (unsaved)
+            QCOMPARE(fixture::readFile(work), copy);
     }
 
     void theSessionEndingWhileADialogIsOpenCancelsItFirst()
@@ -313,7 +330,7 @@ private slots:
         QVERIFY(dialogSeen);
         QTRY_VERIFY(!w->form.isVisible());
         QCOMPARE(w->platform.calls, QStringList{"colour #060504"}); // cancelled, so nothing rewritten
-        QVERIFY(!QFileInfo::exists(work));
+        QCOMPARE(fixture::readFile(work), edits); // the edits before it stay for the next start
     }
 
     void theRealQuestionsReadInArabicAndAnswerByKey_data()

@@ -15,6 +15,8 @@ using fixture::Bgr;
 using fixture::rgb;
 using fixture::Window;
 
+Q_DECLARE_METATYPE(vantrel::Platform::SaveChoice)
+
 namespace {
 
 // A key press as a keyboard with an Arabic layout sends it: the Arabic
@@ -138,28 +140,113 @@ private slots:
         QVERIFY(!drop(w, {QUrl(QStringLiteral("https://example.org/picture.bmp"))}));
         QVERIFY(w.platform.calls.isEmpty());
         QVERIFY(drop(w, {QUrl::fromLocalFile(picture())}));
+        QTRY_COMPARE(w.state().ColorCount, 2); // once the drop is over
         QVERIFY(w.platform.errors.isEmpty());
-        QCOMPARE(w.state().ColorCount, 2);
         // Named otherwise, a file that is a bitmap inside is one.
         const QString renamed = folder_.write("picture.data", fixture::solid24(2, 2, {9, 9, 9}));
         QVERIFY(drop(w, {QUrl::fromLocalFile(renamed)}));
-        QCOMPARE(w.tableColours(), QList<ColourValue>{rgb({9, 9, 9})});
+        QTRY_COMPARE(w.tableColours(), QList<ColourValue>{rgb({9, 9, 9})});
     }
 
-    void tabGoesThroughTheButtonsThenTheShownSwatches()
+    void aDroppedRelativePathIsMadeAbsolute()
+    {
+        Window w;
+        const QString path = picture();
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(QFileInfo(path).path());
+        const bool accepted = drop(w, {QUrl(QStringLiteral("file:") + kThreeColours)});
+        QDir::setCurrent(before);
+        QVERIFY(accepted);
+        QTRY_COMPARE(w.state().ColorCount, 2);
+        QCOMPARE(w.state().SrcName, path.toStdString());
+    }
+
+    // Another picture opened over unsaved changes, by the button, by
+    // Ctrl+O or by a drop: the question of closing first, Save the default.
+    void openingOverUnsavedChangesAsksFirst_data()
+    {
+        QTest::addColumn<QString>("by");
+        QTest::addColumn<Platform::SaveChoice>("answer");
+        QTest::addColumn<bool>("saveDialogAnswered"); // for Save
+        QTest::addColumn<bool>("opens");
+        for (const char* by : {"button", "Ctrl+O", "drop"}) {
+            QTest::addRow("%s, save", by) << QString(by) << Platform::SaveChoice::Save << true << true;
+            QTest::addRow("%s, save cancelled", by) << QString(by) << Platform::SaveChoice::Save << false << false;
+            QTest::addRow("%s, discard", by) << QString(by) << Platform::SaveChoice::Discard << false << true;
+            QTest::addRow("%s, cancel", by) << QString(by) << Platform::SaveChoice::Cancel << false << false;
+        }
+    }
+    void openingOverUnsavedChangesAsksFirst()
+    {
+        QFETCH(QString, by);
+        QFETCH(Platform::SaveChoice, answer);
+        QFETCH(bool, saveDialogAnswered);
+        QFETCH(bool, opens);
+        const QString first = picture();
+        const QString second = folder_.write("second.bmp", fixture::solid24(2, 2, {9, 9, 9}));
+        const QString saved = folder_.path("saved.bmp");
+        QFile::remove(saved);
+        Window w;
+        w.openGood(first);
+        w.replace(0, rgb({7, 7, 7}));
+        const QByteArray edits = w.workingCopy();
+        w.platform.calls.clear();
+
+        w.platform.answerSaveChanges(answer);
+        if (answer == Platform::SaveChoice::Save)
+            w.platform.answerSave(saveDialogAnswered ? saved : QString());
+        const bool dialog = by != "drop" && opens;
+        if (dialog)
+            w.platform.answerOpen(second);
+        if (by == "button")
+            Window::click(w.form.imgOpen());
+        else if (by == "Ctrl+O")
+            QTest::keyClick(&w.form, Qt::Key_O, Qt::ControlModifier);
+        else
+            QVERIFY(drop(w, {QUrl::fromLocalFile(second)}));
+        QTRY_VERIFY(w.platform.allAnswered());
+
+        const QString question = QStringLiteral("في الصورة %1 تغييرات لم تُحفظ بعد. هل تريد حفظها قبل فتح صورة أخرى؟")
+                                     .arg(QChar(0x2066) + first + QChar(0x2069));
+        QCOMPARE(w.platform.calls.first(), "savechanges " + question);
+        QVERIFY(w.platform.errors.isEmpty());
+        QCOMPARE(w.platform.calls.contains("open"), dialog);
+        QCOMPARE(QFileInfo::exists(saved), saveDialogAnswered);
+        if (saveDialogAnswered)
+            QCOMPARE(fixture::readFile(saved), edits);
+        QCOMPARE(w.state().SrcName, (opens ? second : first).toStdString());
+        if (!opens) {
+            QCOMPARE(w.workingCopy(), edits);
+            QVERIFY(w.form.document().hasUnsavedChanges());
+        }
+    }
+
+    void openingWithoutUnsavedChangesAsksNothing()
+    {
+        Window w;
+        w.openGood(picture());
+        w.platform.calls.clear();
+        const QString second = folder_.write("second.bmp", fixture::solid24(2, 2, {9, 9, 9}));
+        w.openGood(second);
+        QVERIFY(drop(w, {QUrl::fromLocalFile(picture())}));
+        QTRY_COMPARE(w.state().SrcName, picture().toStdString());
+        QCOMPARE(w.platform.calls, QStringList{"open"});
+    }
+
+    void tabGoesThroughTheButtonsThenTheGridThenThePicture()
     {
         Window w;
         w.openGood(picture());
         w.replace(0, rgb({7, 7, 7})); // something to undo: the undo button takes the focus too
         w.form.imgOpen()->setFocus(Qt::TabFocusReason);
         QList<QWidget*> reached{QApplication::focusWidget()};
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 7; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             reached << QApplication::focusWidget();
         }
+        // The grid is one stop (the arrow keys move within it).
         QCOMPARE(reached, (QList<QWidget*>{w.form.imgOpen(), w.form.imgSave(), w.form.imgRe(), w.form.imgEnd(),
-                                           w.form.imgUndo(), w.form.swatch(0), w.form.swatch(1), w.form.image1(),
-                                           w.form.imgOpen()}));
+                                           w.form.imgUndo(), w.form.swatch(0), w.form.image1(), w.form.imgOpen()}));
     }
 
     void enterAndSpaceActivateButtonsAndSwatches()
@@ -193,11 +280,39 @@ private slots:
         swatch->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(swatch->hasFocus());
         const QImage marked = swatch->grab().toImage();
-        // A black ring outside a white one: two pixels, one of them unlike
-        // the swatch's colour whatever it is.
-        QCOMPARE(QColor(marked.pixel(0, 0)), QColor(Qt::black));
-        QCOMPARE(QColor(marked.pixel(1, 1)), QColor(Qt::white));
+        // A black ring outside a white one, two pixels each: two pixels
+        // unlike the swatch's colour whatever it is.
+        for (int i : {0, 1})
+            QCOMPARE(QColor(marked.pixel(i, i)), QColor(Qt::black));
+        for (int i : {2, 3})
+            QCOMPARE(QColor(marked.pixel(i, i)), QColor(Qt::white));
         QCOMPARE(QColor(marked.pixel(marked.width() / 2, marked.height() / 2)), QColor(colour.r, colour.g, colour.b));
+    }
+
+    // On a button the mark lies over the white around its art and over the
+    // art's rim: the black ring shows on the white, the white one on the rim.
+    void theFocusMarkOnAButtonIsTwoPixelsOnWhiteAndOnTheArt()
+    {
+        Window w;
+        ImageButton* open = w.form.imgOpen();
+        w.form.imgEnd()->setFocus(Qt::TabFocusReason);
+        const QImage plain = open->grab().toImage();
+        open->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(open->hasFocus());
+        const QImage marked = open->grab().toImage();
+        const int middle = marked.height() / 2, centre = marked.width() / 2;
+        for (const QPoint edge : {QPoint(0, middle), QPoint(marked.width() - 1, middle), QPoint(centre, 0),
+                                  QPoint(centre, marked.height() - 1)}) {
+            const QPoint inward((edge.x() == 0) - (edge.x() == marked.width() - 1),
+                                (edge.y() == 0) - (edge.y() == marked.height() - 1));
+            int changed = 0;
+            for (int i = 0; i < 4; ++i) {
+                const QPoint at = edge + i * inward;
+                changed += marked.pixel(at) != plain.pixel(at);
+                QCOMPARE(QColor(marked.pixel(at)), QColor(i < 2 ? Qt::black : Qt::white));
+            }
+            QVERIFY2(changed >= 2, qPrintable(QStringLiteral("at %1,%2").arg(edge.x()).arg(edge.y())));
+        }
     }
 
     void theShortcutsActByTheKeysPosition_data()

@@ -23,6 +23,8 @@ const QString kExitQuestion = QStringLiteral("yesno ?هل تريد بالتأك�
 class MainWindowTest : public QObject {
     Q_OBJECT
 
+    fixture::Folder folder_;
+
 private slots:
     void controlsSitWhereTheLayoutPutsThem_data()
     {
@@ -186,17 +188,39 @@ private slots:
         QCOMPARE(w.form.layoutDirection(), Qt::LeftToRight);
     }
 
+    // Save and Invert have nothing to work on until a picture is open.
+    void saveAndInvertAreGreyedWhileNothingIsOpen()
+    {
+        Window w;
+        for (const auto& [button, picture] : {std::pair{w.form.imgSave(), "save"}, std::pair{w.form.imgRe(), "invert"}}) {
+            QVERIFY(!button->isEnabled());
+            const QImage greyed = QPixmap(QStringLiteral(":/%1_disabled.bmp").arg(picture)).toImage();
+            QVERIFY(!greyed.isNull());
+            QCOMPARE(button->member(0)->pixmap().toImage(), greyed);
+            Window::click(button);
+            QTest::keyClick(button, Qt::Key_Space);
+        }
+        QVERIFY(w.platform.calls.isEmpty());
+
+        // A failed Open leaves them greyed; a good one enables them.
+        w.open(folder_.write("bad.bmp", "not a picture"));
+        QCOMPARE(w.platform.errors.size(), 1);
+        QVERIFY(!w.form.imgSave()->isEnabled() && !w.form.imgRe()->isEnabled());
+        w.platform.errors.clear();
+        w.openGood(folder_.write("one.bmp", fixture::solid24(2, 2, {1, 2, 3})));
+        for (const auto& [button, picture] : {std::pair{w.form.imgSave(), "save"}, std::pair{w.form.imgRe(), "invert"}}) {
+            QVERIFY(button->isEnabled());
+            QCOMPARE(button->member(0)->pixmap().toImage(), QPixmap(QStringLiteral(":/%1.bmp").arg(picture)).toImage());
+        }
+    }
+
     void imageButtonsRunTheirCommandOnRelease_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("calls");
-        // With nothing open, Save says so without asking, and Exit asks
-        // only whether to quit.
+        // With nothing open, Exit asks only whether to quit.
         QTest::newRow("ImgOpen") << "ImgOpen" << QStringList{"open"};
-        QTest::newRow("ImgSave") << "ImgSave"
-                                 << QStringList{QStringLiteral("error لا توجد صورة لحفظها. افتح صورة أولاً.")};
         QTest::newRow("ImgEnd") << "ImgEnd" << QStringList{kExitQuestion};
-        QTest::newRow("ImgRe") << "ImgRe" << QStringList{};
     }
     void imageButtonsRunTheirCommandOnRelease()
     {
@@ -225,6 +249,8 @@ private slots:
     void aReleaseOutsideThePairRunsNothing()
     {
         Window w;
+        w.openGood(folder_.write("one.bmp", fixture::solid24(2, 2, {1, 2, 3})));
+        w.platform.calls.clear();
         for (ImageButton* pair : {w.form.imgOpen(), w.form.imgSave(), w.form.imgRe(), w.form.imgEnd()}) {
             QTest::mousePress(pair, Qt::RightButton, {}, pair->member(0)->geometry().center());
             QVERIFY(pair->member(1)->isVisible());

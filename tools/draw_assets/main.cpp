@@ -41,8 +41,8 @@ struct Button {
 
 const Button kButtons[] = {
     {"open", QStringLiteral("فتح"), {107, 58}, {97, 55}, false},
-    {"save", QStringLiteral("حفظ"), {107, 54}, {95, 50}, false},
-    {"invert", QStringLiteral("عكس الألوان"), {104, 57}, {98, 54}, false},
+    {"save", QStringLiteral("حفظ"), {107, 54}, {95, 50}, true},
+    {"invert", QStringLiteral("عكس الألوان"), {104, 57}, {98, 54}, true},
     {"exit", QStringLiteral("خروج"), {107, 56}, {97, 50}, false},
     {"undo", QStringLiteral("تراجع"), {107, 56}, {97, 50}, true},
     {"redo", QStringLiteral("إعادة"), {107, 56}, {97, 50}, true},

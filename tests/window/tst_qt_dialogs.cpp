@@ -1,0 +1,223 @@
+// Qt's own dialogs as the platform shows them, in Arabic: no underlined
+// mnemonic in any of their texts (it breaks the joining of the letters),
+// every button wide enough for its word and none of it cut off, and the
+// file dialogs' filter reading as a name followed by its patterns.
+
+#include "../support/BitmapFixture.h"
+
+#include "Messages.h"
+#include "QtPlatform.h"
+#include "QtTranslations.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QTextLayout>
+#include <QTimer>
+#include <QtTest>
+
+using namespace vantrel;
+
+namespace {
+
+bool hasArabicLetters(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; });
+}
+
+// Whether the button's text lies clear of its left and right edges: ink
+// (dark pixels) in the few columns inside the frame means a word pushed
+// against an edge, where the frame cuts it.
+bool clearOfTheEdges(QPushButton* button)
+{
+    const QImage face = button->grab().toImage();
+    const qreal scale = face.devicePixelRatio();
+    const int inset = qRound(2 * scale), strip = qRound(3 * scale);
+    for (int y = inset + strip; y < face.height() - inset - strip; ++y) {
+        for (int i = 0; i < strip; ++i) {
+            if (qGray(face.pixel(inset + i, y)) < 100 || qGray(face.pixel(face.width() - 1 - inset - i, y)) < 100)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Everything the user reads in `dialog`: Arabic, no mnemonic, no button
+// too narrow or cut.
+QStringList faultsOf(QWidget* dialog)
+{
+    QStringList faults;
+    QStringList texts;
+    for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+        if (button->isVisible())
+            texts << button->text();
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->isVisible())
+            texts << label->text();
+    for (const QString& text : texts)
+        if (text.contains(QLatin1Char('&')))
+            faults << "a mnemonic in " + text;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (!button->isVisible() || button->text().isEmpty())
+            continue;
+        // The desktop's theme gives the dialogs' buttons icons, which the
+        // offscreen platform does not: one as they have there.
+        if (button->icon().isNull())
+            button->setIcon(button->style()->standardIcon(QStyle::SP_DialogCancelButton));
+        if (!hasArabicLetters(button->text()))
+            faults << "not Arabic: " + button->text();
+        if (button->width() < button->sizeHint().width())
+            faults << "too narrow: " + button->text();
+        if (!clearOfTheEdges(button))
+            faults << "cut at an edge: " + button->text();
+    }
+    return faults;
+}
+
+// Runs `inspect` on the modal dialog of type Dialog once it shows, then
+// closes it (and whatever else is open).
+template <typename Dialog, typename Inspect>
+void whenShown(Inspect inspect)
+{
+    QTimer::singleShot(0, [inspect] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<Dialog*>(modal))
+            inspect(dialog);
+        else
+            QTest::qFail("the dialog expected did not open", __FILE__, __LINE__);
+        if (QWidget* still = QApplication::activeModalWidget())
+            still->close();
+    });
+}
+
+} // namespace
+
+class QtDialogsTest : public QObject {
+    Q_OBJECT
+
+    fixture::Folder folder_;
+    QWidget parent_;
+    QtPlatform platform_;
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(installQtArabic());
+        QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
+        parent_.show();
+        platform_.setDialogParent(&parent_);
+    }
+
+    void withoutMnemonicsAMarkedLetterStaysAndADoubledAmpersandIsOne()
+    {
+        QCOMPARE(withoutMnemonics(QStringLiteral("&Open")), QStringLiteral("Open"));
+        QCOMPARE(withoutMnemonics(QStringLiteral("اسم المل&فّ:")), QStringLiteral("اسم الملفّ:"));
+        QCOMPARE(withoutMnemonics(QStringLiteral("Save && Close")), QStringLiteral("Save & Close"));
+        QCOMPARE(withoutMnemonics(QStringLiteral("trailing&")), QStringLiteral("trailing&"));
+    }
+
+    void theOpenDialogReadsInArabicAndItsFilterAsAName()
+    {
+        QStringList faults;
+        QString filter;
+        QFont comboFont;
+        whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            faults = faultsOf(dialog);
+            const QComboBox* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            filter = types->currentText();
+            comboFont = types->font();
+        });
+        platform_.askOpenFileName(messages::bitmapFilter(), folder_.path({}));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        QCOMPARE(filter, messages::bitmapFilter());
+
+        // Laid out right to left, the name stands on the right and the
+        // patterns on its left in their own order: each character's place
+        // from the parenthesis on lies to the right of the one before.
+        QTextLayout layout(filter, comboFont);
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        const int open = int(filter.indexOf(QLatin1Char('(')));
+        QVERIFY(open > 0);
+        const qreal nameStarts = line.cursorToX(0);
+        for (int i = open + 1; i <= filter.size(); ++i) {
+            QVERIFY2(line.cursorToX(i) > line.cursorToX(i - 1) || i == open + 1, qPrintable(QString::number(i)));
+            QVERIFY(line.cursorToX(i) < nameStarts);
+        }
+    }
+
+    void theFilterMatchesBitmapsNamedInEitherCase()
+    {
+        const QString folder = folder_.path(QStringLiteral("either"));
+        QDir().mkpath(folder);
+        for (const char* name : {"small.bmp", "LARGE.BMP", "old.dib", "notes.txt"})
+            fixture::writeFile(folder + '/' + name, "x");
+        QStringList listed;
+        whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            const QListView* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            const QAbstractItemModel* shown = view->model();
+            // The folder is read in the background.
+            QTRY_COMPARE(shown->rowCount(view->rootIndex()), 3);
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < shown->rowCount(root); ++row)
+                listed << shown->index(row, 0, root).data().toString();
+        });
+        platform_.askOpenFileName(messages::bitmapFilter(), folder);
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"LARGE.BMP", "old.dib", "small.bmp"}));
+    }
+
+    // The save dialog, and the question it asks before writing over a file.
+    void theSaveDialogAndItsOverwriteQuestionReadInArabic()
+    {
+        const QString existing = folder_.path(QStringLiteral("there.bmp"));
+        fixture::writeFile(existing, "x");
+        QStringList faults, questionFaults;
+        bool asked = false;
+        whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            faults = faultsOf(dialog);
+            QTimer::singleShot(0, [&] {
+                if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    asked = true;
+                    questionFaults = faultsOf(question);
+                    question->reject();
+                }
+            });
+            dialog->selectFile(existing);
+            QMetaObject::invokeMethod(dialog, "accept"); // asks, answered No: the dialog stays
+        });
+        platform_.askSaveFileName(messages::bitmapFilter(), existing);
+        QVERIFY(asked);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        QVERIFY2(questionFaults.isEmpty(), qPrintable(questionFaults.join('\n')));
+    }
+
+    void theColourDialogAndTheMessageBoxesReadInArabic()
+    {
+        QStringList faults;
+        whenShown<QColorDialog>([&](QColorDialog* dialog) { faults = faultsOf(dialog); });
+        platform_.chooseColour(0x123456);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        whenShown<QMessageBox>([&](QMessageBox* box) { faults = faultsOf(box); });
+        platform_.askSaveChanges(messages::closeQuestion(QStringLiteral("/tmp/a.bmp")));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        whenShown<QMessageBox>([&](QMessageBox* box) { faults = faultsOf(box); });
+        platform_.askYesNo(messages::exitQuestion(), Platform::Icon::Question);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+};
+
+QTEST_MAIN(QtDialogsTest)
+#include "tst_qt_dialogs.moc"
