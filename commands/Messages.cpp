@@ -6,12 +6,104 @@
 #include <QHash>
 #include <QLocale>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 
 namespace vantrel::messages {
 
 namespace {
+
+std::atomic<Language> currentLanguage{Language::Arabic};
+bool english() { return currentLanguage.load(std::memory_order_relaxed) == Language::English; }
+
+QString inEnglish(const QString& sentence, const QString& path, const QString& why)
+{
+    QString text = sentence + QLatin1Char(' ') + QDir::toNativeSeparators(path);
+    if (!why.isEmpty())
+        text += QStringLiteral(": ") + why;
+    return text;
+}
+
+QString megabytesInEnglish(std::int64_t bytes)
+{
+    constexpr double kMiB = 1024.0 * 1024.0;
+    return QStringLiteral("%1 MiB").arg(double(bytes) / kMiB, 0, 'f', 1);
+}
+
+QString causeInEnglish(int osError)
+{
+    switch (osError) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("there is not enough room on the disk.");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("you have no permission to reach this file.");
+    case EROFS:
+        return QStringLiteral("the disk is read-only.");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("no such file or folder.");
+    case EFBIG:
+        return QStringLiteral("the file is larger than the system allows.");
+    case EISDIR:
+        return QStringLiteral("this is a folder, not a file.");
+    case EINVAL:
+        return QStringLiteral("this is not a regular file.");
+    case ELOOP:
+        return QStringLiteral("the path is a symbolic link, which is not followed here.");
+    case EIO:
+        return QStringLiteral("the disk failed to read or write.");
+    case 0:
+        return QStringLiteral("an unknown error happened.");
+    default:
+        return QStringLiteral("the system refused (error number %1).").arg(osError);
+    }
+}
+
+QString whatIsWrongInEnglish(const BitmapError& error)
+{
+    using Reason = BitmapError::Reason;
+    switch (error.reason()) {
+    case Reason::CannotOpen:
+    case Reason::WriteFailed:
+        return causeInEnglish(error.osError());
+    case Reason::CutShort:
+        return QStringLiteral("the file is cut short: it ends before the picture it declares.");
+    case Reason::NotABitmap:
+        return QStringLiteral("this file is not a bitmap.");
+    case Reason::BadHeaderSize:
+        return QStringLiteral("its header has a size no version of the bitmap format knows; the file is damaged.");
+    case Reason::BadSize:
+        return QStringLiteral("its width or height is zero or negative, so it has no pixels.");
+    case Reason::WidthOverflow:
+        return QStringLiteral("the picture is wider than can be handled.");
+    case Reason::TooLarge:
+        return QStringLiteral("the picture is larger than a bitmap file can hold: its 24-bit copy needs %1, the limit is 4 GiB.")
+            .arg(megabytesInEnglish(error.bytesNeeded()));
+    case Reason::BadBitCount:
+        return QStringLiteral("its bits per pixel do not fit its compression; the file is damaged.");
+    case Reason::BadCompression:
+        return QStringLiteral("its compression is unknown.");
+    case Reason::BadBitFields:
+        return QStringLiteral("its colour masks are not valid; the file is damaged.");
+    case Reason::BadPixelOffset:
+        return QStringLiteral("its pixel data is said to start inside the header or past the end of the file.");
+    case Reason::PixelOffsetInPalette:
+        return QStringLiteral("its pixel data is said to start inside its palette, which then ends too soon; the file is damaged.");
+    case Reason::BadPaletteIndex:
+        return QStringLiteral("a pixel refers to a colour its palette lacks; the file is damaged.");
+    case Reason::CorruptPixels:
+        return QStringLiteral("its compressed pixel data is damaged.");
+    case Reason::CompressedTopDown:
+        return QStringLiteral("it is compressed and stored top-down, which the bitmap format does not allow; the file is damaged.");
+    case Reason::NoRoom:
+        return QStringLiteral("there is no room for the picture's working copy: it needs %1.")
+            .arg(megabytesInEnglish(error.bytesNeeded()));
+    }
+    return causeInEnglish(error.osError());
+}
 
 constexpr QChar kLeftToRightIsolate(0x2066);
 constexpr QChar kPopDirectionalIsolate(0x2069);
@@ -78,6 +170,10 @@ QString whatIsWrong(const BitmapError& error)
 
 } // namespace
 
+void setLanguage(Language language) { currentLanguage.store(language, std::memory_order_relaxed); }
+
+Language language() { return currentLanguage.load(std::memory_order_relaxed); }
+
 QString isolated(const QString& path)
 {
     return kLeftToRightIsolate + QDir::toNativeSeparators(path) + kPopDirectionalIsolate;
@@ -121,12 +217,19 @@ QString bitmapError(const BitmapError& error)
     const QString path = fileName(error.path());
     const bool writing = error.reason() == BitmapError::Reason::WriteFailed
         || error.reason() == BitmapError::Reason::NoRoom;
+    if (english())
+        return inEnglish(writing ? QStringLiteral("Cannot write the file") : QStringLiteral("Cannot open the picture"),
+                         path, whatIsWrongInEnglish(error));
     const QString sentence = writing ? QStringLiteral("تعذّرت الكتابة في الملف") : QStringLiteral("تعذّر فتح الصورة");
     return aboutFile(sentence, path, whatIsWrong(error));
 }
 
 QString cannotDecode(const QString& path, bool notAPicture)
 {
+    if (english())
+        return inEnglish(QStringLiteral("Cannot open the picture"), path,
+                         notAPicture ? QStringLiteral("this file is not a picture the program knows.")
+                                     : QStringLiteral("the picture data in this file is damaged."));
     return aboutFile(QStringLiteral("تعذّر فتح الصورة"), path,
                      notAPicture ? QStringLiteral("هذا الملف ليس صورة يعرفها البرنامج.")
                                  : QStringLiteral("بيانات الصورة في هذا الملف تالفة."));
@@ -134,16 +237,24 @@ QString cannotDecode(const QString& path, bool notAPicture)
 
 QString cannotWrite(const QString& path, int osError)
 {
+    if (english())
+        return inEnglish(QStringLiteral("Cannot save the picture in the file"), path, causeInEnglish(osError));
     return aboutFile(QStringLiteral("تعذّر حفظ الصورة في الملف"), path, cause(osError));
 }
 
 QString workingFolderRefused(const QString& where, const QString& why)
 {
+    if (english())
+        return inEnglish(QStringLiteral("Cannot make the temporary working folder in"), where, why);
     return aboutFile(QStringLiteral("تعذّر إنشاء مجلد العمل المؤقت في"), where, why);
 }
 
 QString workingFolderReplaced(const QString& where)
 {
+    if (english())
+        return inEnglish(QStringLiteral("Another program changed the temporary working folder, so a new one was made; "
+                                        "nothing was written in the old one:"),
+                         where, QString());
     return aboutFile(QStringLiteral("غيّر برنامج آخر مجلد العمل المؤقت، فأُنشئ مجلد جديد بدلاً منه؛ لم يُكتب شيء في المجلد القديم"),
                      where, QStringLiteral("افتح الصورة مرة أخرى للمتابعة."));
 }
@@ -162,12 +273,24 @@ QString cannotRecover(const QString& folder)
 
 QString noPictureToSave() { return QStringLiteral("لا توجد صورة لحفظها. افتح صورة أولاً."); }
 
-QString outOfMemory() { return QStringLiteral("الذاكرة لا تكفي لإتمام هذا الأمر."); }
+QString outOfMemory()
+{
+    if (english())
+        return QStringLiteral("There is not enough memory to finish this.");
+    return QStringLiteral("الذاكرة لا تكفي لإتمام هذا الأمر.");
+}
 
-QString unexpected(const QString& what) { return QStringLiteral("تعذّر إتمام هذا الأمر:\n") + what; }
+QString unexpected(const QString& what)
+{
+    if (english())
+        return QStringLiteral("Cannot finish this: ") + what;
+    return QStringLiteral("تعذّر إتمام هذا الأمر:\n") + what;
+}
 
 QString cause(int osError)
 {
+    if (english())
+        return causeInEnglish(osError);
     switch (osError) {
     case ENOSPC:
     case EDQUOT:
@@ -292,4 +415,141 @@ QString replacementName(ColourValue from, ColourValue to)
 
 QString inversionName() { return QStringLiteral("عكس الألوان"); }
 
+QString colourMappingName(int colours)
+{
+    return QStringLiteral("استبدال %1 ألوان معاً").arg(QLocale().toString(colours));
+}
+
 } // namespace vantrel::messages
+
+namespace vantrel::messages::batch {
+
+namespace {
+
+QString pick(const char* arabic, const char* english)
+{
+    return QString::fromUtf8(messages::language() == Language::English ? english : arabic);
+}
+
+} // namespace
+
+QString usage()
+{
+    return pick("الاستعمال: vantrel-batch [خيارات] ملف...", "Usage: vantrel-batch [options] FILE...");
+}
+
+QString help()
+{
+    return usage() + QLatin1Char('\n')
+        + pick("يغيّر ألوان الصور النقطية (bitmap) بلا نافذة، صورة أو مئات الصور في أمر واحد.\n"
+               "\n"
+               "  -r, --replace FROM=TO   يستبدل باللون FROM اللون TO (#RRGGBB=#RRGGBB)؛ يُكرَّر،\n"
+               "                          وتُطبَّق الاستبدالات كلها معاً في مرور واحد\n"
+               "  -i, --invert            عكس الألوان كما في النافذة، بعد الاستبدالات\n"
+               "  -l, --list              يطبع ألوان الصورة بترتيب ظهورها مع عدد بكسلات كل لون\n"
+               "  -c, --count             يطبع عدد ألوان الصورة المختلفة\n"
+               "  -o, --output FILE       ملف الناتج، لصورة واحدة\n"
+               "  -d, --output-dir DIR    مجلد النواتج، لصور كثيرة (بأسمائها نفسها)\n"
+               "      --in-place          يكتب فوق الملفات الأصلية\n"
+               "  -j, --jobs N            عدد الملفات التي يُعمل عليها معاً (افتراضياً: عدد المعالجات)\n"
+               "  -n, --dry-run           يقول ما سيُكتب ولا يكتب شيئاً\n"
+               "  -h, --help              هذه المساعدة\n"
+               "  -V, --version           رقم الإصدار\n"
+               "\n"
+               "يصف --list و--count الصورة بعد الاستبدالات والعكس.\n"
+               "حالة الخروج: 0 عند إتمام كل الملفات، 1 إن تعذّر ملف، 2 لخطأ في الأمر، 130 عند المقاطعة.",
+               "Recolours bitmap (BMP) pictures without a window, one or hundreds in one command.\n"
+               "\n"
+               "  -r, --replace FROM=TO   replace the colour FROM by TO (#RRGGBB=#RRGGBB); repeat it:\n"
+               "                          all replacements are applied together, in one pass\n"
+               "  -i, --invert            the window's Invert, applied after the replacements\n"
+               "  -l, --list              print the picture's colours in first-met order with their pixel counts\n"
+               "  -c, --count             print the number of distinct colours\n"
+               "  -o, --output FILE       where to write, for one input\n"
+               "  -d, --output-dir DIR    where to write, for many inputs (same file names)\n"
+               "      --in-place          write over the input files\n"
+               "  -j, --jobs N            files worked on at once (default: the number of cores)\n"
+               "  -n, --dry-run           say what would be written, write nothing\n"
+               "  -h, --help              show this help\n"
+               "  -V, --version           show the version\n"
+               "\n"
+               "--list and --count tell of the picture after the replacements and the invert.\n"
+               "Exit status: 0 when every file was done, 1 when a file failed, 2 for a usage error, 130 when interrupted.");
+}
+
+QString version() { return QStringLiteral("vantrel-batch 1.0"); }
+
+QString seeHelp() { return pick("للمساعدة: vantrel-batch --help", "Try: vantrel-batch --help"); }
+
+QString unknownOption(const QString& option) { return pick("خيار غير معروف: %1", "unknown option: %1").arg(option); }
+
+QString missingValue(const QString& option) { return pick("الخيار %1 يحتاج إلى قيمة", "the option %1 needs a value").arg(option); }
+
+QString badMapping(const QString& text)
+{
+    return pick("استبدال غير صالح: %1 (الصيغة ‎#RRGGBB=#RRGGBB)", "not a replacement: %1 (write #RRGGBB=#RRGGBB)")
+        .arg(text);
+}
+
+QString mappedTwice(ColourValue from)
+{
+    return pick("اللون %1 مستبدَل مرتين", "the colour %1 is replaced twice").arg(hexOf(from));
+}
+
+QString badJobs(const QString& text)
+{
+    return pick("عدد الأعمال غير صالح: %1", "not a number of jobs: %1").arg(text);
+}
+
+QString noFiles() { return pick("لم يُذكر أي ملف", "no file given"); }
+
+QString nothingToDo()
+{
+    return pick("لا عمل: اختر -r أو -i أو --list أو --count", "nothing to do: give -r, -i, --list or --count");
+}
+
+QString outputForOneInput() { return pick("-o لملف واحد؛ استعمل -d لملفات كثيرة", "-o is for one input; use -d for many"); }
+
+QString outputAndFolder() { return pick("اختر -o أو -d، لا كليهما", "give -o or -d, not both"); }
+
+QString inPlaceAndOutput() { return pick("--in-place لا يجتمع مع -o أو -d", "--in-place goes with neither -o nor -d"); }
+
+QString noTarget() { return pick("أين يُكتب الناتج؟ اختر -o أو -d أو --in-place", "where to write? give -o, -d or --in-place"); }
+
+QString writeWithoutOperation()
+{
+    return pick("لا شيء يُكتب بلا -r أو -i", "nothing is written without -r or -i");
+}
+
+QString notAFolder(const QString& path) { return pick("ليس مجلداً: %1", "not a folder: %1").arg(path); }
+
+QString outputIsInput(const QString& path)
+{
+    return pick("الناتج هو الملف الأصلي نفسه: %1 (استعمل --in-place للكتابة فوقه)",
+                "the output is an input: %1 (give --in-place to write over it)")
+        .arg(path);
+}
+
+QString twoInputsOneTarget(const QString& target)
+{
+    return pick("ملفان يُكتبان في الناتج نفسه: %1", "two inputs would be written to %1").arg(target);
+}
+
+QString wouldWrite(const QString& source, const QString& target, std::int64_t pixels)
+{
+    return pick("سيُكتب %2 من %1 (%3 بكسل يُستبدل)", "would write %2 from %1 (%3 pixels replaced)")
+        .arg(source, target)
+        .arg(pixels);
+}
+
+QString interrupted() { return pick("قوطع العمل؛ بقيت الملفات التي لم تكتمل كما كانت", "interrupted; files not finished were left as they were"); }
+
+QString progress(std::int64_t done, std::int64_t all, double mibPerSecond)
+{
+    return pick("%1 من %2 ملف، %3 ميغابايت/ث", "%1 of %2 files, %3 MiB/s")
+        .arg(done)
+        .arg(all)
+        .arg(mibPerSecond, 0, 'f', 1);
+}
+
+} // namespace vantrel::messages::batch

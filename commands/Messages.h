@@ -11,10 +11,19 @@ namespace vantrel {
 
 class BitmapError;
 
-// Every text the program shows, in Arabic. A file name inside a sentence
+// Every text the program shows, in Arabic; the texts a front end without a
+// window can show are in English too, for a user whose locale is not
+// Arabic (see setLanguage). A file name inside a sentence
 // is wrapped in left-to-right isolate marks, so that a path reads in its
 // own order inside the right-to-left sentence; the marks show nothing.
 namespace messages {
+
+// The language of the texts: Arabic unless a front end chooses English at
+// its start, before any other thread runs. The window's own texts stay
+// Arabic.
+enum class Language { Arabic, English };
+void setLanguage(Language language);
+Language language();
 
 QString isolated(const QString& path);
 
@@ -52,6 +61,7 @@ QString cause(int osError);
 // The edits, by what they do.
 QString replacementName(ColourValue from, ColourValue to);
 QString inversionName();
+QString colourMappingName(int colours);
 
 // The command line's help.
 QString programDescription();
@@ -75,6 +85,33 @@ QString colourSummary(std::int64_t distinct, int listed, int shown);
 QString pictureStatus(const QString& name, int width, int height, bool unsaved);
 QString zoomStatus(double factor);
 QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels);
+
+// The command-line tool's texts, in the language chosen.
+namespace batch {
+QString usage();
+QString help();
+QString version();
+QString seeHelp();
+QString unknownOption(const QString& option);
+QString missingValue(const QString& option);
+QString badMapping(const QString& text);
+QString mappedTwice(ColourValue from);
+QString badJobs(const QString& text);
+QString noFiles();
+QString nothingToDo();
+QString outputForOneInput();
+QString outputAndFolder();
+QString inPlaceAndOutput();
+QString noTarget();
+QString writeWithoutOperation();
+QString notAFolder(const QString& path);
+QString outputIsInput(const QString& path);
+QString twoInputsOneTarget(const QString& target);
+QString wouldWrite(const QString& source, const QString& target, std::int64_t pixels);
+QString interrupted();
+// The progress line: files done of all, and the speed.
+QString progress(std::int64_t done, std::int64_t all, double mibPerSecond);
+} // namespace batch
 
 } // namespace messages
 

@@ -2,7 +2,8 @@
 # Installs a build into a scratch DESTDIR with the prefix /usr, checks that
 # exactly the expected files land where the desktop looks for them (each
 # theme icon of the size its folder says), and validates the installed
-# desktop entry and AppStream metainfo. Any error or warning from the
+# desktop entry and AppStream metainfo, and that the command-line tool runs
+# with no display. Any error or warning from the
 # validators fails the test.
 #   install_and_validate.sh BUILD_DIR [CMAKE]
 set -euo pipefail
@@ -35,9 +36,11 @@ id=org.vantrel.Vantrel
 theme=usr/share/icons/hicolor
 expected="$(sort <<END
 usr/bin/vantrel
+usr/bin/vantrel-batch
 usr/share/applications/$id.desktop
 usr/share/metainfo/$id.metainfo.xml
 usr/share/man/man1/vantrel.1
+usr/share/man/man1/vantrel-batch.1
 $theme/16x16/apps/$id.png
 $theme/32x32/apps/$id.png
 $theme/48x48/apps/$id.png
@@ -54,6 +57,18 @@ if [ "$installed" != "$expected" ]; then
 fi
 
 [ -x "$dest/usr/bin/vantrel" ] || fail "usr/bin/vantrel is not executable"
+
+# The installed tool runs with no display at all.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$dest/usr/bin/vantrel-batch" --version | grep -q '^vantrel-batch ' \
+    || fail "the installed vantrel-batch does not run without a display"
+
+# The manual pages read without a warning.
+for page in vantrel vantrel-batch; do
+    if command -v man >/dev/null; then
+        warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$dest/usr/share/man/man1/$page.1" 2>&1 >/dev/null)" || true
+        [ -z "$warnings" ] || fail "$page.1: $warnings"
+    fi
+done
 
 # A PNG's width and height are the 32-bit big-endian numbers at bytes
 # 16 and 20 (in its IHDR chunk, right after the 8-byte signature).

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ColourMap.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace vantrel {
+
+// What the command line asks for.
+struct BatchOptions {
+    ColourMap map;          // -r, all applied together
+    bool invert = false;    // -i, after the map
+    bool list = false;      // -l
+    bool count = false;     // -c
+    QString output;         // -o
+    QString outputFolder;   // -d
+    bool inPlace = false;   // --in-place
+    int jobs = 0;           // -j; 0: the number of cores
+    bool dryRun = false;    // -n
+    bool help = false;      // -h
+    bool version = false;   // -V
+    QStringList files;
+
+    // Whether a picture is written (or, with --dry-run, would be).
+    bool writes() const { return !map.empty() || invert; }
+};
+
+// Reads the arguments after the program's name: short options may be
+// bundled (-il) and take their value joined or next (-rX, -r X), long ones
+// joined by '=' or next; "--" ends the options. Throws UsageError.
+BatchOptions parseOptions(const QStringList& arguments);
+
+// One file's work: where it is read from and, when the picture is written,
+// where to.
+struct BatchJob {
+    QString source;
+    QString target; // empty when nothing is written
+};
+
+// The jobs of the options, after the checks that need the file system:
+// the output folder is a folder, no output is an input unless --in-place,
+// no two inputs go to one output. Throws UsageError.
+std::vector<BatchJob> jobsOf(const BatchOptions& options);
+
+} // namespace vantrel

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ColourCensus.h"
+#include "ColourMap.h"
+#include "Document.h"
+#include "WorkingFiles.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace vantrel {
+
+// One job's picture: the seam between the tool and the editing road. A
+// document with no observer, its working copy in a private working folder
+// of the job's own: the user's file opened with the window's reader, the
+// edits applied as the window applies them, saved as the window saves.
+// The user's file is only read. Failures are UserError with the message
+// for the user.
+class BatchPicture {
+public:
+    BatchPicture();
+    ~BatchPicture();
+    BatchPicture(const BatchPicture&) = delete;
+    BatchPicture& operator=(const BatchPicture&) = delete;
+
+    void open(const QString& source);
+    // The bytes of the open picture's working copy.
+    std::int64_t bytes() const;
+    // How many pixels the map rewrote.
+    std::int64_t apply(const ColourMap& map);
+    void invert();
+    // Counts the picture's colours into `census`.
+    void takeCensus(ColourCensus& census);
+    // The number of distinct colours, as the document keeps it.
+    std::int64_t distinctColours() const;
+    // Written beside `target`, synced, then renamed over it.
+    void save(const QString& target);
+    // Lets the picture go, its working copy removed, so that a job holds
+    // one at a time.
+    void close() noexcept;
+
+private:
+    WorkingFiles files_;
+    Document document_;
+};
+
+} // namespace vantrel

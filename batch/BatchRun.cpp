@@ -1,0 +1,248 @@
+#include "BatchRun.h"
+
+#include "BatchPicture.h"
+#include "Interruption.h"
+#include "Messages.h"
+#include "TerminalProgress.h"
+#include "UserError.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+namespace vantrel {
+
+namespace {
+
+namespace texts = messages::batch;
+
+// Hands stdout to one file at a time, in the order of the files: a job
+// whose file is not next waits, holding only its own picture, for those
+// before it, each of which some other job is working on.
+class OrderedOutput {
+public:
+    explicit OrderedOutput(std::size_t files) : finished_(files, false) {}
+
+    // Runs print() once every file before `file` is finished, then marks
+    // `file` finished.
+    template <typename Print>
+    void finish(std::size_t file, TerminalProgress& progress, Print&& print)
+    {
+        std::unique_lock lock(mutex_);
+        turn_.wait(lock, [&] { return next_ == file; });
+        progress.writing(print);
+        markLocked(file);
+    }
+    // Marks `file` finished, with nothing to print.
+    void finish(std::size_t file)
+    {
+        const std::lock_guard lock(mutex_);
+        markLocked(file);
+    }
+
+private:
+    void markLocked(std::size_t file)
+    {
+        finished_[file] = true;
+        while (next_ < finished_.size() && finished_[next_])
+            ++next_;
+        turn_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable turn_;
+    std::vector<bool> finished_;
+    std::size_t next_ = 0;
+};
+
+void writeOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void writeOut(const QString& text) { writeOut((text + QLatin1Char('\n')).toStdString()); }
+
+// #RRGGBB<TAB>count, one line a colour, written in large pieces.
+void writeListing(const ColourCensus& census)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    constexpr std::size_t kPiece = 1 << 16;
+    text.reserve(kPiece + 64);
+    for (const ColourCensus::Entry& e : census.colours()) {
+        const std::uint8_t bytes[3] = {e.colour.r, e.colour.g, e.colour.b};
+        text += '#';
+        for (const std::uint8_t b : bytes) {
+            text += kDigits[b >> 4];
+            text += kDigits[b & 15];
+        }
+        text += '\t';
+        text += std::to_string(e.pixels);
+        text += '\n';
+        if (text.size() >= kPiece) {
+            writeOut(text);
+            text.clear();
+        }
+    }
+    writeOut(text);
+}
+
+struct Shared {
+    const BatchOptions& options;
+    const std::vector<BatchJob>& jobs;
+    OrderedOutput output;
+    TerminalProgress& progress;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::atomic<bool> stopped{false};
+};
+
+// What one file gives for stdout, made before its turn comes.
+struct Report {
+    std::optional<std::int64_t> distinct;
+    std::optional<QString> wouldWrite;
+    bool listed = false;
+};
+
+// A failure on one line, naming the file it is about.
+QString oneLineAbout(const QString& source, QString text)
+{
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (!text.contains(source))
+        text = source + QStringLiteral(": ") + text;
+    return QStringLiteral("vantrel-batch: ") + text;
+}
+
+// The file is given up: told on stderr, and its turn on stdout passed on,
+// so that the files after it are not kept waiting.
+void failed(Shared& shared, std::size_t index, BatchPicture& picture, std::int64_t bytes, const QString& message)
+{
+    shared.failed = true;
+    shared.progress.message(message);
+    picture.close();
+    shared.output.finish(index);
+    shared.progress.fileDone(bytes);
+}
+
+void workOn(Shared& shared, std::size_t index, BatchPicture& picture, std::optional<ColourCensus>& census)
+{
+    const BatchOptions& o = shared.options;
+    const BatchJob& job = shared.jobs[index];
+    Report report;
+    std::int64_t bytes = 0;
+    try {
+        picture.open(job.source);
+        bytes = picture.bytes();
+        std::int64_t replaced = 0;
+        if (!o.map.empty())
+            replaced = picture.apply(o.map);
+        if (o.invert)
+            picture.invert();
+        if (o.list) {
+            if (!census)
+                census.emplace();
+            census->clear();
+            picture.takeCensus(*census);
+            report.listed = true;
+            if (o.count)
+                report.distinct = std::int64_t(census->colours().size());
+        } else if (o.count) {
+            report.distinct = picture.distinctColours();
+        }
+        if (o.writes()) {
+            if (o.dryRun)
+                report.wouldWrite = texts::wouldWrite(job.source, job.target, replaced);
+            else if (interruption::requested())
+                shared.stopped = true; // its target stays as it was
+            else
+                picture.save(job.target);
+        }
+    } catch (const UserError& error) {
+        failed(shared, index, picture, bytes, oneLineAbout(job.source, error.message()));
+        return;
+    } catch (const std::bad_alloc&) {
+        failed(shared, index, picture, bytes, oneLineAbout(job.source, messages::outOfMemory()));
+        return;
+    } catch (const std::exception& error) {
+        failed(shared, index, picture, bytes,
+               oneLineAbout(job.source, messages::unexpected(QString::fromLocal8Bit(error.what()))));
+        return;
+    }
+
+    const bool named = shared.jobs.size() > 1;
+    const bool toStdout = report.listed || report.distinct;
+    if (toStdout || report.wouldWrite) {
+        shared.output.finish(index, shared.progress, [&] {
+            if (named && toStdout)
+                writeOut(job.source);
+            if (report.listed)
+                writeListing(*census);
+            if (report.distinct)
+                writeOut(std::to_string(*report.distinct) + '\n');
+            if (report.wouldWrite) {
+                // With a listing on stdout, the dry run speaks on stderr, so
+                // that stdout still pipes.
+                if (toStdout)
+                    TerminalProgress::writeLine(*report.wouldWrite);
+                else
+                    writeOut(*report.wouldWrite);
+            }
+        });
+    } else {
+        shared.output.finish(index);
+    }
+    picture.close();
+    shared.progress.fileDone(bytes);
+}
+
+void worker(Shared& shared)
+{
+    try {
+        BatchPicture picture;
+        std::optional<ColourCensus> census;
+        for (;;) {
+            if (interruption::requested()) {
+                shared.stopped = true;
+                return;
+            }
+            const std::size_t index = shared.next++;
+            if (index >= shared.jobs.size())
+                return;
+            workOn(shared, index, picture, census);
+        }
+    } catch (const std::exception& error) {
+        // A job that cannot even start (no memory for its census): the
+        // files it did not take are left to the others.
+        shared.failed = true;
+        shared.progress.message(QStringLiteral("vantrel-batch: ") + messages::unexpected(QString::fromUtf8(error.what())));
+    }
+}
+
+} // namespace
+
+int runBatch(const BatchOptions& options, const std::vector<BatchJob>& jobs)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t wanted = options.jobs > 0 ? std::size_t(options.jobs) : cores;
+    const std::size_t count = std::max<std::size_t>(1, std::min(wanted, jobs.size()));
+
+    TerminalProgress progress(std::int64_t(jobs.size()), ::isatty(STDERR_FILENO) == 1);
+    Shared shared{options, jobs, OrderedOutput(jobs.size()), progress};
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < count; ++i)
+        others.emplace_back([&] { worker(shared); });
+    worker(shared);
+    for (std::thread& t : others)
+        t.join();
+
+    if (shared.stopped || interruption::requested()) {
+        progress.message(QStringLiteral("vantrel-batch: ") + texts::interrupted());
+        return 130;
+    }
+    return shared.failed ? 1 : 0;
+}
+
+} // namespace vantrel

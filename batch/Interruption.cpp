@@ -1,0 +1,28 @@
+#include "Interruption.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace vantrel::interruption {
+
+namespace {
+
+std::atomic<bool> stopAsked{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void onInterrupt(int) { stopAsked.store(true); }
+
+} // namespace
+
+void catchInterrupt()
+{
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND; // the next Ctrl+C is the system's
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+bool requested() { return stopAsked.load(); }
+
+} // namespace vantrel::interruption

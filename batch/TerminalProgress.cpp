@@ -1,0 +1,84 @@
+#include "TerminalProgress.h"
+
+#include "Messages.h"
+
+#include <cstdio>
+
+namespace vantrel {
+
+namespace {
+
+constexpr auto kTick = std::chrono::milliseconds(200);
+constexpr auto kLongWork = std::chrono::seconds(1);
+// Back to the line's start, and the line cleared.
+constexpr char kClearLine[] = "\r\033[K";
+
+} // namespace
+
+TerminalProgress::TerminalProgress(std::int64_t files, bool onTerminal) : files_(files), onTerminal_(onTerminal)
+{
+    if (onTerminal_)
+        ticker_ = std::thread([this] { tick(); });
+}
+
+TerminalProgress::~TerminalProgress()
+{
+    if (ticker_.joinable()) {
+        {
+            const std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_all();
+        ticker_.join();
+    }
+    const std::lock_guard lock(mutex_);
+    clearLocked();
+}
+
+void TerminalProgress::fileDone(std::int64_t bytes)
+{
+    const std::lock_guard lock(mutex_);
+    ++done_;
+    bytes_ += bytes;
+}
+
+void TerminalProgress::message(const QString& text)
+{
+    writing([&] { writeLine(text); });
+}
+
+void TerminalProgress::writeLine(const QString& text)
+{
+    const QByteArray line = text.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+}
+
+void TerminalProgress::tick()
+{
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, kTick, [this] { return ending_; })) {
+        if (files_ > 1 || std::chrono::steady_clock::now() - start_ >= kLongWork)
+            drawLocked();
+    }
+}
+
+void TerminalProgress::drawLocked()
+{
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double mib = double(bytes_) / (1024.0 * 1024.0);
+    const QByteArray line = kClearLine + messages::batch::progress(done_, files_, seconds > 0 ? mib / seconds : 0).toUtf8();
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+    std::fflush(stderr);
+    shown_ = true;
+}
+
+void TerminalProgress::clearLocked()
+{
+    if (!shown_)
+        return;
+    std::fputs(kClearLine, stderr);
+    std::fflush(stderr);
+    shown_ = false;
+}
+
+} // namespace vantrel

@@ -1,0 +1,52 @@
+// vantrel-batch: the recolouring of the window, from the command line, over
+// many files at once, with no display.
+
+#include "BatchOptions.h"
+#include "BatchRun.h"
+#include "Interruption.h"
+#include "Locale.h"
+#include "Messages.h"
+#include "UsageError.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace vantrel;
+
+namespace {
+
+void printLine(std::FILE* to, const QString& text)
+{
+    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), to);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    messages::setLanguage(languageOfEnvironment());
+    // Qt Core only: its image plugins decode the JPEG and PNG streams that
+    // a bitmap may hold, and it needs no display.
+    QCoreApplication app(argc, argv);
+    try {
+        const BatchOptions options = parseOptions(app.arguments().mid(1));
+        if (options.help) {
+            printLine(stdout, messages::batch::help());
+            return 0;
+        }
+        if (options.version) {
+            printLine(stdout, messages::batch::version());
+            return 0;
+        }
+        const std::vector<BatchJob> jobs = jobsOf(options);
+        interruption::catchInterrupt();
+        return runBatch(options, jobs);
+    } catch (const UsageError& error) {
+        printLine(stderr, QStringLiteral("vantrel-batch: ") + error.message());
+        printLine(stderr, messages::batch::usage());
+        printLine(stderr, messages::batch::seeHelp());
+        return 2;
+    }
+}

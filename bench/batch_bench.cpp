@@ -1,0 +1,208 @@
+// vantrel-batch as whole processes, each figure a ratio to baselines timed
+// in the same run: a two-colour swap of one 8192 x 8192 file against cp of
+// it then sync (the floor: read it, write it, make it durable) and against
+// ImageMagick's and GraphicsMagick's three-pass swap; --count of a
+// 4096 x 4096 noise picture against ImageMagick's identify -format %k; and
+// a swap over a folder of 1000 256 x 256 bitmaps, one invocation with -j as
+// many as the cores, against ImageMagick and GraphicsMagick run over the
+// same files xargs -P as wide. Every line of figures starts with "batch".
+//
+//   batch_bench [--data DIR] [--runs N]
+
+#include "BenchSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+constexpr int kRuns = 3;
+constexpr int kLargeSide = 8192;
+constexpr int kNoiseSide = 4096;
+constexpr int kManyFiles = 1000;
+constexpr int kSmallSide = 256;
+
+const QString kTool = QStringLiteral(VANTREL_BATCH);
+const QString kConvert = QStringLiteral("convert-im6.q16");
+const QString kIdentify = QStringLiteral("identify-im6.q16");
+const QString kGm = QStringLiteral("gm");
+// ImageMagick's default policy would spill an 8192 x 8192 picture to disk:
+// the run gives it a policy of its own that allows these limits.
+const QStringList kLimits{"-limit", "memory", "2GiB", "-limit", "map", "4GiB"};
+const char* const kMagickPolicy = R"(<policymap>
+  <policy domain="resource" name="memory" value="2GiB"/>
+  <policy domain="resource" name="map" value="4GiB"/>
+  <policy domain="resource" name="disk" value="16GiB"/>
+  <policy domain="resource" name="area" value="1GP"/>
+</policymap>
+)";
+
+[[noreturn]] void fail(const QString& why)
+{
+    std::fprintf(stderr, "batch_bench: %s\n", qPrintable(why));
+    std::exit(1);
+}
+
+QString runTool(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        fail(program + " " + args.mid(0, 12).join(' ') + ": " + process.readAllStandardError());
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+void setUpMagickPolicy(const QString& folder)
+{
+    QDir().mkpath(folder);
+    QFile policy(QDir(folder).filePath("policy.xml"));
+    if (!policy.open(QIODevice::WriteOnly | QIODevice::Truncate) || policy.write(kMagickPolicy) < 0)
+        fail("cannot write " + policy.fileName());
+    qputenv("MAGICK_CONFIGURE_PATH", QFile::encodeName(folder));
+}
+
+QString hexOf(bench::Bgr c) { return QString::asprintf("#%02x%02x%02x", c.r, c.g, c.b); }
+
+// The first two colours of the first stored row: the swap's pair.
+std::pair<bench::Bgr, bench::Bgr> twoColoursOf(const QString& path, int width)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::vector<char> row(std::size_t(width) * 3);
+    in.seekg(54);
+    in.read(row.data(), std::streamsize(row.size()));
+    const auto at = [&](std::size_t x) {
+        return bench::Bgr{std::uint8_t(row[3 * x]), std::uint8_t(row[3 * x + 1]), std::uint8_t(row[3 * x + 2])};
+    };
+    for (std::size_t x = 1; x < std::size_t(width); ++x)
+        if (!(at(x) == at(0)))
+            return {at(0), at(x)};
+    fail("the test picture's first row has one colour");
+}
+
+// The three-pass swap through a colour no picture has.
+QStringList magickSwap(bench::Bgr a, bench::Bgr b)
+{
+    const QString spare = hexOf(bench::kReplacement);
+    return {"-fill", spare, "-opaque", hexOf(a), "-fill", hexOf(a), "-opaque", hexOf(b), "-fill", hexOf(b), "-opaque", spare};
+}
+
+QStringList toolSwap(bench::Bgr a, bench::Bgr b)
+{
+    return {"-r", hexOf(a) + "=" + hexOf(b), "-r", hexOf(b) + "=" + hexOf(a)};
+}
+
+std::string ratio(double ms, double baseline) { return bench::fixed(ms / baseline, 2); }
+
+void swapOfOneLargeFile(const QDir& data, int runs)
+{
+    const QString source = data.filePath("batch-blocks-8192.bmp");
+    const QString out = data.filePath("batch-out.bmp");
+    bench::writeTestBitmap(source.toStdString(), kLargeSide, bench::Pattern::Blocks);
+    const auto [a, b] = twoColoursOf(source, kLargeSide);
+
+    const double ours = bench::medianMs(runs, [&](int) { runTool(kTool, toolSwap(a, b) + QStringList{"-o", out, source}); });
+    const double cpSync = bench::medianMs(runs, [&](int) {
+        runTool("cp", {"--reflink=never", source, out});
+        runTool("sync", {out});
+    });
+    const double magick = bench::medianMs(
+        runs, [&](int) { runTool(kConvert, kLimits + QStringList{source} + magickSwap(a, b) + QStringList{"BMP3:" + out}); });
+    const double gm = bench::medianMs(
+        runs, [&](int) { runTool(kGm, QStringList{"convert", source} + magickSwap(a, b) + QStringList{"BMP3:" + out}); });
+    std::printf("batch swap %d: %s ms, %s x cp + sync, %s x ImageMagick, %s x GraphicsMagick\n", kLargeSide,
+                bench::milliseconds(ours).c_str(), ratio(ours, cpSync).c_str(), ratio(ours, magick).c_str(),
+                ratio(ours, gm).c_str());
+    std::printf("batch swap %d baselines: cp + sync %s ms, ImageMagick %s ms, GraphicsMagick %s ms\n", kLargeSide,
+                bench::milliseconds(cpSync).c_str(), bench::milliseconds(magick).c_str(), bench::milliseconds(gm).c_str());
+    QFile::remove(out);
+}
+
+void countOfNoise(const QDir& data, int runs)
+{
+    const QString source = data.filePath("batch-noise-4096.bmp");
+    bench::writeTestBitmap(source.toStdString(), kNoiseSide, bench::Pattern::Noise);
+    QString ourCount, theirCount;
+    const double ours = bench::medianMs(runs, [&](int) { ourCount = runTool(kTool, {"--count", source}); });
+    // Tens of seconds: once.
+    const double identify = bench::elapsedMs([&] { theirCount = runTool(kIdentify, kLimits + QStringList{"-format", "%k", source}); });
+    if (ourCount != theirCount)
+        fail("the counts differ: " + ourCount + " against identify's " + theirCount);
+    std::printf("batch count %d noise: %s ms, %s x ImageMagick identify -format %%k (%s ms; %s colours both)\n", kNoiseSide,
+                bench::milliseconds(ours).c_str(), bench::fixed(ours / identify, 4).c_str(), bench::milliseconds(identify).c_str(),
+                qPrintable(ourCount));
+}
+
+void swapOfManyFiles(const QDir& data, int runs)
+{
+    const QString folder = data.filePath("batch-many");
+    const QString out = data.filePath("batch-many-out");
+    QDir().mkpath(folder);
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    QStringList files;
+    for (int i = 0; i < kManyFiles; ++i) {
+        files << QDir(folder).filePath(QString::asprintf("tile-%04d.bmp", i));
+        if (!QFile::exists(files.back()))
+            bench::writeTestBitmap(files.back().toStdString(), kSmallSide, bench::Pattern::Blocks);
+    }
+    const auto [a, b] = twoColoursOf(files.front(), kSmallSide);
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+
+    const double ours = bench::medianMs(runs, [&](int) {
+        runTool(kTool, toolSwap(a, b) + QStringList{"-j", QString::number(cores), "-d", out} + files);
+    });
+    if (QDir(out).entryList(QDir::Files).size() != kManyFiles)
+        fail("vantrel-batch did not write every file");
+    // One process a file, cores of them at a time, each on one thread (as
+    // many threads again in each would only fight for the cores); each sh
+    // takes 20 files. The cp + sync line is the floor of the same work.
+    const auto xargsWide = [&](const QString& perFile) {
+        const QString script = QString("for f; do %1 || exit 255; done").arg(perFile);
+        const QString line = QString("printf '%s\\n' \"$@\" | xargs -P %1 -n 20 sh -c '%2' sh").arg(cores).arg(script);
+        return bench::medianMs(runs, [&](int) {
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("OMP_NUM_THREADS", "1");
+            env.insert("MAGICK_THREAD_LIMIT", "1");
+            process.setProcessEnvironment(env);
+            process.start("sh", QStringList{"-c", line, "sh"} + files);
+            if (!process.waitForFinished(-1) || process.exitCode() != 0)
+                fail("xargs " + perFile + ": " + process.readAllStandardError());
+        });
+    };
+    // The colours quoted: '#' would start a comment.
+    const QString swap = "\"" + magickSwap(a, b).join("\" \"") + "\"";
+    const QString target = QString("\"%1/${f##*/}\"").arg(out);
+    const double cpSync = xargsWide(QString("cp --reflink=never \"$f\" %1 && sync %1").arg(target));
+    const double magick = xargsWide(QString("%1 %2 \"$f\" %3 BMP3:%4").arg(kConvert, kLimits.join(' '), swap, target));
+    const double gm = xargsWide(QString("%1 convert \"$f\" %2 BMP3:%3").arg(kGm, swap, target));
+    std::printf("batch many %d x %d: %s ms, %s x cp + sync, %s x ImageMagick, %s x GraphicsMagick (xargs -P %d; -j %d)\n",
+                kManyFiles, kSmallSide, bench::milliseconds(ours).c_str(), ratio(ours, cpSync).c_str(),
+                ratio(ours, magick).c_str(), ratio(ours, gm).c_str(), cores, cores);
+    std::printf("batch many %d x %d baselines: cp + sync %s ms, ImageMagick %s ms, GraphicsMagick %s ms\n", kManyFiles,
+                kSmallSide, bench::milliseconds(cpSync).c_str(), bench::milliseconds(magick).c_str(),
+                bench::milliseconds(gm).c_str());
+    QDir(out).removeRecursively();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bench::Options options = bench::parseOptions(argc, argv, "vantrel-bench", {}, kRuns);
+    const QDir data(QString::fromStdString(options.data.string()));
+    for (const QString& tool : {kConvert, kIdentify, kGm})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            fail(tool + " not found: install imagemagick and graphicsmagick (bench/run does)");
+    setUpMagickPolicy(data.filePath("magick"));
+    swapOfOneLargeFile(data, options.runs);
+    countOfNoise(data, options.runs);
+    swapOfManyFiles(data, options.runs);
+}

@@ -1,0 +1,113 @@
+#include "ColourMapping.h"
+
+#include "ColourListing.h"
+#include "ColourMapPass.h"
+#include "ColourTable.h"
+#include "CoreBridge.h"
+#include "Messages.h"
+#include "ReplacePass.h"
+#include "WorkingCopy.h"
+
+#include <unordered_map>
+
+namespace vantrel {
+
+void ColourMapping::apply(WorkingCopy& copy, EditorState& s)
+{
+    if (applied_) {
+        runGuarded(copy, [&] {
+            for (std::size_t k = 0; k < map_.size(); ++k)
+                paintPass(copy.file(), copy.geometry(), pixels_[k], map_.entries()[k].to);
+        });
+        turnPresent(s);
+        restoreTable(copy, s, after_);
+        return;
+    }
+    before_ = TableSnapshot::of(s);
+    fromWasPresent_.clear();
+    toWasPresent_.clear();
+    for (const ColourMap::Entry& e : map_.entries()) {
+        fromWasPresent_.push_back(s.Present.contains(e.from.colour()));
+        toWasPresent_.push_back(s.Present.contains(e.to.colour()));
+    }
+    pixels_.assign(map_.size(), PixelSet(copy.geometry().pixelCount()));
+    // Out of memory, the pass has put the rows back itself.
+    runGuarded(copy, [&] { rewritten_ = colourMapPass(copy.file(), copy.geometry(), map_, &pixels_); });
+    applied_ = true;
+    const bool everyColourListed = s.Present.distinct() == s.ColorCount;
+    turnPresent(s);
+    if (everyColourListed)
+        mapTable(s);
+    else
+        listColoursAfresh(copy, s, Presence::Known);
+    after_ = TableSnapshot::of(s);
+}
+
+// What a scan of the result would list, worked out from the table: the
+// first pixel of each colour now is the first of all the colours that
+// became it, so each entry takes its `to`, the first entry of those that
+// meet keeps the place, and it takes all their pixels.
+void ColourMapping::mapTable(EditorState& s) const
+{
+    std::unordered_map<ColourValue, ColourValue> to;
+    for (const ColourMap::Entry& e : map_.entries())
+        to.emplace(e.from.colour(), e.to.colour());
+    std::vector<std::pair<ColourValue, std::int64_t>> entries;
+    for (int i = 0; i < s.ColorCount; ++i) {
+        const ColourValue c = entryColour(s, i);
+        const auto found = to.find(c);
+        entries.push_back({found == to.end() ? c : found->second, s.Listed.pixels(c)});
+    }
+    s.ColorCount = 0;
+    resetTable(s);
+    for (const auto& [c, pixels] : entries) {
+        findOrAdd(s, c);
+        s.Listed.addPixels(c, pixels);
+    }
+}
+
+void ColourMapping::undo(WorkingCopy& copy, EditorState& s)
+{
+    runGuarded(copy, [&] {
+        for (std::size_t k = 0; k < map_.size(); ++k)
+            paintPass(copy.file(), copy.geometry(), pixels_[k], map_.entries()[k].from);
+    });
+    turnPresentBack(s);
+    restoreTable(copy, s, before_);
+}
+
+// All the `from`s go before any `to` comes, so that in a swap each colour
+// is still there afterwards.
+void ColourMapping::turnPresent(EditorState& s) const
+{
+    const auto& entries = map_.entries();
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        if (fromWasPresent_[k] && !(entries[k].from == entries[k].to))
+            s.Present.erase(entries[k].from.colour());
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        if (fromWasPresent_[k])
+            s.Present.insert(entries[k].to.colour());
+}
+
+void ColourMapping::turnPresentBack(EditorState& s) const
+{
+    const auto& entries = map_.entries();
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        if (fromWasPresent_[k] && !toWasPresent_[k])
+            s.Present.erase(entries[k].to.colour());
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        if (fromWasPresent_[k])
+            s.Present.insert(entries[k].from.colour());
+}
+
+QString ColourMapping::name() const { return messages::colourMappingName(int(map_.size())); }
+
+std::int64_t ColourMapping::bytes() const
+{
+    std::int64_t total = std::int64_t(sizeof(ColourMapping)) + std::int64_t(map_.size() * sizeof(ColourMap::Entry));
+    for (const PixelSet& set : pixels_)
+        total += set.bytes();
+    return total;
+}
+
+} // namespace vantrel
