@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
+#include <thread>
 #include <vector>
 
 namespace vantrel {
@@ -51,9 +53,46 @@ std::size_t BitmapSource::readUpTo(std::int64_t offset, void* into, std::size_t 
 
 void BitmapSource::read(std::int64_t offset, void* into, std::size_t count) const
 {
-    if (offset < 0 || readUpTo(offset, into, count) != count)
-        throw BitmapError(BitmapError::Reason::CutShort, path_,
-                          "file ends before byte " + std::to_string(offset + std::int64_t(count)));
+    // Copying out of the page cache is the kernel's work on the caller's
+    // processor: a large read goes faster as shares read on a few threads
+    // at once, each into its own part of `into`.
+    constexpr std::size_t kBytesAShare = std::size_t(64) << 20;
+    constexpr std::size_t kMostShares = 8;
+    const std::size_t shares =
+        std::clamp<std::size_t>(std::min<std::size_t>(count / kBytesAShare, std::thread::hardware_concurrency()), 1,
+                                kMostShares);
+    const auto cutShort = [&] {
+        return BitmapError(BitmapError::Reason::CutShort, path_,
+                           "file ends before byte " + std::to_string(offset + std::int64_t(count)));
+    };
+    if (shares == 1) {
+        if (offset < 0 || readUpTo(offset, into, count) != count)
+            throw cutShort();
+        return;
+    }
+    std::vector<char> whole(shares, 0);
+    std::vector<std::exception_ptr> failed(shares);
+    const auto share = [&](std::size_t i) {
+        const std::size_t from = count / shares * i;
+        const std::size_t part = i + 1 == shares ? count - from : count / shares;
+        try {
+            whole[i] = offset >= 0 && readUpTo(offset + std::int64_t(from), static_cast<std::uint8_t*>(into) + from,
+                                               part) == part;
+        } catch (...) {
+            failed[i] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < shares; ++i)
+        others.emplace_back(share, i);
+    share(0);
+    for (std::thread& t : others)
+        t.join();
+    for (const std::exception_ptr& failure : failed)
+        if (failure)
+            std::rethrow_exception(failure);
+    if (std::find(whole.begin(), whole.end(), 0) != whole.end())
+        throw cutShort();
 }
 
 void BitmapSource::readScattered(std::int64_t offset, const Piece* pieces, std::size_t count) const

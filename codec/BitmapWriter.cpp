@@ -170,15 +170,24 @@ private:
 
 } // namespace
 
-void copyFileBytes(int from, int to, std::int64_t size, const std::string& target)
+void copyFileBytes(int from, int to, std::int64_t size, const std::string& target, Writeback writeback)
 {
-    off_t in = 0, out = 0;
+    // Pieces of this size keep the disk busy while the next one is copied.
+    constexpr off_t kPieceBytes = off_t(16) << 20;
+    const bool asItGoes = writeback == Writeback::AsItGoes;
+    off_t in = 0, out = 0, handedOver = 0;
     bool inKernel = true;
     std::vector<std::uint8_t> buffer;
     while (in < size) {
+        if (asItGoes && out - handedOver >= kPieceBytes) {
+            // Only a start: the sync that follows the copy reports failures.
+            ::sync_file_range(to, handedOver, out - handedOver, SYNC_FILE_RANGE_WRITE);
+            handedOver = out;
+        }
+        const std::size_t wanted = std::size_t(asItGoes ? std::min<off_t>(kPieceBytes, size - in) : size - in);
         ssize_t done = -1;
         if (inKernel) {
-            done = ::copy_file_range(from, &in, to, &out, std::size_t(size - in), 0);
+            done = ::copy_file_range(from, &in, to, &out, wanted, 0);
             if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
                 inKernel = false;
                 continue;
@@ -186,7 +195,7 @@ void copyFileBytes(int from, int to, std::int64_t size, const std::string& targe
         } else {
             constexpr std::size_t kBlock = std::size_t(8) << 20;
             buffer.resize(kBlock);
-            const ssize_t got = ::pread(from, buffer.data(), std::min<std::size_t>(kBlock, std::size_t(size - in)), in);
+            const ssize_t got = ::pread(from, buffer.data(), std::min<std::size_t>(kBlock, wanted), in);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
@@ -215,7 +224,7 @@ void copyFileBytes(int from, int to, std::int64_t size, const std::string& targe
 void saveCopy(int fd, std::int64_t size, const std::string& target)
 {
     FileBeside file(target);
-    copyFileBytes(fd, file.fd(), size, target);
+    copyFileBytes(fd, file.fd(), size, target, Writeback::AsItGoes);
     file.commitAs(target);
 }
 

@@ -30,8 +30,12 @@ namespace vantrel {
 void saveCopy(int fd, std::int64_t size, const std::string& target);
 
 // Copies the first `size` bytes of the file open as `from` into the file
-// open as `to`, from their starts, in the kernel where it can. Throws
-// BitmapError (WriteFailed) naming `path`.
-void copyFileBytes(int from, int to, std::int64_t size, const std::string& path);
+// open as `to`, from their starts, in the kernel where it can. With
+// Writeback::AsItGoes the copy goes in pieces, each handed to the disk as
+// soon as it is copied, so that a sync afterwards waits for little more
+// than the last piece. Throws BitmapError (WriteFailed) naming `path`.
+enum class Writeback { Later, AsItGoes };
+void copyFileBytes(int from, int to, std::int64_t size, const std::string& path,
+                   Writeback writeback = Writeback::Later);
 
 } // namespace vantrel

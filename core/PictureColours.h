@@ -44,15 +44,25 @@ public:
     // other colour has its red and blue exchanged. The count stays.
     void invert();
 
-    // Adds the colours of another set, kWords words of its bits, as a
-    // count shared between threads makes them.
-    void merge(const std::uint64_t* words)
+    // Adds to words [first, end) of this set the same words of `sets`
+    // (each kWords words of bits, as a count shared between threads makes
+    // them) and returns how many colours that added, leaving distinct()
+    // as it was: threads merging runs of words that do not overlap may do
+    // so at once, and then hand their sums to addDistinct.
+    std::int64_t mergeWords(const std::vector<const std::uint64_t*>& sets, std::size_t first, std::size_t end)
     {
-        for (std::size_t i = 0; i < kWords; ++i) {
-            distinct_ += std::popcount(words[i] & ~words_[i]);
-            words_[i] |= words[i];
+        std::int64_t added = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            std::uint64_t word = 0;
+            for (const std::uint64_t* set : sets)
+                word |= set[i];
+            word &= ~words_[i];
+            words_[i] |= word;
+            added += std::popcount(word);
         }
+        return added;
     }
+    void addDistinct(std::int64_t added) { distinct_ += added; }
 
 private:
     std::vector<std::uint64_t> words_;

@@ -5,6 +5,7 @@
 #include "MappingGuard.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <thread>
@@ -65,6 +66,35 @@ void inRowShares(const MappedFile& file, std::int32_t first, std::int32_t rows, 
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
+    if (std::find(complete.begin(), complete.end(), 0) != complete.end())
+        throwCutShortWhileMapped(file);
+}
+
+// Runs work(thread, firstRow, endRow) over rows [first, first + rows) on
+// `threads` threads, the rows dealt out a run of about `chunkPixels`
+// pixels at a time to whichever thread is free: a thread that the system
+// holds back (the machine is shared) then does fewer runs rather than
+// keeping every other waiting for its share. Guarded as inRowShares is.
+template <typename Work>
+void inRowChunks(const MappedFile& file, const Geometry& g, std::int32_t first, std::int32_t rows, unsigned threads,
+                 std::int64_t chunkPixels, Work&& work)
+{
+    const std::int32_t rowsAChunk =
+        std::int32_t(std::clamp<std::int64_t>(chunkPixels / std::max(g.width(), 1), 1, rows));
+    std::atomic<std::int32_t> next{0};
+    std::vector<char> complete(threads, 0);
+    const auto thread = [&](unsigned i) {
+        complete[i] = guardRange(file.data(), std::size_t(file.size()), [&] {
+            for (std::int32_t from; (from = next.fetch_add(rowsAChunk, std::memory_order_relaxed)) < rows;)
+                work(i, first + from, first + std::min(rows, from + rowsAChunk));
+        });
+    };
+    std::vector<std::thread> others;
+    for (unsigned i = 1; i < threads; ++i)
+        others.emplace_back(thread, i);
+    thread(0);
+    for (std::thread& t : others)
+        t.join();
     if (std::find(complete.begin(), complete.end(), 0) != complete.end())
         throwCutShortWhileMapped(file);
 }

@@ -6,8 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
 #include <vector>
+#include <sys/mman.h>
 
 namespace vantrel {
 
@@ -16,10 +22,11 @@ namespace {
 // How many pixels ahead the count fetches the colour set's word.
 constexpr int kAhead = 64;
 
-// One thread's share of the count: the colours it met and the pixels of
-// each listed colour, by the colour's slot in ListedColours.
+// One thread's share of the count: the colours it met (a set of its own,
+// when the colours are counted) and the pixels of each listed colour, by
+// the colour's slot in ListedColours.
 struct Tally {
-    std::vector<std::uint64_t> present;
+    std::uint64_t* present = nullptr;
     std::array<std::int64_t, ListedColours::kSlots> listed{};
 };
 
@@ -42,7 +49,7 @@ void tallyRows(const MappedFile& file, const Geometry& g, std::int32_t first, st
                const ListedColours& listed, Tally& tally)
 {
     const std::int32_t width = g.width();
-    std::uint64_t* present = withPresence ? tally.present.data() : nullptr;
+    std::uint64_t* present = tally.present;
     std::uint32_t previous = 0xFFFFFFFF;
     int previousSlot = -1;
     const auto count = [&](std::uint32_t stored) {
@@ -80,31 +87,89 @@ void tallyRows(const MappedFile& file, const Geometry& g, std::int32_t first, st
     }
 }
 
+// A set of colours for each thread counting, each 2 MiB on a huge page of
+// its own where the system allows: bits set all over 2 MiB of small pages
+// would miss the processor's cache of page addresses at nearly every
+// pixel. Left unset: each thread clears its own, so that its pages are
+// first touched, and zeroed, by the thread that uses them.
+class ThreadSets {
+public:
+    explicit ThreadSets(unsigned threads)
+    {
+        if (threads == 0)
+            return;
+        sets_.reset(static_cast<std::uint64_t*>(std::aligned_alloc(kSetBytes, kSetBytes * threads)));
+        if (!sets_)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        ::madvise(sets_.get(), kSetBytes * threads, MADV_HUGEPAGE);
+#endif
+    }
+    std::uint64_t* of(unsigned thread) const { return sets_.get() + PictureColours::kWords * thread; }
+
+private:
+    static constexpr std::size_t kSetBytes = PictureColours::kWords * sizeof(std::uint64_t);
+    struct Free {
+        void operator()(std::uint64_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint64_t[], Free> sets_;
+};
+
+// Pixels a thread counts before it takes the next rows.
+constexpr std::int64_t kChunkPixels = std::int64_t(1) << 17;
+
 // The count of rows [first, height) over as many threads as help, added
-// into s.Listed and, when `withPresence`, s.Present.
+// into s.Listed and, when `withPresence`, s.Present. Each thread notes the
+// colours it meets in a set of its own; then the threads add up all those
+// sets into s.Present, a run of words at a time, so that adding them up is
+// shared too.
 void countRows(const MappedFile& file, const Geometry& g, std::int32_t first, EditorState& s, bool withPresence)
 {
     if (first >= g.ImgHeight || !g.hasPixels())
         return;
     const std::int32_t rows = g.ImgHeight - first;
-    const unsigned shares = rowShares(g, rows);
-    std::vector<Tally> tallies(shares);
-    inRowShares(file, first, rows, shares, [&](unsigned share, std::int32_t from, std::int32_t to) {
-        Tally& tally = tallies[share];
-        if (withPresence) {
-            tally.present.assign(PictureColours::kWords, 0);
-            tallyRows<true>(file, g, from, to, s.Listed, tally);
-        } else {
+    const unsigned threads = rowShares(g, rows);
+    std::vector<Tally> tallies(threads);
+    constexpr std::size_t kWords = PictureColours::kWords;
+    const ThreadSets sets(withPresence ? threads : 0);
+    inRowChunks(file, g, first, rows, threads, kChunkPixels, [&](unsigned thread, std::int32_t from, std::int32_t to) {
+        Tally& tally = tallies[thread];
+        if (!withPresence) {
             tallyRows<false>(file, g, from, to, s.Listed, tally);
+            return;
         }
+        if (tally.present == nullptr) {
+            tally.present = sets.of(thread);
+            std::fill(tally.present, tally.present + kWords, 0);
+        }
+        tallyRows<true>(file, g, from, to, s.Listed, tally);
     });
-    for (const Tally& tally : tallies) {
-        if (withPresence)
-            s.Present.merge(tally.present.data());
+    if (withPresence) {
+        // A thread that took no rows has no set.
+        std::vector<const std::uint64_t*> of;
+        for (const Tally& tally : tallies)
+            if (tally.present != nullptr)
+                of.push_back(tally.present);
+        constexpr std::size_t kWordsAtOnce = 4096;
+        std::atomic<std::size_t> next{0};
+        std::vector<std::int64_t> added(threads, 0);
+        const auto merge = [&](unsigned i) {
+            for (std::size_t from; (from = next.fetch_add(kWordsAtOnce, std::memory_order_relaxed)) < kWords;)
+                added[i] += s.Present.mergeWords(of, from, std::min(kWords, from + kWordsAtOnce));
+        };
+        std::vector<std::thread> others;
+        for (unsigned i = 1; i < threads; ++i)
+            others.emplace_back(merge, i);
+        merge(0);
+        for (std::thread& t : others)
+            t.join();
+        for (const std::int64_t n : added)
+            s.Present.addDistinct(n);
+    }
+    for (const Tally& tally : tallies)
         for (int slot = 0; slot < ListedColours::kSlots; ++slot)
             if (tally.listed[std::size_t(slot)] != 0)
                 s.Listed.addPixelsAt(slot, tally.listed[std::size_t(slot)]);
-    }
 }
 
 } // namespace

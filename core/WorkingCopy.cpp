@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -60,6 +62,38 @@ void reserve(int fd, const std::string& path, std::int64_t size)
         throw BitmapError(BitmapError::Reason::WriteFailed, path, std::strerror(error), error);
 }
 
+// Maps every page of the fresh file writable before the picture is read
+// into it, a share of the pages on each of a few threads. Left to the
+// first writes, each 4 KiB page costs a fault of its own, one after the
+// other: 393,000 of them for a 1.5 GiB picture, which took longer than
+// reading the picture itself. Only a speed-up: where the system cannot do
+// it, the writes fault the pages in as before.
+void mapPagesForWriting(std::uint8_t* bytes, std::int64_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::int64_t kBytesAShare = std::int64_t(64) << 20;
+    constexpr std::int64_t kMostShares = 8;
+    constexpr std::int64_t kPage = 4096;
+    const std::int64_t shares = std::clamp<std::int64_t>(
+        std::min<std::int64_t>(size / kBytesAShare, std::int64_t(std::thread::hardware_concurrency())), 1,
+        kMostShares);
+    const auto populate = [&](std::int64_t i) {
+        const std::int64_t from = size * i / shares / kPage * kPage;
+        const std::int64_t to = i + 1 == shares ? size : size * (i + 1) / shares / kPage * kPage;
+        ::madvise(bytes + from, std::size_t(to - from), MADV_POPULATE_WRITE);
+    };
+    std::vector<std::thread> others;
+    for (std::int64_t i = 1; i < shares; ++i)
+        others.emplace_back(populate, i);
+    populate(0);
+    for (std::thread& t : others)
+        t.join();
+#else
+    (void)bytes;
+    (void)size;
+#endif
+}
+
 } // namespace
 
 WorkingCopy::WorkingCopy(FileDescriptor fd, std::unique_ptr<MappedFile> file, const Geometry& geometry)
@@ -75,6 +109,7 @@ std::unique_ptr<WorkingCopy> WorkingCopy::create(FileDescriptor fd, const std::s
     const std::int64_t size = checkedCanonicalFileSize(width, height, path);
     reserve(fd.get(), path, size);
     auto file = std::make_unique<MappedFile>(fd.get(), path, MappedFile::Access::ReadWrite);
+    mapPagesForWriting(file->data(), file->size());
     // The header lies in the first page, which the reservation backs.
     bmp::writeCanonicalHeader(file->data(), width, height);
     const Geometry geometry = readGeometry(*file);

@@ -180,6 +180,7 @@ private slots:
     void refusesPixels();
     void refusesAFileThatShrank_data();
     void refusesAFileThatShrank();
+    void aLargeReadSharedBetweenThreadsIsWhole();
 };
 
 void TestBitmapReader::readsEveryVariant_data()
@@ -780,6 +781,38 @@ void TestBitmapReader::refusesAFileThatShrank()
         QFAIL("the shortened file was read");
     } catch (const BitmapError& refused) {
         QCOMPARE(int(refused.reason()), int(Reason::CutShort));
+    }
+}
+
+void TestBitmapReader::aLargeReadSharedBetweenThreadsIsWhole()
+{
+    // Large enough for the read to be shared out; mostly a hole, so that
+    // it costs the disk nothing, with a mark every MiB that each share
+    // must bring to its place.
+    constexpr qint64 kSize = qint64(300) << 20, kMiB = qint64(1) << 20;
+    const QString path = folder_.filePath(QStringLiteral("large.bin"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(kSize));
+        for (qint64 at = 0; at < kSize; at += kMiB) {
+            const qint64 mark = at / kMiB + 1;
+            QVERIFY(file.seek(at + mark) && file.write(reinterpret_cast<const char*>(&mark), sizeof mark) == sizeof mark);
+        }
+    }
+    const BitmapSource source(path.toStdString());
+    std::vector<std::uint8_t> bytes(std::size_t(kSize - 1));
+    source.read(1, bytes.data(), bytes.size());
+    for (qint64 at = 0; at < kSize; at += kMiB) {
+        qint64 mark = 0;
+        std::memcpy(&mark, bytes.data() + at + at / kMiB, sizeof mark);
+        QCOMPARE(mark, at / kMiB + 1);
+    }
+    // One byte more than the file holds.
+    try {
+        source.read(2, bytes.data(), bytes.size());
+        QFAIL("a read past the end was taken as whole");
+    } catch (const BitmapError& refused) {
+        QCOMPARE(int(refused.reason()), int(BitmapError::Reason::CutShort));
     }
 }
 

@@ -72,6 +72,22 @@ private slots:
                  (QStringList{"source.rgn", "target.bmp"}));
     }
 
+    void aSaveOfManyPiecesIsWhole()
+    {
+        // Larger than the pieces a save hands to the disk one by one, and
+        // not a whole number of them.
+        const fixture::Folder folder;
+        QByteArray bytes(int((std::int64_t(40) << 20) + 12345), '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 7 + i / 4096);
+        const QString source = folder.write("source.rgn", bytes);
+        const QString target = folder.path("target.bmp");
+        const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY);
+        saveCopy(fd, bytes.size(), target.toStdString());
+        ::close(fd);
+        QVERIFY(fixture::readFile(target) == bytes);
+    }
+
     void aFailedSaveLeavesTheEarlierFileAndNothingElse_data()
     {
         QTest::addColumn<bool>("full");

@@ -3,6 +3,7 @@
 // holds under exceptions too, and across the threads of a shared pass.
 
 #include "BitmapError.h"
+#include "ColourTable.h"
 #include "Geometry.h"
 #include "InvertPass.h"
 #include "MappedFile.h"
@@ -30,18 +31,29 @@ private slots:
     void aPassOverAFileCutShortIsRefused_data()
     {
         QTest::addColumn<bool>("writes");
-        QTest::newRow("scan, reading") << false;
-        QTest::newRow("invert, writing") << true;
+        QTest::addColumn<bool>("threads");
+        QTest::newRow("scan, reading") << false << false;
+        QTest::newRow("invert, writing") << true << false;
+        // Over a million pixels of more than 1001 colours: the count after
+        // the table filled runs on several threads.
+        QTest::newRow("count over threads, reading") << false << true;
     }
     void aPassOverAFileCutShortIsRefused()
     {
         QFETCH(bool, writes);
-        // Rows over many pages, cut after the first page.
-        const QString path = folder_.write("cut.rgn", fixture::solid24(512, 64, {1, 2, 3}));
+        QFETCH(bool, threads);
+        // Rows over many pages, cut after the first page (after the first
+        // rows, where the table fills, for the count over threads).
+        std::vector<fixture::Bgr> many;
+        for (int i = 0; threads && i < 2048 * 1024; ++i)
+            many.push_back({std::uint8_t(i), std::uint8_t(i >> 8), std::uint8_t(i >> 16)});
+        const QString path = folder_.write(
+            "cut.rgn", threads ? fixture::bitmap24(2048, 1024, many) : fixture::solid24(512, 64, {1, 2, 3}));
         MappedFile file(path.toStdString(), writes ? MappedFile::Access::ReadWrite : MappedFile::Access::Read);
         const Geometry g = readGeometry(file);
-        QCOMPARE(::truncate(QFile::encodeName(path).constData(), 4096), 0);
+        QCOMPARE(::truncate(QFile::encodeName(path).constData(), threads ? 1 << 20 : 4096), 0);
         EditorState s;
+        resetTable(s);
         try {
             guardMapping(file, [&] {
                 if (writes)

@@ -251,17 +251,28 @@ private slots:
         }
     }
 
+    void aCountOverSeveralThreadsMatchesThePlainCount_data()
+    {
+        QTest::addColumn<quint32>("colours");
+        QTest::addColumn<bool>("spread");
+        // Few enough colours that each is met many times, crowded in one
+        // corner of the set; then noise over every colour there is, most
+        // met once, which each thread notes in its own set.
+        QTest::addRow("5000 colours") << 5000u << false;
+        QTest::addRow("noise") << (1u << 24) << true;
+    }
     void aCountOverSeveralThreadsMatchesThePlainCount()
     {
         // Over a million pixels of more than 1001 colours: the count after
-        // the table filled is shared between threads. Few enough colours
-        // that each is met many times, spread at random.
+        // the table filled is shared between threads.
+        QFETCH(quint32, colours);
+        QFETCH(bool, spread);
         const int width = 1301, height = 1000;
         QRandomGenerator random(5);
         std::vector<Bgr> pixels;
         for (int i = 0; i < width * height; ++i) {
-            const quint32 v = random.bounded(5000u);
-            pixels.push_back({std::uint8_t(v), std::uint8_t(v >> 8), 3});
+            const quint32 v = random.bounded(colours);
+            pixels.push_back({std::uint8_t(v), std::uint8_t(v >> 8), spread ? std::uint8_t(v >> 16) : std::uint8_t(3)});
         }
         const MappedFile file(folder_.write("many.bmp", fixture::bitmap24(width, height, pixels)).toStdString(),
                               MappedFile::Access::Read);
@@ -281,6 +292,14 @@ private slots:
             QCOMPARE(s.Listed.pixels(firstMet[std::size_t(i)]), counts[firstMet[std::size_t(i)]]);
         }
         QCOMPARE(s.Present.distinct(), std::int64_t(counts.size()));
+        // Every colour of the set, met or not, as the plain count has it.
+        auto met = counts.begin();
+        for (ColourValue c = 0; c < (1u << 24); ++c) {
+            const bool expected = met != counts.end() && met->first == c;
+            if (s.Present.contains(c) != expected)
+                QFAIL(qPrintable(QString("colour %1 is %2 the set").arg(c, 6, 16, QChar('0')).arg(expected ? "missing from" : "wrongly in")));
+            met = expected ? std::next(met) : met;
+        }
     }
 
     void replaceWritesWhatThePlainWalkWritesAndKeepsWhatItRewrote_data() { addCases(); }
