@@ -24,9 +24,12 @@ namespace vantrel {
 // bitmap) as the file `target`: written to a new file beside it, synced to
 // the disk and only then renamed over it, so that a failure at any point
 // leaves an earlier file of that name as it was and no partial file
-// behind. A new file gets the usual permissions (0666 less the umask), a
-// replaced one keeps its own. Throws BitmapError (WriteFailed, with the
-// system's error number) naming `target`.
+// behind; a save killed half-way leaves none either, or one that the next
+// save into the folder removes. A new file gets the usual permissions
+// (0666 less the umask); a replaced regular file keeps its own permission
+// bits within those (never setuid, setgid or sticky, and never taken from
+// where a link leads). Throws BitmapError (WriteFailed, with the system's
+// error number) naming `target`.
 void saveCopy(int fd, std::int64_t size, const std::string& target);
 
 // Copies the first `size` bytes of the file open as `from` into the file

@@ -3,23 +3,21 @@
 // Glue between the core's plain types and the commands' Qt types.
 
 #include "BitmapError.h"
+#include "FileNames.h"
 #include "MappingGuard.h"
 #include "Messages.h"
 #include "UserError.h"
 
-#include <QFile>
 #include <QString>
 
 #include <string>
 
 namespace vantrel {
 
-// Paths are kept in EditorState as the file system's bytes.
-inline std::string toStatePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-inline QString fromStatePath(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
+// Paths are kept in EditorState as the file system's bytes, and carried
+// in QStrings by FileNames' lossless form.
+inline std::string toStatePath(const QString& path) { return bytesOfName(path).toStdString(); }
+inline QString fromStatePath(const std::string& path) { return nameFromBytes(QByteArray::fromStdString(path)); }
 
 // Runs core work, turning a refused file into a message for the user.
 template <typename Work>

@@ -49,11 +49,14 @@ void Document::ensureFolder()
         notify(DocumentChange::FolderReplaced);
 }
 
-void Document::open(const QString& path)
+void Document::open(const QString& path, const SizeApproval& mayTake)
 {
     ensureFolder();
     const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
-    std::unique_ptr<WorkingCopy> copy = importPicture(path, files_, workPath);
+    std::unique_ptr<WorkingCopy> copy
+        = importPicture(path, files_, workPath, mayTake ? mayTake : [](std::int64_t, std::int64_t) { return true; });
+    if (!copy)
+        return;
     // Whatever holds the working copy's name (the last one, or a folder
     // made there behind the program's back) gives way to the new one.
     files_.removeFile(WorkingFiles::kWorkingCopy);

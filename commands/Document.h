@@ -4,6 +4,7 @@
 #include "Edit.h"
 #include "EditorState.h"
 #include "History.h"
+#include "PictureImport.h"
 #include "WorkingCopy.h"
 #include "WorkingFolder.h"
 
@@ -62,8 +63,10 @@ public:
 
     // Reads the user's picture at `path` into a new working copy and makes
     // it the open picture, its colours listed afresh and its history
-    // empty. A failure leaves the open picture as it was.
-    void open(const QString& path);
+    // empty. A failure, or `mayTake` declining the working copy's size
+    // (PictureImport.h; without it every size is taken), leaves the open
+    // picture as it was.
+    void open(const QString& path, const SizeApproval& mayTake = {});
     // Makes the working copy that a dead instance left the open picture,
     // its folder this document's; what it holds counts as unsaved.
     void openRecovered(const WorkingFolder::Abandoned& left);

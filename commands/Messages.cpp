@@ -1,6 +1,7 @@
 #include "Messages.h"
 
 #include "BitmapError.h"
+#include "FileNames.h"
 
 #include <QDir>
 #include <QHash>
@@ -108,7 +109,7 @@ QString whatIsWrongInEnglish(const BitmapError& error)
 constexpr QChar kLeftToRightIsolate(0x2066);
 constexpr QChar kPopDirectionalIsolate(0x2069);
 
-QString fileName(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString fileName(const std::string& path) { return nameFromBytes(QByteArray::fromStdString(path)); }
 
 // "<sentence> <file>:" and the reason on a line of its own.
 QString aboutFile(const QString& sentence, const QString& path, const QString& why)
@@ -176,7 +177,7 @@ Language language() { return currentLanguage.load(std::memory_order_relaxed); }
 
 QString isolated(const QString& path)
 {
-    return kLeftToRightIsolate + QDir::toNativeSeparators(path) + kPopDirectionalIsolate;
+    return kLeftToRightIsolate + shownName(QDir::toNativeSeparators(path)) + kPopDirectionalIsolate;
 }
 
 QString saveQuestion(const QString& source)
@@ -210,6 +211,12 @@ QString recoverQuestion(const QString& source)
 {
     return QStringLiteral("انتهى Vantrel في المرة السابقة قبل أن تُحفظ التغييرات على الصورة %1. هل تريد استعادتها؟")
         .arg(isolated(source));
+}
+
+QString largePictureQuestion(const QString& source, std::int64_t copyBytes)
+{
+    return QStringLiteral("الصورة %1 صغيرة الملف، لكن فتحها يحتاج إلى نسخة عمل حجمها %2 على القرص. هل تريد فتحها؟")
+        .arg(isolated(source), megabytes(copyBytes));
 }
 
 QString bitmapError(const BitmapError& error)
@@ -257,6 +264,18 @@ QString workingFolderReplaced(const QString& where)
                          where, QString());
     return aboutFile(QStringLiteral("غيّر برنامج آخر مجلد العمل المؤقت، فأُنشئ مجلد جديد بدلاً منه؛ لم يُكتب شيء في المجلد القديم"),
                      where, QStringLiteral("افتح الصورة مرة أخرى للمتابعة."));
+}
+
+QString workingCopyMoved(const QString& where)
+{
+    return aboutFile(QStringLiteral("غيّر برنامج آخر مجلد العمل المؤقت، فأُنشئ مجلد جديد بدلاً منه"), where,
+                     QStringLiteral("نُقلت نسخة العمل إليه بكل تعديلاتك، وتمّ الأمر فيه. لم يضع شيء، ولم يُكتب شيء في المجلد القديم."));
+}
+
+QString openingInFreshFolder(const QString& where)
+{
+    return aboutFile(QStringLiteral("غيّر برنامج آخر مجلد العمل المؤقت، فأُنشئ مجلد جديد بدلاً منه"), where,
+                     QStringLiteral("تُفتح الصورة فيه. لم يُكتب شيء في المجلد القديم."));
 }
 
 QString workingCopyGone(const QString& path)
@@ -320,14 +339,42 @@ QString cause(int osError)
     }
 }
 
-QString programDescription()
+QString usage()
 {
-    return QStringLiteral("Vantrel: يغيّر ألوان الصور النقطية (bitmap)، لوناً بلون.");
+    return QStringLiteral(
+        "الاستعمال: vantrel [خيارات] [--] [صورة]\n"
+        "يغيّر Vantrel ألوان الصور النقطية (bitmap)، لوناً بلون.\n"
+        "\n"
+        "الخيارات:\n"
+        "  -h, --help     يعرض هذه المساعدة.\n"
+        "  -v, --version  يعرض رقم الإصدار.\n"
+        "  --             ما بعده اسم ملف وإن بدأ بشَرطة.\n"
+        "\n"
+        "الوسائط:\n"
+        "  صورة           صورة تُفتح عند البدء.\n");
 }
 
-QString fileArgument() { return QStringLiteral("صورة تُفتح عند البدء."); }
+QString version(const QString& number) { return QStringLiteral("vantrel، الإصدار %1\n").arg(number); }
+
+QString unknownOption(const QString& option)
+{
+    return QStringLiteral("خيار غير معروف: %1").arg(shownName(option));
+}
+
+QString optionNeedsValue(const QString& option)
+{
+    return QStringLiteral("الخيار %1 يحتاج إلى قيمة بعده.").arg(shownName(option));
+}
 
 QString oneFileOnly() { return QStringLiteral("يُفتح ملف واحد فقط."); }
+
+QString emptyFileName() { return QStringLiteral("اسم الملف فارغ."); }
+
+QString noWorkingFolder(const QString& name)
+{
+    return QStringLiteral("لا يمكن معرفة مكان الملف %1: المجلد الحالي لم يعد موجوداً. اذكر مساره كاملاً.")
+        .arg(shownName(name));
+}
 
 QString buttonName(const QString& picture)
 {

@@ -37,6 +37,7 @@ QString exitQuestion();
 QString closeQuestion(const QString& source);
 QString openQuestion(const QString& source);
 QString recoverQuestion(const QString& source);
+QString largePictureQuestion(const QString& source, std::int64_t copyBytes);
 
 // Failures. Each names the file concerned and says why in words of the
 // program's own, never the system's English.
@@ -50,6 +51,8 @@ QString baseFolderNotAFolder();
 QString baseFolderNotOwned();
 QString baseFolderOpenToOthers();
 QString workingFolderReplaced(const QString& where);
+QString workingCopyMoved(const QString& where);
+QString openingInFreshFolder(const QString& where);
 QString workingCopyGone(const QString& path);
 QString cannotRecover(const QString& folder);
 QString noPictureToSave();
@@ -63,10 +66,16 @@ QString replacementName(ColourValue from, ColourValue to);
 QString inversionName();
 QString colourMappingName(int colours);
 
-// The command line's help.
-QString programDescription();
-QString fileArgument();
+// The command line: its help (the usage, the options and what they do),
+// the version, and what is wrong with the arguments given. For a
+// terminal: names without the isolate marks, which terminals may show.
+QString usage();
+QString version(const QString& number);
+QString unknownOption(const QString& option);
+QString optionNeedsValue(const QString& option);
 QString oneFileOnly();
+QString emptyFileName();
+QString noWorkingFolder(const QString& name);
 
 // The words on the image buttons, by their pictures' names (open, save,
 // invert, exit, undo, redo), for screen readers.

@@ -5,6 +5,29 @@
 
 namespace vantrel {
 
+namespace {
+
+// A working copy this much larger than its file, and past a size that a
+// picture of any use rarely reaches, comes from a file that declares far
+// more than it holds: the user is asked before the disk is filled.
+constexpr std::int64_t kLargeCopy = std::int64_t(256) << 20;
+constexpr std::int64_t kGrowthAsked = 64;
+
+bool mayMakeCopyOf(Editor& e, const QString& path, std::int64_t copyBytes, std::int64_t fileBytes)
+{
+    if (copyBytes <= kLargeCopy || copyBytes <= kGrowthAsked * fileBytes)
+        return true;
+    // The Open is busy by now; the question is not.
+    struct Unbusy {
+        Screen& screen;
+        explicit Unbusy(Screen& s) : screen(s) { screen.setBusy(false); }
+        ~Unbusy() { screen.setBusy(true); }
+    } asking(e.screen);
+    return e.platform.askYesNo(messages::largePictureQuestion(path, copyBytes), Platform::Icon::Question);
+}
+
+} // namespace
+
 void openCommand(Editor& e)
 {
     if (!mayReplacePicture(e))
@@ -23,7 +46,9 @@ void openDropped(Editor& e, const QString& path)
 void openFile(Editor& e, const QString& path)
 {
     const BusyScope busy(e.screen);
-    e.document.open(path);
+    e.document.open(path, [&](std::int64_t copyBytes, std::int64_t fileBytes) {
+        return mayMakeCopyOf(e, path, copyBytes, fileBytes);
+    });
 }
 
 } // namespace vantrel

@@ -8,6 +8,7 @@
 #include "UserError.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 
@@ -39,40 +40,23 @@ private:
     bool kept_ = false;
 };
 
-// Qt refuses pictures over 128 MB decoded unless told otherwise: allow
-// 32768 x 32768 at 4 bytes a pixel.
-void allowLargePictures()
+// The formats other than bitmaps that open, by the names Qt's readers give
+// them (the README lists them); whatever else a reader plugin may know is
+// refused as not a picture.
+bool isOpenedFormat(const QByteArray& format)
 {
-    constexpr int kMegabytes = 4096;
-    if (QImageReader::allocationLimit() < kMegabytes)
-        QImageReader::setAllocationLimit(kMegabytes);
+    static const QList<QByteArray> formats{"png", "jpeg", "jpg", "gif", "ico", "cur", "pbm", "pgm", "ppm", "xbm", "xpm"};
+    return formats.contains(format.toLower());
 }
 
-QImage decoded(QImageReader& reader, const QString& source)
-{
-    allowLargePictures();
-    reader.setDecideFormatFromContent(true);
-    QImage image = reader.read();
-    if (image.isNull())
-        throw UserError(messages::cannotDecode(source, reader.error() == QImageReader::UnsupportedFormatError));
-    if (image.format() != QImage::Format_BGR888)
-        image.convertTo(QImage::Format_BGR888);
-    if (image.isNull())
-        throw UserError(messages::outOfMemory());
-    return image;
-}
+constexpr std::int64_t kMiB = std::int64_t(1) << 20;
 
-std::unique_ptr<WorkingCopy> copyOf(const QImage& image, IncomingFile& file, const QString& workPath)
+// The memory of the machine: no decode may ask for more.
+std::int64_t physicalMemory()
 {
-    auto copy = WorkingCopy::create(file.take(), toStatePath(workPath), image.width(), image.height());
-    const CanonicalPixels pixels = copy->pixels();
-    // Writes into the fresh mapping, under the guard: the copy is a loop of
-    // plain copies, with nothing of its own to unwind.
-    guardMapping(copy->file(), [&] {
-        for (int y = 0; y < image.height(); ++y)
-            std::memcpy(pixels.rowFromTop(y), image.constScanLine(y), std::size_t(pixels.rowBytes()));
-    });
-    return copy;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? std::int64_t(pages) * pageSize : std::int64_t(1) << 62;
 }
 
 // Writes a zero into every page of the fresh mapping past the first, so
@@ -100,29 +84,128 @@ void decodeIntoCopy(const BitmapSource& file, const BitmapHeaders& headers, Work
     decodePixels(file, headers, copy.pixels());
 }
 
+// A foreign picture, read by Qt from `device` (the user's file opened
+// once, or the stream inside a bitmap), straight into the working copy.
+class ForeignPicture {
+public:
+    ForeignPicture(QIODevice* device, const QByteArray& format, const QString& source)
+        : reader_(device, format), source_(source)
+    {
+        if (format.isEmpty() && !isOpenedFormat(reader_.format()))
+            throw UserError(messages::cannotDecode(source_, true));
+        size_ = reader_.size();
+        if (!size_.isValid() || size_.isEmpty())
+            throw UserError(messages::cannotDecode(source_, !reader_.canRead()));
+    }
+    int width() const { return size_.width(); }
+    int height() const { return size_.height(); }
+
+    // Decodes into `copy` (of width() x height()): the decoder may hold
+    // no more than the picture it declared, at eight bytes a pixel (16
+    // bits a channel, the widest these formats decode to), and the
+    // conversion to blue, green, red goes a band of rows at a time, so that
+    // the whole picture is never held twice.
+    void decodeInto(WorkingCopy& working)
+    {
+        constexpr std::int64_t kWidestPixel = 8;
+        const std::int64_t decoded = std::int64_t(width()) * height() * kWidestPixel;
+        if (decoded > physicalMemory())
+            throw UserError(messages::outOfMemory());
+        // Qt's limit is the process's: set for this read only.
+        struct AllocationLimit {
+            const int before = QImageReader::allocationLimit();
+            explicit AllocationLimit(std::int64_t bytes)
+            {
+                QImageReader::setAllocationLimit(int(std::min<std::int64_t>(bytes / kMiB + 1, 1 << 30)));
+            }
+            ~AllocationLimit() { QImageReader::setAllocationLimit(before); }
+        };
+        const QImage image = [&] {
+            const AllocationLimit limit(decoded);
+            return reader_.read();
+        }();
+        if (image.isNull())
+            throw UserError(messages::cannotDecode(source_, reader_.error() == QImageReader::UnsupportedFormatError));
+        if (image.size() != size_)
+            throw UserError(messages::cannotDecode(source_, false));
+        // The conversion owns pictures, which the guard's jump would skip,
+        // so it does not run under the guard: every page is touched under
+        // it first.
+        touchEveryPage(working);
+        const CanonicalPixels copy = working.pixels();
+        const std::size_t rowBytes = std::size_t(copy.rowBytes());
+        if (image.format() == QImage::Format_BGR888) {
+            for (int y = 0; y < image.height(); ++y)
+                std::memcpy(copy.rowFromTop(y), image.constScanLine(y), rowBytes);
+            return;
+        }
+        constexpr int kBand = 64;
+        for (int top = 0; top < image.height(); top += kBand) {
+            const int rows = std::min(kBand, image.height() - top);
+            QImage band(image.constScanLine(top), image.width(), rows, image.bytesPerLine(), image.format());
+            band.setColorTable(image.colorTable());
+            const QImage converted = band.convertToFormat(QImage::Format_BGR888);
+            if (converted.isNull())
+                throw UserError(messages::outOfMemory());
+            for (int y = 0; y < rows; ++y)
+                std::memcpy(copy.rowFromTop(top + y), converted.constScanLine(y), rowBytes);
+        }
+    }
+
+private:
+    QImageReader reader_;
+    QString source_;
+    QSize size_;
+};
+
 } // namespace
 
-std::unique_ptr<WorkingCopy> importPicture(const QString& source, WorkingFiles& files, const QString& workPath)
+std::unique_ptr<WorkingCopy> importPicture(const QString& source, WorkingFiles& files, const QString& workPath,
+                                           const SizeApproval& mayTake)
 {
-    return reportingBitmapErrors([&] {
+    return reportingBitmapErrors([&]() -> std::unique_ptr<WorkingCopy> {
+        // The one open of the user's file: every decoder reads through it.
         const BitmapSource file(toStatePath(source));
-        IncomingFile target(files);
+        const auto approved = [&](std::int64_t width, std::int64_t height) {
+            const std::int64_t bytes = bmp::canonicalFileSize(width, height);
+            return bytes > bmp::kLargestFile || mayTake(bytes, file.size()); // too large is refused below
+        };
+        const auto made = [&](IncomingFile& target, int width, int height) {
+            return WorkingCopy::create(target.take(), toStatePath(workPath), width, height);
+        };
+
         std::unique_ptr<WorkingCopy> copy;
         if (!hasBitmapSignature(file)) {
-            QImageReader reader(source);
-            copy = copyOf(decoded(reader, source), target, workPath);
+            QFile device;
+            if (!device.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+                throw UserError(messages::cannotDecode(source, true));
+            ForeignPicture picture(&device, QByteArray(), source);
+            if (!approved(picture.width(), picture.height()))
+                return nullptr;
+            IncomingFile target(files);
+            copy = made(target, picture.width(), picture.height());
+            picture.decodeInto(*copy);
+            target.keep();
         } else if (const BitmapHeaders headers = readBitmapHeaders(file);
                    headers.embedded == BitmapHeaders::Embedded::None) {
-            copy = WorkingCopy::create(target.take(), toStatePath(workPath), headers.width, headers.height);
+            if (!approved(headers.width, headers.height))
+                return nullptr;
+            IncomingFile target(files);
+            copy = made(target, headers.width, headers.height);
             decodeIntoCopy(file, headers, *copy);
+            target.keep();
         } else {
             QByteArray stream(qsizetype(headers.streamSize), Qt::Uninitialized);
             file.read(headers.streamOffset, stream.data(), std::size_t(stream.size()));
             QBuffer buffer(&stream);
-            QImageReader reader(&buffer, headers.embedded == BitmapHeaders::Embedded::Jpeg ? "jpeg" : "png");
-            copy = copyOf(decoded(reader, source), target, workPath);
+            ForeignPicture picture(&buffer, headers.embedded == BitmapHeaders::Embedded::Jpeg ? "jpeg" : "png", source);
+            if (!approved(picture.width(), picture.height()))
+                return nullptr;
+            IncomingFile target(files);
+            copy = made(target, picture.width(), picture.height());
+            picture.decodeInto(*copy);
+            target.keep();
         }
-        target.keep();
         return copy;
     });
 }

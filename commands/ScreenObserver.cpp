@@ -25,8 +25,11 @@ void ScreenObserver::documentChanged(const Document& document, const DocumentCha
         showTable(document);
     if (change.has(C::History) || change.has(C::Saved))
         showHistory(document);
+    // The working copy moved with every edit, or the Open goes on in the
+    // fresh folder: either way nothing was lost.
     if (change.has(C::FolderReplaced))
-        platform_.showError(messages::workingFolderReplaced(document.files().folderPath()));
+        platform_.showError(change.has(C::Moved) ? messages::workingCopyMoved(document.files().folderPath())
+                                                 : messages::openingInFreshFolder(document.files().folderPath()));
 }
 
 void ScreenObserver::showTable(const Document& document)

@@ -1,9 +1,9 @@
 #include "WorkingFiles.h"
 
+#include "FileNames.h"
 #include "Messages.h"
 #include "UserError.h"
 
-#include <QFile>
 
 #include <cstdlib>
 
@@ -11,7 +11,7 @@ namespace vantrel {
 
 namespace {
 
-QString fromBytes(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString fromBytes(const std::string& path) { return nameFromBytes(QByteArray::fromStdString(path)); }
 
 // The user's message for a failure of the working folder.
 UserError asUserError(const WorkingFolderError& error)

@@ -1,9 +1,7 @@
 #include "CommandLine.h"
 
+#include "FileNames.h"
 #include "Messages.h"
-
-#include <QCommandLineParser>
-#include <QCoreApplication>
 
 #include <cstdio>
 
@@ -15,34 +13,56 @@ constexpr int kWrongArguments = 2;
 
 void print(std::FILE* to, const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), to);
+    std::fputs(text.toUtf8().constData(), to);
     std::fflush(to);
+}
+
+CommandLine refused(const QString& why)
+{
+    print(stderr, why + QLatin1Char('\n') + messages::usage());
+    CommandLine line;
+    line.exitStatus = kWrongArguments;
+    return line;
 }
 
 } // namespace
 
-CommandLine parseCommandLine(const QStringList& arguments)
+CommandLine parseCommandLine(const QList<QByteArray>& arguments, const QByteArray& workingFolder)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(messages::programDescription());
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("FILE"), messages::fileArgument(), QStringLiteral("[FILE]"));
-
     CommandLine line;
-    if (!parser.parse(arguments) || parser.positionalArguments().size() > 1) {
-        const QString why = parser.errorText().isEmpty() ? messages::oneFileOnly() : parser.errorText();
-        print(stderr, why + QLatin1Char('\n') + parser.helpText());
-        line.exitStatus = kWrongArguments;
-    } else if (parser.isSet(help)) {
-        print(stdout, parser.helpText());
-        line.exitStatus = 0;
-    } else if (parser.isSet(version)) {
-        print(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()
-                          + QLatin1Char('\n'));
-        line.exitStatus = 0;
-    } else if (!parser.positionalArguments().isEmpty()) {
-        line.file = parser.positionalArguments().first();
+    line.qtArguments << (arguments.isEmpty() ? QByteArray("vantrel") : arguments.first());
+    QList<QByteArray> files;
+    bool options = true;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QByteArray& argument = arguments[i];
+        if (!options || argument == "-" || !argument.startsWith('-')) {
+            files << argument;
+        } else if (argument == "--") {
+            options = false;
+        } else if (argument == "-h" || argument == "--help" || argument == "-?") {
+            print(stdout, messages::usage());
+            line.exitStatus = 0;
+            return line;
+        } else if (argument == "-v" || argument == "--version") {
+            print(stdout, messages::version(QStringLiteral(VANTREL_VERSION)));
+            line.exitStatus = 0;
+            return line;
+        } else if (argument == "-session" || argument == "--session") {
+            if (++i == arguments.size())
+                return refused(messages::optionNeedsValue(nameFromBytes(argument)));
+            line.qtArguments << QByteArray("-session") << arguments[i];
+        } else {
+            return refused(messages::unknownOption(nameFromBytes(argument)));
+        }
+    }
+    if (files.size() > 1)
+        return refused(messages::oneFileOnly());
+    if (!files.isEmpty()) {
+        if (files.first().isEmpty())
+            return refused(messages::emptyFileName());
+        if (!files.first().startsWith('/') && workingFolder.isEmpty())
+            return refused(messages::noWorkingFolder(nameFromBytes(files.first())));
+        line.file = nameFromBytes(absoluteName(files.first(), workingFolder));
     }
     return line;
 }

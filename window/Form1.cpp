@@ -2,6 +2,7 @@
 
 #include "ColourReplacement.h"
 #include "CoreBridge.h"
+#include "FileNames.h"
 #include "HistoryCommands.h"
 #include "ImageButton.h"
 #include "InvertCommand.h"
@@ -38,6 +39,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <new>
 
@@ -498,22 +502,31 @@ void Form1::resizeEvent(QResizeEvent* event)
 namespace {
 
 // The one bitmap file a drag brings, if that is what it brings: a local
-// file named as a bitmap or starting as one.
+// regular file named as a bitmap or starting as one. Its name keeps the
+// bytes the URL gives (FileNames.h); it is opened without blocking, so
+// that a FIFO under a bitmap's name cannot hold the window.
 QString droppedBitmap(const QMimeData* data)
 {
-    if (!data || data->urls().size() != 1 || !data->urls().first().isLocalFile())
+    if (!data || data->urls().size() != 1)
         return {};
     // Absolute at once: a relative name means nothing to this program.
-    const QFileInfo info(data->urls().first().toLocalFile());
-    const QString path = info.absoluteFilePath();
-    if (!info.isFile())
+    const QString path = localFileName(data->urls().first());
+    if (path.isEmpty())
         return {};
-    const QString suffix = info.suffix().toLower();
+    const int fd = ::open(bytesOfName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    struct stat info {};
+    char start[2] = {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool readStart = regular && ::pread(fd, start, sizeof start, 0) == ssize_t(sizeof start);
+    ::close(fd);
+    if (!regular)
+        return {};
+    const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("bmp") || suffix == QLatin1String("dib"))
         return path;
-    QFile file(path);
-    const QByteArray start = file.open(QIODevice::ReadOnly) ? file.read(2) : QByteArray();
-    return start == "BM" || start == "BA" ? path : QString();
+    return readStart && start[0] == 'B' && (start[1] == 'M' || start[1] == 'A') ? path : QString();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "FileNames.h"
 #include "Form1.h"
 #include "ProcessSetup.h"
 #include "QtPlatform.h"
@@ -8,16 +9,30 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <vector>
+
 int main(int argc, char* argv[])
 {
     vantrel::prepareProcess();
-    QApplication app(argc, argv);
+    // The command line is read before Qt sees it, which gets none of the
+    // user's arguments: a file named -style or -platform is a file.
+    QList<QByteArray> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    const vantrel::CommandLine command = vantrel::parseCommandLine(arguments, vantrel::currentFolder());
+    if (command.exitStatus)
+        return *command.exitStatus;
+    QList<QByteArray> qtArguments = command.qtArguments;
+    std::vector<char*> qtArgv;
+    for (QByteArray& argument : qtArguments)
+        qtArgv.push_back(argument.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = int(qtArguments.size());
+
+    QApplication app(qtArgc, qtArgv.data());
     QApplication::setApplicationName(QStringLiteral("vantrel"));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     vantrel::installQtArabic();
-    const vantrel::CommandLine command = vantrel::parseCommandLine(QApplication::arguments());
-    if (command.exitStatus)
-        return *command.exitStatus;
 
     vantrel::QtPlatform platform;
     vantrel::Form1 window(platform);

@@ -10,12 +10,48 @@
 #include <QDir>
 #include <QtTest>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vantrel;
 using fixture::Bgr;
+
+namespace {
+
+mode_t modeOf(const QString& path, bool follow = false)
+{
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    if ((follow ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info)) != 0)
+        return 0;
+    return info.st_mode;
+}
+
+void save(const QString& source, const QString& target)
+{
+    const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    saveCopy(fd, QFileInfo(source).size(), QFile::encodeName(target).toStdString());
+    ::close(fd);
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Sets the umask for a scope.
+struct Umask {
+    mode_t before;
+    explicit Umask(mode_t mask) : before(::umask(mask)) {}
+    ~Umask() { ::umask(before); }
+};
+
+} // namespace
 
 class BitmapWriterTest : public QObject {
     Q_OBJECT
@@ -70,6 +106,92 @@ private slots:
         QCOMPARE(info.st_mode & 0777, 0640u);
         QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"source.rgn", "target.bmp"}));
+    }
+
+    void aSavedFileNeverGetsMoreThanANewFileWould_data()
+    {
+        QTest::addColumn<int>("before"); // the mode of what the name is now; 0: nothing there
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<int>("after");
+        QTest::newRow("a new file") << 0 << false << 0644;
+        QTest::newRow("over a 0600 file") << 0600 << false << 0600;
+        QTest::newRow("over a 0777 file") << 0777 << false << 0644;
+        QTest::newRow("over a 6777 file") << 06777 << false << 0644;
+        QTest::newRow("over a link to a 6777 file") << 06777 << true << 0644;
+        QTest::newRow("over a link to a 0600 file") << 0600 << true << 0644;
+    }
+    void aSavedFileNeverGetsMoreThanANewFileWould()
+    {
+        QFETCH(int, before);
+        QFETCH(bool, throughLink);
+        QFETCH(int, after);
+        const Umask mask(022);
+        const fixture::Folder folder;
+        const QString source = folder.write("source.rgn", fixture::solid24(3, 3, {1, 2, 3}));
+        const QString target = folder.path("target.bmp");
+        const QString linked = folder.path("ww");
+        if (before != 0) {
+            const QString file = folder.write(throughLink ? "ww" : "target.bmp", "an earlier file");
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(before)), 0);
+            if (throughLink)
+                QVERIFY(QFile::link(linked, target));
+        }
+        const mode_t linkedBefore = modeOf(linked);
+        save(source, target);
+        const mode_t saved = modeOf(target);
+        QVERIFY(S_ISREG(saved));
+        QCOMPARE(int(saved & 07777), after);
+        QCOMPARE(fixture::readFile(target), fixture::readFile(source));
+        if (throughLink) { // the link is replaced; what it led to is left as it was
+            QCOMPARE(modeOf(linked), linkedBefore);
+            QCOMPARE(fixture::readFile(linked), QByteArray("an earlier file"));
+        }
+    }
+
+    void aKilledSaveLeavesNothingThatOutlivesTheNextSave()
+    {
+        const fixture::Folder folder;
+        const QString source = folder.write("source.rgn", fixture::solid24(1024, 1024, {1, 2, 3}).repeated(4));
+        const QString target = folder.path("target.bmp");
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            for (;;) {
+                const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY);
+                try {
+                    saveCopy(fd, QFileInfo(source).size(), QFile::encodeName(target).toStdString());
+                } catch (...) {
+                    ::_exit(1);
+                }
+                ::close(fd);
+            }
+        }
+        QTest::qWait(300);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        for (const QString& name : filesIn(folder.path(".")))
+            QVERIFY2(name == "source.rgn" || name == "target.bmp" || name.endsWith(".part"), qPrintable(name));
+
+        // Whatever a killed save left, and one that a save still running
+        // holds, beside files of other programs.
+        const QString stale = folder.write(".target.bmp.vantrel-00000000deadbeef.part", "left by a killed save");
+        const QString running = folder.write(".other.bmp.vantrel-0123456789abcdef.part", "a save under way");
+        const QStringList others{".target.bmp.1234.part", "target.bmp.vantrel-00000000deadbeef.part",
+                                 ".target.bmp.vantrel-00000000DEADBEEF.part"};
+        for (const QString& name : others)
+            folder.write(name, "another program's");
+        const int held = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_CLOEXEC);
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+        save(source, target);
+        ::close(held);
+        QStringList expected = others;
+        expected << ".other.bmp.vantrel-0123456789abcdef.part" << "source.rgn" << "target.bmp";
+        expected.sort();
+        QCOMPARE(filesIn(folder.path(".")), expected);
+        QVERIFY(!QFile::exists(stale));
+        QCOMPARE(fixture::readFile(target), fixture::readFile(source));
     }
 
     void aSaveOfManyPiecesIsWhole()

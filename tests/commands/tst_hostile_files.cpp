@@ -15,9 +15,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +162,24 @@ private slots:
         for (const auto& c : fixture::hostile::cases())
             QTest::newRow(c.name) << "hostile.bmp" << c.bytes << Setup::Contents << c.refusedBecause;
 
+        // The other formats that open, named .bmp.
+        for (const char* format : {"GIF", "ICO", "PPM", "PGM", "PBM", "XBM", "XPM", "JPEG"})
+            if (QImageWriter::supportedImageFormats().contains(QByteArray(format).toLower()))
+                QTest::addRow("%s renamed .bmp", format) << "foreign.bmp" << fixture::hostile::png(format)
+                                                         << Setup::Contents << QString();
+
+        {
+            // Decoded at 8 bytes a pixel: far more than the same picture at 4.
+            QImage deep(700, 400, QImage::Format_RGBA64);
+            deep.fill(QColor::fromRgba64(1000, 30000, 65535));
+            deep.setPixelColor(5, 5, QColor::fromRgba64(65535, 0, 0));
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            deep.save(&buffer, "PNG");
+            QTest::newRow("PNG of 16 bits a channel") << "deep.bmp" << bytes << Setup::Contents << QString();
+        }
+
         const QByteArray sound = fixture::hostile::sound();
         QTest::newRow("a folder named x.bmp") << "x.bmp" << QByteArray() << Setup::Folder
                                               << QStringLiteral("هذا مجلد وليس ملفاً.");
@@ -204,7 +227,10 @@ private slots:
             const QImage& truth = decoded;
             QVERIFY(!truth.isNull());
             QCOMPARE(fixture::pictureOf(w->workingCopy()), truth);
-            QCOMPARE(w->shown(), truth);
+            // The part in view: the picture area may be smaller than it.
+            const QImage shown = w->shown();
+            QVERIFY(!shown.isNull());
+            QCOMPARE(shown, truth.copy(QRect(QPoint(0, 0), shown.size())));
             QCOMPARE(w->tableColours(), coloursOf(truth));
             QCOMPARE(w->state().SrcName, QFile::encodeName(path).toStdString());
         } else {
@@ -248,6 +274,103 @@ private slots:
         QCOMPARE(first.mid(54), fixture::bitmap24(2, 2, {{255, 0, 0}, {0, 0, 255}, {0, 0, 255}, {0, 0, 255}}, '\0').mid(54));
         w->openGood(path);
         QCOMPARE(w->workingCopy(), first);
+    }
+
+    void aFileSwappedForAFifoNeverHoldsTheOpen()
+    {
+        // Another program swaps the picture's name with a FIFO's, over and
+        // over, while the user opens it: each Open shows the picture that
+        // was checked, or says it is not a regular file; none waits for a
+        // writer that never comes.
+        const QString path = folder_.write("swapped.bmp", fixture::hostile::png());
+        const QString fifo = folder_.path("swapped.fifo");
+        QFile::remove(fifo);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QImage truth = decodedByQt(path);
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            const QByteArray a = QFile::encodeName(path), b = QFile::encodeName(fifo);
+            while (!stop)
+                ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+        });
+        int opened = 0, refused = 0;
+        for (int i = 0; i < 60; ++i) {
+            Window w;
+            w.open(path);
+            if (w.platform.errors.isEmpty()) {
+                ++opened;
+                QCOMPARE(w.shown(), truth);
+            } else {
+                ++refused;
+                QVERIFY2(w.platform.errors.size() == 1 && w.platform.errors[0].contains(":\nهذا ليس ملفاً عادياً."),
+                         qPrintable(w.platform.errors.join('|')));
+            }
+        }
+        stop = true;
+        swapper.join();
+        QCOMPARE(opened + refused, 60);
+    }
+
+    void aTinyFileDeclaringAHugePictureAsksFirst_data()
+    {
+        using fixture::hostile::with32;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("yes");
+        // 64 bytes of run-length codes declaring 10000 x 10000: a working
+        // copy of 300 MB.
+        const QByteArray rle = with32(with32(fixture::hostile::rle8(QByteArray("\x00\x01", 2)), fixture::hostile::kWidth, 10000),
+                                      fixture::hostile::kHeight, 10000);
+        QTest::newRow("run-length codes declaring 10000 x 10000, No") << rle << true << false;
+        QTest::newRow("run-length codes declaring 10000 x 10000, Yes") << rle << true << true;
+        // A JPEG of a few hundred bytes declaring 30000 x 30000: asked
+        // before anything is decoded.
+        QByteArray jpeg = fixture::hostile::png("JPEG");
+        const qsizetype frame = jpeg.indexOf(QByteArray("\xff\xc0", 2));
+        QVERIFY(frame > 0);
+        for (int at : {5, 7}) {
+            jpeg[frame + at] = char(30000 >> 8);
+            jpeg[frame + at + 1] = char(30000 & 0xff);
+        }
+        QTest::newRow("JPEG declaring 30000 x 30000, No") << jpeg << true << false;
+        // 12.5 MB of one bit a pixel: as large a working copy, but only 24
+        // times the file.
+        const QByteArray palette("\x00\x00\xff\x00\xff\x00\x00\x00", 8);
+        QTest::newRow("1 bit a pixel, 10000 x 10000")
+            << fixture::otherBitmap(10000, 10000, 1, palette, QByteArray(1250 * 10000, '\x5a')) << false << true;
+    }
+    void aTinyFileDeclaringAHugePictureAsksFirst()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, asked);
+        QFETCH(bool, yes);
+        const QString path = folder_.write("declares.bmp", bytes);
+        auto w = openedWith(folder_.write("first.bmp", firstPicture()));
+        const Snapshot before(*w);
+        const QStringList files = entriesOf(QFileInfo(w->workPath()).path());
+        w->platform.calls.clear();
+        w->platform.answerOpen(path);
+        if (asked)
+            w->platform.answerYesNo(yes);
+        Window::click(w->form.imgOpen());
+        QVERIFY2(w->platform.errors.isEmpty(), qPrintable(w->platform.errors.join('\n')));
+        const QStringList questions = w->platform.calls.filter(QStringLiteral("yesno"));
+        QCOMPARE(questions.size(), asked ? 1 : 0);
+        if (asked) {
+            const QString& question = questions[0];
+            QVERIFY2(question.startsWith("yesno ?") && fixture::hasArabicLetters(question), qPrintable(question));
+            QVERIFY2(question.contains(QChar(0x2066) + path + QChar(0x2069)), qPrintable(question));
+            QVERIFY2(question.contains(QLocale().toString(300000054 / 1048576.0, 'f', 1))
+                         || question.contains(QLocale().toString((54 + 30000.0 * 90000) / 1048576.0, 'f', 1)),
+                     qPrintable(question));
+        }
+        if (yes) {
+            QCOMPARE(w->state().SrcName, QFile::encodeName(path).toStdString());
+            QCOMPARE(w->workingCopy().size(), 54 + 10000 * 30000);
+        } else {
+            before.verifyUnchanged(*w);
+            QCOMPARE(entriesOf(QFileInfo(w->workPath()).path()), files);
+        }
     }
 
     void aSpoiledWorkingCopyIsReportedAndKept_data()
@@ -358,6 +481,10 @@ private slots:
         const QString newFolder = QFileInfo(w->workPath()).path();
         QVERIFY(newFolder != oldFolder);
         QVERIFY2(w->platform.errors[0].contains(newFolder), qPrintable(w->platform.errors[0]));
+        // It says that nothing was lost, and does not send the user to open
+        // the picture again, which would drop the edits.
+        QVERIFY2(w->platform.errors[0].contains(QStringLiteral("لم يضع شيء")), qPrintable(w->platform.errors[0]));
+        QVERIFY2(!w->platform.errors[0].contains(QStringLiteral("افتح")), qPrintable(w->platform.errors[0]));
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(newFolder).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0700u);

@@ -71,8 +71,9 @@ inline QByteArray rle8(const QByteArray& codes, std::int32_t height = 2)
     return bytes;
 }
 
-// A real PNG picture: what a renamed .bmp usually is.
-inline QByteArray png()
+// A real picture of another format (PNG by default: what a renamed .bmp
+// usually is).
+inline QByteArray png(const char* format = "PNG")
 {
     QImage picture(3, 2, QImage::Format_RGB32);
     picture.fill(qRgb(200, 30, 40));
@@ -81,7 +82,7 @@ inline QByteArray png()
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    picture.save(&buffer, format);
     return bytes;
 }
 

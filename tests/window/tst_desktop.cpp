@@ -5,10 +5,17 @@
 #include "../support/WindowFixture.h"
 
 #include "CommandLine.h"
+#include "FileNames.h"
 
+#include <QDirIterator>
 #include <QMimeData>
 #include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vantrel;
 using fixture::Bgr;
@@ -65,6 +72,18 @@ bool drop(Window& w, const QList<QUrl>& urls)
 
 const QString kThreeColours = QStringLiteral("three.bmp");
 
+// The record of the working folder a program made under `runtime`.
+QString recordPath(const QString& runtime)
+{
+    QDirIterator found(runtime, {QStringLiteral("vantrel.record")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    return found.hasNext() ? found.next() : QString();
+}
+QByteArray recordIn(const QString& runtime)
+{
+    const QString path = recordPath(runtime);
+    return path.isEmpty() ? QByteArray() : fixture::readFile(path);
+}
+
 } // namespace
 
 class DesktopTest : public QObject {
@@ -81,9 +100,16 @@ private slots:
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
         QTest::newRow("--help") << QStringList{"--help"} << 0 << "--version" << "";
-        QTest::newRow("--version") << QStringList{"--version"} << 0 << "vantrel " VANTREL_VERSION "\n" << "";
+        QTest::newRow("-h") << QStringList{"-h"} << 0 << "--version" << "";
+        QTest::newRow("--version") << QStringList{"--version"} << 0 << "vantrel، الإصدار " VANTREL_VERSION "\n" << "";
         QTest::newRow("an unknown option") << QStringList{"--colourful"} << 2 << "" << "--help";
         QTest::newRow("two files") << QStringList{"a.bmp", "b.bmp"} << 2 << "" << "--help";
+        // Qt's own options are not the program's: refused before "--",
+        // file names after it.
+        QTest::newRow("-platform") << QStringList{"-platform", "xcb"} << 2 << "" << "-platform";
+        QTest::newRow("-stylesheet") << QStringList{"-stylesheet", "x.qss"} << 2 << "" << "-stylesheet";
+        QTest::newRow("-reverse") << QStringList{"-reverse"} << 2 << "" << "--help";
+        QTest::newRow("two files after --") << QStringList{"--", "-platform", "x.bmp"} << 2 << "" << "--help";
     }
     void theOptionsAnswerInTheUsualForm()
     {
@@ -101,6 +127,81 @@ private slots:
             QVERIFY2(run.out.isEmpty(), qPrintable(run.out));
         if (!err.isEmpty())
             QVERIFY2(run.err.contains(err), qPrintable(run.err));
+        // Every word of it the program's own, in Arabic: none of Qt's
+        // English.
+        const QString said = run.out + run.err;
+        QVERIFY2(fixture::hasArabicLetters(said), qPrintable(said));
+        for (const char* english : {"Usage", "Options", "Displays", "Arguments", "Unknown", "help on"})
+            QVERIFY2(!said.contains(QLatin1String(english), Qt::CaseInsensitive), qPrintable(said));
+    }
+
+    void aNamedFileIsTheOneOpenedWhateverItsName_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("arguments"); // after the program's name; the file is the last
+        QTest::addColumn<QByteArray>("opened");           // in the folder the program starts in
+        QTest::newRow("a relative name") << QList<QByteArray>{"three.bmp"} << QByteArray("three.bmp");
+        // ".." stays: through a link it need not lead where the text says.
+        QTest::newRow("a relative name with steps")
+            << QList<QByteArray>{"./sub//../three.bmp"} << QByteArray("sub/../three.bmp");
+        QTest::newRow("not UTF-8, beside its U+FFFD twin")
+            << QList<QByteArray>{"bad\xff\xfe.bmp"} << QByteArray("bad\xff\xfe.bmp");
+        for (const char* name : {"-platform", "-style", "-reverse", "-stylesheet", "--help", "-"})
+            QTest::addRow("%s after --", name) << QList<QByteArray>{"--", name} << QByteArray(name);
+    }
+    void aNamedFileIsTheOneOpenedWhateverItsName()
+    {
+        QFETCH(QList<QByteArray>, arguments);
+        QFETCH(QByteArray, opened);
+        const QTemporaryDir runtime(QDir::tempPath() + "/named-XXXXXX");
+        const QTemporaryDir files(QDir::tempPath() + "/files-XXXXXX");
+        QVERIFY(QDir(files.path()).mkdir("sub"));
+        const QByteArray folder = QFile::encodeName(files.path());
+        const QByteArray name = arguments.last();
+        const QByteArray truth = fixture::bitmap24(3, 1, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, '\0');
+        const auto put = [&](const QByteArray& at, const QByteArray& bytes) {
+            const QByteArray path = folder + '/' + at;
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, bytes.constData(), std::size_t(bytes.size())), ssize_t(bytes.size()));
+            ::close(fd);
+        };
+        const QByteArray file = opened.mid(opened.lastIndexOf('/') + 1);
+        put(file, truth);
+        // The name Qt's decoding would make of it, planted by someone else.
+        if (QString::fromUtf8(file).toUtf8() != file)
+            put(QString::fromUtf8(file).toUtf8(), fixture::solid24(3, 1, {66, 66, 66}));
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(files.path());
+        process.setProgram(QStringLiteral(VANTREL_EXECUTABLE));
+        QStringList texts;
+        for (const QByteArray& argument : arguments)
+            texts << QString::fromLocal8Bit(argument);
+        process.setArguments(texts);
+        // QProcess would pass U+FFFD's bytes: the true ones go through the
+        // shell's printf.
+        if (name.contains('\xff')) {
+            process.setProgram(QStringLiteral("/bin/sh"));
+            process.setArguments({"-c", QStringLiteral("exec \"$0\" \"$(printf 'bad\\377\\376.bmp')\""),
+                                  QStringLiteral(VANTREL_EXECUTABLE)});
+        }
+        process.start();
+        QVERIFY(process.waitForStarted());
+
+        // Opened, the picture is named in the working folder's record.
+        QByteArray record;
+        QTRY_VERIFY_WITH_TIMEOUT(!(record = recordIn(runtime.path())).isEmpty() || process.state() == QProcess::NotRunning,
+                                 20000);
+        const QByteArray err = process.readAllStandardError();
+        process.kill();
+        process.waitForFinished();
+        QVERIFY2(record.endsWith('\n' + folder + '/' + opened), (record + " | " + err).constData());
+        const QByteArray copy = fixture::readFile(QFileInfo(recordPath(runtime.path())).dir().filePath("Q.rgn"));
+        QCOMPARE(copy.mid(54), truth.mid(54));
     }
 
     void aFileOnTheCommandLineOpensAsTheOpenCommandWould_data()
@@ -119,7 +220,7 @@ private slots:
         QFile::remove(path);
         if (!bytes.isEmpty())
             folder_.write("argument.bmp", bytes);
-        QCOMPARE(parseCommandLine({"vantrel", path}).file, path);
+        QCOMPARE(parseCommandLine({"vantrel", QFile::encodeName(path)}, "/elsewhere").file, path);
 
         Window byArgument, byDialog;
         byArgument.form.openAtStart(path);
@@ -146,6 +247,40 @@ private slots:
         const QString renamed = folder_.write("picture.data", fixture::solid24(2, 2, {9, 9, 9}));
         QVERIFY(drop(w, {QUrl::fromLocalFile(renamed)}));
         QTRY_COMPARE(w.tableColours(), QList<ColourValue>{rgb({9, 9, 9})});
+
+        // A FIFO under a bitmap's name is no bitmap, and holds nothing up.
+        const QString fifo = folder_.path("fifo.bmp");
+        QFile::remove(fifo);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(!drop(w, {QUrl::fromLocalFile(fifo)}));
+
+        // A name that is not UTF-8 opens its own file, not its U+FFFD twin.
+        const QByteArray bad = QFile::encodeName(folder_.path(QString())) + "/dropped\xff.bmp";
+        const int fd = ::open(bad.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const QByteArray truth = fixture::solid24(2, 2, {5, 6, 7});
+        QCOMPARE(::write(fd, truth.constData(), std::size_t(truth.size())), ssize_t(truth.size()));
+        ::close(fd);
+        folder_.write(QString::fromUtf8("dropped\xff.bmp"), fixture::solid24(2, 2, {66, 66, 66}));
+        QVERIFY(drop(w, {QUrl::fromEncoded("file://" + bad.toPercentEncoding("/"))}));
+        QTRY_COMPARE(w.state().SrcName, bad.toStdString());
+        QVERIFY2(w.platform.errors.isEmpty(), qPrintable(w.platform.errors.join('|')));
+        QCOMPARE(w.tableColours(), QList<ColourValue>{rgb({5, 6, 7})});
+        // Save proposes the true name, and saves under the bytes chosen.
+        const QByteArray saved = QFile::encodeName(folder_.path(QString())) + "/saved\xfe.bmp";
+        w.platform.answerYesNo(true);
+        w.platform.answerSave(nameFromBytes(saved));
+        Window::click(w.form.imgSave());
+        QCOMPARE(bytesOfName(w.platform.lastProposed), bad);
+        QVERIFY2(w.platform.errors.isEmpty(), qPrintable(w.platform.errors.join('|')));
+        struct stat info {};
+        QCOMPARE(::stat(saved.constData(), &info), 0);
+        QCOMPARE(std::int64_t(info.st_size), std::int64_t(truth.size()));
+        // A message shows the bytes that are not UTF-8 as escapes.
+        QCOMPARE(::truncate(bad.constData(), 60), 0);
+        QVERIFY(drop(w, {QUrl::fromEncoded("file://" + bad.toPercentEncoding("/"))}));
+        QTRY_COMPARE(w.platform.errors.size(), 1);
+        QVERIFY2(w.platform.errors[0].contains(QStringLiteral("/dropped\\xFF.bmp") + QChar(0x2069)),
+                 qPrintable(w.platform.errors[0]));
     }
 
     void aDroppedRelativePathIsMadeAbsolute()

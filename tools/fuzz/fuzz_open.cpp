@@ -11,8 +11,6 @@
 
 #include "BitmapError.h"
 #include "BitmapLayout.h"
-#include "BitmapReader.h"
-#include "BitmapSource.h"
 #include "ColourTable.h"
 #include "CoreBridge.h"
 #include "Geometry.h"
@@ -24,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -72,7 +69,17 @@ QByteArray imported(WorkingFiles& folder, const QString& input)
     const QString workPath = folder.pathOf(WorkingFiles::kWorkingCopy);
     std::unique_ptr<WorkingCopy> copy;
     try {
-        copy = importPicture(input, folder, workPath);
+        // A header may declare any size up to 4 GiB in a file of a few
+        // bytes (a run-length coded picture), and two imports of it, read
+        // back whole, would pass the memory limit: working copies over
+        // 64 MiB are declined, as a user may decline them, before anything
+        // is made or decoded.
+        constexpr std::int64_t kLargestWorkingCopy = std::int64_t(64) << 20;
+        copy = importPicture(input, folder, workPath, [](std::int64_t copyBytes, std::int64_t) {
+            return copyBytes <= kLargestWorkingCopy;
+        });
+        if (!copy)
+            return {};
     } catch (const UserError& refused) {
         if (!refused.message().contains(input))
             fault("a refusal does not name the file", refused.message());
@@ -99,26 +106,6 @@ QByteArray imported(WorkingFiles& folder, const QString& input)
     return bytes;
 }
 
-// The project's reader makes a working copy of whatever size a header
-// declares, up to 4 GiB, from a file of a few bytes (a run-length coded
-// picture); two imports of it, read back whole, would pass the memory
-// limit. Such inputs are left out, as Qt's decodes are by its limit
-// below.
-constexpr std::int64_t kLargestWorkingCopy = std::int64_t(64) << 20;
-
-bool declaresTooLargeAPicture(const QString& input)
-{
-    try {
-        const BitmapSource file(QFile::encodeName(input).toStdString());
-        if (!hasBitmapSignature(file))
-            return false;
-        const BitmapHeaders headers = readBitmapHeaders(file);
-        return bmp::canonicalFileSize(headers.width, headers.height) > kLargestWorkingCopy;
-    } catch (const BitmapError&) {
-        return false; // the import refuses it too, which is checked
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -131,11 +118,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static char name[] = "fuzz_open";
     static char* argv[] = {name, nullptr};
     new QGuiApplication(argc, argv);
-    // The program lets Qt decode up to 4096 MB so that very large pictures
-    // open; here a header may declare any size, and 64 MB at most keeps
-    // every run quick and inside the memory limit, while the limit's
-    // refusal is still exercised.
-    QImageReader::setAllocationLimit(64);
     return 0;
 }
 
@@ -148,8 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!input.open(QIODevice::WriteOnly | QIODevice::Truncate) || input.write(bytes) != bytes.size())
             fault("cannot write the input file");
     }
-    if (declaresTooLargeAPicture(f.input))
-        return 0;
     WorkingFiles folder(QFile::encodeName(f.base).toStdString());
     folder.ensure();
     const QByteArray first = imported(folder, f.input);
