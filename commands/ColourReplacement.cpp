@@ -17,16 +17,24 @@ namespace {
 // Position of the first stored pixel's blue byte; green and red follow.
 constexpr OneBasedPos kFirstBlue = Geometry::kPixelArrayOffset + 1;
 
-// Puts a swatch's old colour back unless the replacement went through.
-struct SwatchRestore {
+// Where the chosen colour is shown while the replacement runs: swatch
+// `index`, or the hidden holder (index kHolder) for a colour without a
+// swatch. Its old colour comes back unless the replacement went through.
+constexpr int kHolder = -1;
+struct ColourFace {
     Screen& screen;
     int index;
     ColourValue old;
     bool done = false;
-    ~SwatchRestore()
+    void show(ColourValue c) const
+    {
+        index == kHolder ? screen.setHolderColour(c) : screen.setSwatchColour(index, c);
+    }
+    QImage image() const { return index == kHolder ? screen.holderImage() : screen.swatchImage(index); }
+    ~ColourFace()
     {
         if (!done)
-            screen.setSwatchColour(index, old);
+            show(old);
     }
 };
 
@@ -41,12 +49,12 @@ struct ScratchFile {
     }
 };
 
-// The new colour's bytes as the bitmap format stores them: the swatch's
-// face written as a bitmap to the scratch file, and its first pixel read
-// back.
-Bgr colourOfSwatchFace(Editor& e, int index)
+// The new colour's bytes as the bitmap format stores them: the face that
+// shows it written as a bitmap to the scratch file, and its first pixel
+// read back.
+Bgr colourOfFace(Editor& e, const ColourFace& shown)
 {
-    const QImage face = e.screen.swatchImage(index).convertToFormat(QImage::Format_BGR888);
+    const QImage face = shown.image().convertToFormat(QImage::Format_BGR888);
     const QString path = e.files.pathOf(WorkingFiles::kScratch);
     const ScratchFile scratch{e.files, e.files.createFile(WorkingFiles::kScratch)};
     return reportingBitmapErrors([&] {
@@ -57,6 +65,24 @@ Bgr colourOfSwatchFace(Editor& e, int index)
             throw BitmapError(BitmapError::Reason::CutShort, written.path(), "holds no pixel");
         return Bgr{written.readByte(kFirstBlue), written.readByte(kFirstBlue + 1), written.readByte(kFirstBlue + 2)};
     });
+}
+
+// Asks for a new colour for every pixel of colour `from` (shown on `face`
+// while the dialog starts at its colour) and has the document replace
+// them in one pass.
+void replaceColour(Editor& e, ColourValue from, ColourFace face)
+{
+    const ColourValue chosen = e.platform.chooseColour(face.old);
+    if (chosen == face.old)
+        return;
+
+    const BusyScope busy(e.screen);
+    // Checked before the scratch file is written in the working folder.
+    e.document.checkedCopy();
+    face.show(chosen);
+    const Bgr to = colourOfFace(e, face);
+    e.document.apply(std::make_unique<Replacement>(Bgr::of(from), to));
+    face.done = true;
 }
 
 } // namespace
@@ -82,7 +108,8 @@ void imagePick(Editor& e, ColourValue picked)
             return;
         }
     }
-    e.screen.showColourSummary(messages::noSwatchFor(picked));
+    // A colour past the swatches, or past the table: the holder shows it.
+    replaceColour(e, picked, ColourFace{e.screen, kHolder, picked});
 }
 
 void DelColor(Editor& e)
@@ -91,20 +118,7 @@ void DelColor(Editor& e)
     const int index = s.selectedIndex();
     if (!e.document.isOpen() || index < 0 || index >= std::min<int>(s.ColorCount, kSwatchCount))
         return;
-
-    const ColourValue old = e.screen.swatchColour(index);
-    const ColourValue chosen = e.platform.chooseColour(old);
-    if (chosen == old)
-        return;
-
-    const BusyScope busy(e.screen);
-    // Checked before the scratch file is written in the working folder.
-    e.document.checkedCopy();
-    SwatchRestore restore{e.screen, index, old};
-    e.screen.setSwatchColour(index, chosen);
-    const Bgr to = colourOfSwatchFace(e, index);
-    e.document.apply(std::make_unique<Replacement>(Bgr::of(entryColour(s, index)), to));
-    restore.done = true;
+    replaceColour(e, entryColour(s, index), ColourFace{e.screen, index, e.screen.swatchColour(index)});
 }
 
 } // namespace vantrel

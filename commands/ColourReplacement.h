@@ -14,7 +14,8 @@ void swatchClicked(Editor& e, int index);
 
 // The picture was clicked on a pixel of colour `picked`: the first swatch
 // of that colour is replaced (every swatch of the colour follows it).
-// When no swatch has the colour, the colour summary says so.
+// A colour that no swatch shows is replaced all the same, the same way,
+// its dialog starting at that colour.
 void imagePick(Editor& e, ColourValue picked);
 
 // Asks for a new colour for swatch SelIndex and has the document apply a

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 
 namespace vantrel::messages {
 
@@ -406,17 +407,38 @@ QString swatchName(ColourValue c, std::int64_t pixels)
 
 QString colourSummary(std::int64_t distinct, int listed, int shown)
 {
-    QString text = QStringLiteral("الألوان: %1").arg(QLocale().toString(qlonglong(distinct)));
+    QString text = QStringLiteral("الألوان: %1").arg(isolated(QLocale().toString(qlonglong(distinct))));
     if (shown < distinct)
-        text += QStringLiteral("، في المربعات %1 منها").arg(QLocale().toString(shown));
+        text += QStringLiteral("، في المربعات %1 منها").arg(isolated(QLocale().toString(shown)));
     if (listed > shown)
-        text += QStringLiteral(" (وفي الجدول %1)").arg(QLocale().toString(listed));
+        text += QStringLiteral(" (وفي الجدول %1)").arg(isolated(QLocale().toString(listed)));
     return text;
 }
 
-QString noSwatchFor(ColourValue c)
+QString pictureStatus(const QString& name, int width, int height, bool unsaved)
 {
-    return QStringLiteral("لا مربّع للون %1: في الصورة ألوان أكثر مما تتسع له المربعات.").arg(isolated(hexOf(c)));
+    QString text = QStringLiteral("%1 · %2").arg(isolated(name), isolated(QStringLiteral("%1 × %2").arg(width).arg(height)));
+    if (unsaved)
+        text += QStringLiteral(" · ● تغييرات لم تُحفظ");
+    return text;
+}
+
+QString zoomStatus(double factor)
+{
+    const double percent = factor * 100;
+    const int decimals = percent >= 10 || percent == std::floor(percent) ? 0 : 1;
+    return QStringLiteral("التكبير: %1").arg(isolated(QLocale().toString(percent, 'f', decimals) + QLatin1Char('%')));
+}
+
+QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels)
+{
+    QString text = QStringLiteral("الموضع %1 · اللون %2").arg(isolated(QStringLiteral("%1, %2").arg(x).arg(y)),
+                                                             isolated(hexOf(c)));
+    if (pixels)
+        text += QStringLiteral(" · %1 بكسل").arg(isolated(QLocale().toString(qlonglong(*pixels))));
+    else
+        text += QStringLiteral(" · خارج جدول الألوان");
+    return text;
 }
 
 QString baseFolderMissing() { return QStringLiteral("هذا المجلد غير موجود."); }
@@ -546,24 +568,24 @@ QString writeWithoutOperation()
     return pick("لا شيء يُكتب بلا -r أو -i", "nothing is written without -r or -i");
 }
 
-QString notAFolder(const QString& path) { return pick("ليس مجلداً: %1", "not a folder: %1").arg(path); }
+QString notAFolder(const QString& path) { return pick("ليس مجلداً: %1", "not a folder: %1").arg(shownName(path)); }
 
 QString outputIsInput(const QString& path)
 {
     return pick("الناتج هو الملف الأصلي نفسه: %1 (استعمل --in-place للكتابة فوقه)",
                 "the output is an input: %1 (give --in-place to write over it)")
-        .arg(path);
+        .arg(shownName(path));
 }
 
 QString twoInputsOneTarget(const QString& target)
 {
-    return pick("ملفان يُكتبان في الناتج نفسه: %1", "two inputs would be written to %1").arg(target);
+    return pick("ملفان يُكتبان في الناتج نفسه: %1", "two inputs would be written to %1").arg(shownName(target));
 }
 
 QString wouldWrite(const QString& source, const QString& target, std::int64_t pixels)
 {
     return pick("سيُكتب %2 من %1 (%3 بكسل يُستبدل)", "would write %2 from %1 (%3 pixels replaced)")
-        .arg(source, target)
+        .arg(shownName(source), shownName(target))
         .arg(pixels);
 }
 

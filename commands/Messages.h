@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace vantrel {
 
@@ -85,7 +86,14 @@ QString hexOf(ColourValue c);
 QString swatchToolTip(ColourValue c, std::int64_t pixels);
 QString swatchName(ColourValue c, std::int64_t pixels);
 QString colourSummary(std::int64_t distinct, int listed, int shown);
-QString noSwatchFor(ColourValue c);
+
+// The status line's parts: the picture, the zoom (device pixels to a
+// picture pixel, as a percentage), and the pixel under the pointer with
+// its colour's pixel count, or, when that is not counted, that the colour
+// is past the table.
+QString pictureStatus(const QString& name, int width, int height, bool unsaved);
+QString zoomStatus(double factor);
+QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels);
 
 // The command-line tool's texts, in the language chosen.
 namespace batch {

@@ -26,6 +26,7 @@ void Replacement::replace(WorkingCopy& copy, EditorState& s)
     toWasListed_ = s.Listed.contains(to);
     toWasPresent_ = s.Present.contains(to);
     toPixelsBefore_ = toWasListed_ ? s.Listed.pixels(to) : 0;
+    fromWasListed_ = s.Listed.contains(from_.colour());
     before_ = TableSnapshot::of(s);
     pixels_ = PixelSet(copy.geometry().pixelCount());
     // The new colour's pixels before: known when it is listed, counted by
@@ -57,9 +58,13 @@ void Replacement::replace(WorkingCopy& copy, EditorState& s)
 void Replacement::recolourBookkeeping(EditorState& s) const
 {
     const ColourValue from = from_.colour(), to = to_.colour();
-    s.Listed.erase(from);
-    s.Listed.insert(to);
-    s.Listed.setPixels(to, toPixelsBefore_ + pixels_.size());
+    // The entries of the old colour now stand for the new one.
+    if (fromWasListed_) {
+        s.Listed.erase(from);
+        s.Listed.insert(to);
+    }
+    if (s.Listed.contains(to))
+        s.Listed.setPixels(to, toPixelsBefore_ + pixels_.size());
     s.Present.erase(from);
     s.Present.insert(to);
 }
@@ -73,8 +78,10 @@ void Replacement::undo(WorkingCopy& copy, EditorState& s)
         s.Listed.erase(to);
     else
         s.Listed.setPixels(to, toPixelsBefore_);
-    s.Listed.insert(from);
-    s.Listed.setPixels(from, pixels_.size());
+    if (fromWasListed_) {
+        s.Listed.insert(from);
+        s.Listed.setPixels(from, pixels_.size());
+    }
     if (!toWasPresent_)
         s.Present.erase(to);
     s.Present.insert(from);

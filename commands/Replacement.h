@@ -11,7 +11,8 @@
 namespace vantrel {
 
 // Every pixel of one colour rewritten with another. Every table entry of
-// the old colour then holds the new one, and the counts follow. It keeps
+// the old colour then holds the new one, and the counts follow; a colour
+// past a full table, which has none, leaves the entries as they were. It keeps
 // which pixels it rewrote, so that undo and redo paint just those.
 class Replacement : public Edit {
 public:
@@ -47,6 +48,9 @@ private:
     bool toWasListed_ = false;
     bool toWasPresent_ = false;
     std::int64_t toPixelsBefore_ = 0;
+    // Whether the old colour had a table entry (a colour picked from the
+    // picture past a full table has none).
+    bool fromWasListed_ = true;
     TableSnapshot before_, after_;
 };
 

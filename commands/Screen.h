@@ -41,6 +41,8 @@ public:
     // The hidden holder of the colour picked from the picture.
     virtual ColourValue holderColour() const = 0;
     virtual void setHolderColour(ColourValue colour) = 0;
+    // The holder's face as a picture, filled with its colour.
+    virtual QImage holderImage() const = 0;
 
     // The line that says how many colours the picture has.
     virtual void showColourSummary(const QString& text) = 0;

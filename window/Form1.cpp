@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "ColourReplacement.h"
+#include "CoreBridge.h"
 #include "FileNames.h"
 #include "HistoryCommands.h"
 #include "ImageButton.h"
@@ -13,6 +14,7 @@
 #include "ScrollBars.h"
 #include "SaveAndExit.h"
 #include "StartCommand.h"
+#include "StatusLine.h"
 #include "Swatch.h"
 #include "SwatchGrid.h"
 #include "UserError.h"
@@ -33,6 +35,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -51,8 +54,18 @@ constexpr double kTwipsPerInch = 1440.0;
 // Where the swatch grid lies (its rows and numbering: SwatchGrid.h).
 constexpr int kGridLeft = 240, kGridTop = 5640, kColumnStep = 360, kRowStep = 240;
 constexpr int kSwatchWidth = 375, kSwatchHeight = 255;
+// How long the pointer rests on a colour past the table before its pixels
+// are counted, and the largest picture counted so (a pass of a few tens of
+// milliseconds).
+constexpr int kCountAfterMs = 150;
+constexpr std::int64_t kLargestCountedOnRest = std::int64_t(8192) * 8192;
 // Between the controls and the window's right and bottom edges, at least.
 constexpr int kMargin = 120;
+// The block of controls below the picture: its top edge (the image
+// buttons'), and the height it takes from the window's bottom edge (the
+// grid's bottom edge at 8535 and a margin of 225).
+constexpr int kBlockTop = 4680;
+constexpr int kBlockReach = 8760;
 
 } // namespace
 
@@ -81,6 +94,7 @@ Form1::Form1(Platform& platform, std::unique_ptr<WorkingFiles> files, QWidget* p
     scroller_->setFocusPolicy(Qt::NoFocus);
     surface_ = new WindowSurface(scroller_);
     scroller_->setWidget(surface_);
+    status_ = new StatusLine(this);
     buildControls();
     addShortcuts();
     setTabOrder();
@@ -98,15 +112,19 @@ void Form1::fitToControls()
     // The grid's swatches are hidden until a picture lists its colours, so
     // the extent is worked out from where they all lie.
     for (QWidget* control : std::initializer_list<QWidget*>{ImgOpen, ImgSave, ImgRe, ImgEnd, ImgUndo, ImgRedo,
-                                                          colourSummary_, Pic.front(), Pic.back(), Pic[kGridColumns - 1]})
+                                                          Pic.front(), Pic.back(), Pic[kGridColumns - 1]})
         controlsExtent_ |= control->geometry();
     // A little room on the right and below.
     const QSize margin = twips(0, 0, kMargin, kMargin).size();
     controlsExtent_.adjust(0, 0, margin.width(), margin.height());
-    // Never smaller than that, unless the screen is.
+    // Never smaller than that and the status line, unless the screen is.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize room = screen ? screen->availableGeometry().size() : controlsExtent_.size();
-    setMinimumSize(QSize(controlsExtent_.right() + 1, controlsExtent_.bottom() + 1).boundedTo(room));
+    const QSize least(controlsExtent_.right() + 1, controlsExtent_.bottom() + 1 + status_->height());
+    // The screen's room less the title bar and the frame that the window
+    // manager adds, so that the status line stays on a small screen.
+    const int frame = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QSize room = screen ? screen->availableGeometry().size() - QSize(0, frame) : least;
+    setMinimumSize(least.boundedTo(room));
     // The design size, centred, for when the desktop does not maximize.
     resize(twips(0, 0, 8190, 8340).size().expandedTo(minimumSize()));
     if (screen)
@@ -191,13 +209,6 @@ void Form1::buildControls()
     connect(ImgUndo, &ImageButton::activated, this, [this] { run([&] { undoCommand(editor_); }); });
     connect(ImgRedo, &ImageButton::activated, this, [this] { run([&] { redoCommand(editor_); }); });
 
-    colourSummary_ = new QLabel(surface_);
-    colourSummary_->setObjectName(QStringLiteral("ColourSummary"));
-    colourSummary_->setGeometry(twips(10080, 4680, 1695, 870));
-    colourSummary_->setWordWrap(true);
-    colourSummary_->setLayoutDirection(Qt::RightToLeft);
-    colourSummary_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
     Pico = new Swatch(-1, surface_);
     Pico->setObjectName(QStringLiteral("Pico"));
     Pico->setGeometry(twips(8640, 5040, 615, 375));
@@ -217,6 +228,29 @@ void Form1::buildControls()
             Pic[std::size_t(index)] = swatch;
         }
     }
+
+    // Everything but the picture moves as one block.
+    for (QObject* child : surface_->children())
+        if (auto* control = qobject_cast<QWidget*>(child); control && control != Image1)
+            block_.emplace_back(control, control->pos());
+
+    connect(Image1, &PictureView::hovered, this, &Form1::showPointer);
+    countTimer_ = new QTimer(this);
+    countTimer_->setSingleShot(true);
+    countTimer_->setInterval(kCountAfterMs);
+    connect(countTimer_, &QTimer::timeout, this, [this] {
+        if (!pointer_)
+            return;
+        const auto colour = Image1->colourAt(*pointer_);
+        const auto pixels = colour ? Image1->pixelsOf(*colour) : std::nullopt;
+        if (pixels) {
+            counted_.emplace(*colour, *pixels);
+            showPointer(*pointer_, true);
+        }
+    });
+    connect(Image1, &PictureView::zoomChanged, this, [this] {
+        status_->showZoom(Image1->hasPicture() ? messages::zoomStatus(Image1->zoom().factor()) : QString());
+    });
 }
 
 void Form1::addShortcuts()
@@ -230,6 +264,11 @@ void Form1::addShortcuts()
         {QKeySequence(Qt::CTRL | Qt::Key_Z), command(undoCommand), true},
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), command(redoCommand), true},
         {QKeySequence(Qt::CTRL | Qt::Key_Y), command(redoCommand), true},
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { Image1->zoomIn(); }, true},
+        {QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { Image1->zoomIn(); }, true},
+        {QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { Image1->zoomOut(); }, true},
+        {QKeySequence(Qt::CTRL | Qt::Key_0), [this] { Image1->zoomToActualSize(); }, false},
+        {QKeySequence(Qt::CTRL | Qt::Key_9), [this] { Image1->zoomToFit(); }, false},
     };
     for (const Shortcut& shortcut : shortcuts_) {
         auto* keys = new QShortcut(shortcut.keys, this);
@@ -240,9 +279,11 @@ void Form1::addShortcuts()
 
 void Form1::keyPressEvent(QKeyEvent* event)
 {
-    // A layout without Latin letters: the shortcut of the key's position.
-    if (const auto letter = latinLetterByPosition(*event)) {
-        const QKeyCombination pressed(event->modifiers() & ~Qt::KeypadModifier, *letter);
+    // A layout without Latin letters or digits: the shortcut of the key's
+    // position.
+    const auto letter = latinLetterByPosition(*event);
+    if (const auto key = letter ? letter : latinKeyByPosition(*event)) {
+        const QKeyCombination pressed(event->modifiers() & ~Qt::KeypadModifier, *key);
         for (const Shortcut& shortcut : shortcuts_) {
             if (shortcut.keys[0] == pressed) {
                 if (shortcut.repeats || !event->isAutoRepeat())
@@ -278,6 +319,7 @@ void Form1::run(Command command)
         // Nothing else is expected here; say so rather than end the program.
         failure = messages::unexpected(QString::fromLocal8Bit(error.what()));
     }
+    refreshPictureStatus();
     // Once the program is ending, no message holds it up.
     if (!failure.isEmpty() && !endingFromOutside_)
         platform_.showError(failure);
@@ -308,21 +350,65 @@ void Form1::moveSwatchFocus(int from, int key)
         swatch(*to)->setFocus(Qt::OtherFocusReason);
 }
 
-void Form1::placePicture()
+void Form1::layOut()
 {
-    // The surface is the window, or the controls' extent where the window
-    // is smaller; only then does it scroll, and the picture has the part
-    // that shows.
+    const int statusHeight = status_->height();
+    status_->setGeometry(0, height() - statusHeight, width(), statusHeight);
+    scroller_->setGeometry(0, 0, width(), height() - statusHeight);
+    // The surface is the room above the status line, or the controls'
+    // extent where that is smaller; only then does it scroll.
     const QSize extent(controlsExtent_.right() + 1, controlsExtent_.bottom() + 1);
-    surface_->resize(size().expandedTo(extent));
+    surface_->resize(scroller_->size().expandedTo(extent));
     // Its bars are set here, at once, as the picture's are (PictureView).
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
-    const auto [across, down] = scrollBarsNeeded(surface_->size(), size(), bar);
+    const auto [across, down] = scrollBarsNeeded(surface_->size(), scroller_->size(), bar);
     scroller_->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     scroller_->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    const QSize room = visibleArea().size();
-    const QRect empty = twips(0, 0, 2055, 1815);
-    Image1->setGeometry(Image1->hasPicture() ? QRect(QPoint(0, 0), Image1->sizeWithin(room)) : empty);
+
+    // The block follows the bottom edge once the window is taller than
+    // the design; its controls keep their places among themselves.
+    blockOffset_ = std::max(0, surface_->height() - twips(0, 0, 0, kBlockReach).height());
+    for (const auto& [control, place] : block_)
+        control->move(place + QPoint(0, blockOffset_));
+    const int roomAbove = twips(0, kBlockTop, 0, 0).top() + blockOffset_;
+    // The window's width: where the surface scrolls, the part in view, so
+    // that the picture's own scroll bars are in view too.
+    Image1->setGeometry(0, 0, visibleArea().width(), roomAbove);
+}
+
+void Form1::refreshPictureStatus()
+{
+    if (!document_.isOpen()) {
+        status_->showDocument(QString());
+        status_->showColours(QString());
+        status_->showPointer(QString());
+        return;
+    }
+    const QSize size = Image1->pictureSize();
+    status_->showDocument(messages::pictureStatus(QFileInfo(fromStatePath(state().SrcName)).fileName(), size.width(),
+                                                  size.height(), document_.hasUnsavedChanges()));
+    if (pointer_)
+        showPointer(*pointer_, true);
+}
+
+void Form1::showPointer(QPoint pixel, bool onPicture)
+{
+    const auto colour = onPicture ? Image1->colourAt(pixel) : std::nullopt;
+    countTimer_->stop();
+    if (!colour) {
+        pointer_.reset();
+        status_->showPointer(QString());
+        return;
+    }
+    pointer_ = pixel;
+    std::optional<std::int64_t> pixels;
+    if (state().Listed.contains(*colour))
+        pixels = state().Listed.pixels(*colour);
+    else if (counted_ && counted_->first == *colour)
+        pixels = counted_->second;
+    else if (std::int64_t(Image1->pictureSize().width()) * Image1->pictureSize().height() <= kLargestCountedOnRest)
+        countTimer_->start();
+    status_->showPointer(messages::pointerStatus(pixel.x(), pixel.y(), *colour, pixels));
 }
 
 void Form1::offerRecovery()
@@ -349,10 +435,22 @@ void Form1::showPicture(const CanonicalPixels& picture)
 {
     Image1->setPicture(picture);
     Image1->scrollTo(QPoint(0, 0));
-    placePicture();
+    counted_.reset();
+    refreshPictureStatus();
 }
-void Form1::clearPicture() { Image1->clearPicture(); }
-void Form1::pictureChanged() { Image1->viewport()->update(); }
+void Form1::clearPicture()
+{
+    Image1->clearPicture();
+    pointer_.reset();
+    counted_.reset();
+    refreshPictureStatus();
+}
+void Form1::pictureChanged()
+{
+    Image1->viewport()->update();
+    counted_.reset();
+    refreshPictureStatus();
+}
 void Form1::repaintNow() { repaint(); }
 void Form1::setSwatchVisible(int index, bool visible) { swatch(index)->setVisible(visible); }
 ColourValue Form1::swatchColour(int index) const { return swatch(index)->colour(); }
@@ -365,12 +463,15 @@ void Form1::describeSwatch(int index, const QString& toolTip, const QString& nam
 QImage Form1::swatchImage(int index) const { return swatch(index)->faceImage(); }
 ColourValue Form1::holderColour() const { return Pico->colour(); }
 void Form1::setHolderColour(ColourValue colour) { Pico->setColour(colour); }
-void Form1::showColourSummary(const QString& text) { colourSummary_->setText(text); }
+QImage Form1::holderImage() const { return Pico->faceImage(); }
+void Form1::showColourSummary(const QString& text) { status_->showColours(text); }
 
 void Form1::setHistoryState(bool canUndo, bool canRedo)
 {
     ImgUndo->setEnabled(canUndo);
     ImgRedo->setEnabled(canRedo);
+    // The history moved, or the picture was saved: its mark follows.
+    refreshPictureStatus();
     // Told at start and after every Open: with nothing open, there is
     // nothing to save or invert.
     ImgSave->setEnabled(document_.isOpen());
@@ -388,15 +489,14 @@ void Form1::setBusy(bool busy)
 QRect Form1::visibleArea() const
 {
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
-    const auto [across, down] = scrollBarsNeeded(surface_->size(), size(), bar);
-    return QRect(0, 0, width() - (down ? bar : 0), height() - (across ? bar : 0));
+    const auto [across, down] = scrollBarsNeeded(surface_->size(), scroller_->size(), bar);
+    return QRect(0, 0, scroller_->width() - (down ? bar : 0), scroller_->height() - (across ? bar : 0));
 }
 
 void Form1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    scroller_->setGeometry(rect());
-    placePicture();
+    layOut();
 }
 
 namespace {

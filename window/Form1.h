@@ -15,17 +15,19 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
-class QLabel;
 class QPushButton;
 class QSessionManager;
+class QTimer;
 class QScrollArea;
 
 namespace vantrel {
 
 class ImageButton;
 class PictureView;
+class StatusLine;
 class Swatch;
 class WindowSurface;
 
@@ -53,7 +55,10 @@ public:
     ImageButton* imgEnd() const { return ImgEnd; }
     ImageButton* imgUndo() const { return ImgUndo; }
     ImageButton* imgRedo() const { return ImgRedo; }
-    QLabel* colourSummary() const { return colourSummary_; }
+    StatusLine* statusLine() const { return status_; }
+    // Where the controls below the picture stand: Part of the layout moved
+    // down by this many pixels in a window taller than the design.
+    int blockOffset() const { return blockOffset_; }
     // The part of the window's surface in view: all of it, unless the
     // window is smaller than its controls and the surface scrolls.
     QRect visibleArea() const;
@@ -90,6 +95,7 @@ public:
     QImage swatchImage(int index) const override;
     ColourValue holderColour() const override;
     void setHolderColour(ColourValue colour) override;
+    QImage holderImage() const override;
     void showColourSummary(const QString& text) override;
     void setHistoryState(bool canUndo, bool canRedo) override;
     void setBusy(bool busy) override;
@@ -115,9 +121,13 @@ private:
     QPixmap art(const QString& name) const;
     ImageButton* imageButton(const QString& name, const QString& picture, QRect normal, QRect pressed,
                              bool greyable = false);
-    // Puts the picture at the window's origin, as large as the picture
-    // with its border, or as large as the window when it does not fit.
-    void placePicture();
+    // Lays the window out for its size: the status line along the bottom
+    // edge, the block of controls anchored to the bottom-left corner, and
+    // the picture area in all the room above the block.
+    void layOut();
+    // The status line's parts that follow the document and the pointer.
+    void refreshPictureStatus();
+    void showPointer(QPoint pixel, bool onPicture);
     // Runs one command; a failure it reports is shown to the user.
     template <typename Command>
     void run(Command command);
@@ -131,8 +141,19 @@ private:
     RecoveryRecord recoveryRecord_{*files_};
     QScrollArea* scroller_ = nullptr;
     WindowSurface* surface_ = nullptr;
-    // Where the controls lie, with a margin: the window's least size.
+    // Where the controls lie, with a margin: the window's least size, less
+    // the status line.
     QRect controlsExtent_;
+    // The controls of the block below the picture, each at its place in
+    // the design.
+    std::vector<std::pair<QWidget*, QPoint>> block_;
+    int blockOffset_ = 0;
+    // The picture pixel under the pointer, if it is over the picture.
+    std::optional<QPoint> pointer_;
+    // The pixel count of a colour past the table, counted once the
+    // pointer rests on it, until the picture changes.
+    QTimer* countTimer_ = nullptr;
+    std::optional<std::pair<ColourValue, std::int64_t>> counted_;
     // How a close goes: asking about unsaved changes, or (the program is
     // ending from outside) keeping them for the next start.
     enum class Ending { Asking, KeepingUnsaved };
@@ -165,7 +186,7 @@ private:
     ImageButton* ImgRedo = nullptr;
     Swatch* Pico = nullptr;
     std::array<Swatch*, kSwatchCount> Pic{};
-    QLabel* colourSummary_ = nullptr;
+    StatusLine* status_ = nullptr;
 };
 
 } // namespace vantrel

@@ -13,4 +13,9 @@ namespace vantrel {
 // when the event already carries a Latin letter, or comes from another key.
 std::optional<Qt::Key> latinLetterByPosition(const QKeyEvent& event);
 
+// The same for the row of digits above the letters, with its minus and
+// equals keys: what Ctrl+0 or Ctrl+minus mean on a layout whose digits
+// are not Latin ones. Nothing when the event already carries the key.
+std::optional<Qt::Key> latinKeyByPosition(const QKeyEvent& event);
+
 } // namespace vantrel

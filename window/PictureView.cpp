@@ -1,8 +1,10 @@
 #include "PictureView.h"
 
 #include "Bgr.h"
+#include "ColourCount.h"
 #include "MappingGuard.h"
 #include "ScrollBars.h"
+#include "ZoomedRows.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,7 +15,6 @@
 #include <QWheelEvent>
 
 #include <cmath>
-#include <cstring>
 
 namespace vantrel {
 
@@ -34,6 +35,7 @@ PictureView::PictureView(QWidget* parent) : QAbstractScrollArea(parent)
     // Drawn on the window's own surface: where there is no picture, the
     // window shows through.
     viewport()->setAutoFillBackground(false);
+    viewport()->setMouseTracking(true);
     horizontalScrollBar()->setSingleStep(kArrowStep);
     verticalScrollBar()->setSingleStep(kArrowStep);
 }
@@ -43,36 +45,38 @@ qreal PictureView::scale() const { return devicePixelRatioF(); }
 void PictureView::setPicture(const CanonicalPixels& picture)
 {
     picture_ = picture;
+    zoom_ = Zoom{};
+    fitting_ = false;
     updateScrollBars();
     viewport()->update();
+    emit zoomChanged();
 }
 
 void PictureView::clearPicture()
 {
     picture_.reset();
     visible_ = QImage();
+    zoom_ = Zoom{};
+    fitting_ = false;
     updateScrollBars();
     viewport()->update();
+    emit zoomChanged();
 }
 
 QSize PictureView::pictureSize() const { return picture_ ? QSize(picture_->width, picture_->height) : QSize(); }
 
+QSize PictureView::zoomedSize() const
+{
+    if (!picture_)
+        return QSize();
+    return QSize(int(zoom_.extent(picture_->width)), int(zoom_.extent(picture_->height)));
+}
+
 std::pair<bool, bool> PictureView::barsWithin(QSize inside) const
 {
     const qreal d = scale();
-    const QSize picture(int(std::ceil(pictureSize().width() / d)), int(std::ceil(pictureSize().height() / d)));
-    return scrollBarsNeeded(picture, inside, style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
-}
-
-QSize PictureView::sizeWithin(QSize room) const
-{
-    const qreal d = scale();
-    const int border = 2 * frameWidth();
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const auto [across, down] = barsWithin(room - QSize(border, border));
-    const QSize whole(int(std::ceil(pictureSize().width() / d)) + border + (down ? bar : 0),
-                      int(std::ceil(pictureSize().height() / d)) + border + (across ? bar : 0));
-    return whole.boundedTo(room);
+    const QSize zoomed(int(std::ceil(zoomedSize().width() / d)), int(std::ceil(zoomedSize().height() / d)));
+    return scrollBarsNeeded(zoomed, inside, style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
 }
 
 QPoint PictureView::scrollPosition() const
@@ -94,22 +98,57 @@ void PictureView::updateScrollBars()
     setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     const QSize room = viewport()->size() * scale();
-    const QSize picture = pictureSize();
-    horizontalScrollBar()->setRange(0, std::max(0, picture.width() - room.width()));
+    const QSize zoomed = zoomedSize();
+    horizontalScrollBar()->setRange(0, std::max(0, zoomed.width() - room.width()));
     horizontalScrollBar()->setPageStep(room.width());
-    verticalScrollBar()->setRange(0, std::max(0, picture.height() - room.height()));
+    verticalScrollBar()->setRange(0, std::max(0, zoomed.height() - room.height()));
     verticalScrollBar()->setPageStep(room.height());
+}
+
+Zoom PictureView::fittingZoom() const
+{
+    const QSize room = contentsRect().size() * scale();
+    return fittingZoomFor(pictureSize().width(), pictureSize().height(), room.width(), room.height());
+}
+
+void PictureView::applyZoom(Zoom zoom, std::optional<QPointF> anchor, bool fitting)
+{
+    fitting_ = fitting;
+    if (!picture_ || zoom == zoom_)
+        return;
+    const qreal d = scale();
+    const QPointF at = anchor.value_or(QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0)) * d;
+    // The picture point under the anchor, in picture pixels.
+    const QPointF point = (QPointF(scrollPosition()) + at) / zoom_.factor();
+    zoom_ = zoom;
+    updateScrollBars();
+    const QPointF scrolled = point * zoom_.factor() - at;
+    scrollTo(QPoint(int(std::lround(scrolled.x())), int(std::lround(scrolled.y()))));
+    viewport()->update();
+    emit zoomChanged();
+}
+
+void PictureView::setZoom(Zoom zoom, std::optional<QPointF> anchor) { applyZoom(zoom, anchor, false); }
+void PictureView::zoomIn(std::optional<QPointF> anchor) { setZoom(zoomStepIn(zoom_), anchor); }
+void PictureView::zoomOut(std::optional<QPointF> anchor) { setZoom(zoomStepOut(zoom_), anchor); }
+void PictureView::zoomToActualSize() { setZoom(Zoom{}); }
+void PictureView::zoomToFit()
+{
+    applyZoom(fittingZoom(), QPointF(0, 0), true);
+    scrollTo(QPoint(0, 0));
 }
 
 std::optional<QPoint> PictureView::pixelAt(QPointF viewportPoint) const
 {
-    if (!picture_)
+    if (!picture_ || viewportPoint.x() < 0 || viewportPoint.y() < 0)
         return std::nullopt;
     const qreal d = scale();
-    const QPoint pixel(int(std::floor(viewportPoint.x() * d)) + horizontalScrollBar()->value(),
-                       int(std::floor(viewportPoint.y() * d)) + verticalScrollBar()->value());
-    if (!QRect(QPoint(0, 0), pictureSize()).contains(pixel))
+    const std::int64_t x = std::int64_t(std::floor(viewportPoint.x() * d)) + horizontalScrollBar()->value();
+    const std::int64_t y = std::int64_t(std::floor(viewportPoint.y() * d)) + verticalScrollBar()->value();
+    const QSize zoomed = zoomedSize();
+    if (x >= zoomed.width() || y >= zoomed.height())
         return std::nullopt;
+    const QPoint pixel(int(zoom_.pixelAt(x, picture_->width)), int(zoom_.pixelAt(y, picture_->height)));
     return pixel;
 }
 
@@ -125,6 +164,17 @@ std::optional<ColourValue> PictureView::colourAt(QPoint pixel) const
     return read ? std::optional(colour) : std::nullopt;
 }
 
+std::optional<std::int64_t> PictureView::pixelsOf(ColourValue colour) const
+{
+    if (!picture_)
+        return std::nullopt;
+    const CanonicalPixels& p = *picture_;
+    std::int64_t count = 0;
+    const bool read = guardRange(p.bottomRow, std::size_t(p.stride() * p.height),
+                                 [&] { count = countColour(p, Bgr::of(colour)); });
+    return read ? std::optional(count) : std::nullopt;
+}
+
 void PictureView::paintEvent(QPaintEvent* event)
 {
     if (!picture_)
@@ -132,23 +182,25 @@ void PictureView::paintEvent(QPaintEvent* event)
     const CanonicalPixels& p = *picture_;
     const qreal d = scale();
     const QPoint scrolled = scrollPosition();
-    // The exposed part, in picture pixels.
+    const QSize zoomed = zoomedSize();
+    // The exposed part, in device pixels of the zoomed picture.
     const QRect exposed = event->rect();
     const int left = std::max(0, int(std::floor(exposed.left() * d)) + scrolled.x());
     const int top = std::max(0, int(std::floor(exposed.top() * d)) + scrolled.y());
-    const int right = std::min(p.width, int(std::ceil((exposed.right() + 1) * d)) + scrolled.x());
-    const int bottom = std::min(p.height, int(std::ceil((exposed.bottom() + 1) * d)) + scrolled.y());
+    const int right = std::min(zoomed.width(), int(std::ceil((exposed.right() + 1) * d)) + scrolled.x());
+    const int bottom = std::min(zoomed.height(), int(std::ceil((exposed.bottom() + 1) * d)) + scrolled.y());
     if (right <= left || bottom <= top)
         return;
 
     const QSize size(right - left, bottom - top);
     if (visible_.size() != size)
-        visible_ = QImage(size, QImage::Format_BGR888);
-    // The rows are blue, green, red in memory, as Format_BGR888 is.
-    const std::size_t bytes = std::size_t(size.width()) * bmp::kBytesPerPixel;
+        visible_ = QImage(size, QImage::Format_RGB32);
+    // The samples are blue, green, red, 255 in memory, as Format_RGB32 is
+    // on a little-endian machine, and as the window's backing store
+    // takes them without a conversion of its own.
     const bool read = guardRange(p.bottomRow, std::size_t(p.stride() * p.height), [&] {
-        for (int y = 0; y < size.height(); ++y)
-            std::memcpy(visible_.scanLine(y), p.rowFromTop(top + y) + std::int64_t(left) * bmp::kBytesPerPixel, bytes);
+        sampleZoomed(p, zoom_, left, top, size.width(), size.height(), visible_.bits(), visible_.bytesPerLine(),
+                     columns_);
     });
     if (!read)
         visible_.fill(Qt::gray); // the file behind the mapping was cut short; the command that meets it says so
@@ -165,8 +217,30 @@ void PictureView::mousePressEvent(QMouseEvent* event)
             emit picked(*colour);
 }
 
+void PictureView::mouseMoveEvent(QMouseEvent* event)
+{
+    const auto pixel = pixelAt(event->position());
+    emit hovered(pixel.value_or(QPoint()), pixel.has_value());
+}
+
+void PictureView::leaveEvent(QEvent* event)
+{
+    QAbstractScrollArea::leaveEvent(event);
+    emit hovered(QPoint(), false);
+}
+
 void PictureView::wheelEvent(QWheelEvent* event)
 {
+    event->accept();
+    // Ctrl turns the wheel into zoom, around the pointer.
+    if (event->modifiers() & Qt::ControlModifier) {
+        const int turn = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+        if (turn > 0)
+            zoomIn(event->position());
+        else if (turn < 0)
+            zoomOut(event->position());
+        return;
+    }
     const qreal d = scale();
     QPoint delta = !event->pixelDelta().isNull() ? event->pixelDelta() * d
                                                  : event->angleDelta() * kNotchStep / kAnglePerNotch;
@@ -175,7 +249,6 @@ void PictureView::wheelEvent(QWheelEvent* event)
         delta = QPoint(delta.y(), 0);
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
     verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
-    event->accept();
 }
 
 void PictureView::keyPressEvent(QKeyEvent* event)
@@ -217,10 +290,13 @@ void PictureView::keyPressEvent(QKeyEvent* event)
 bool PictureView::event(QEvent* event)
 {
     // The area's own resizes, which move its bars; resizeEvent() below
-    // hears only of the viewport's.
+    // hears only of the viewport's. A fitted picture is fitted again.
     const bool handled = QAbstractScrollArea::event(event);
-    if (event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize) {
+        if (fitting_ && picture_)
+            applyZoom(fittingZoom(), QPointF(0, 0), true);
         updateScrollBars();
+    }
     return handled;
 }
 

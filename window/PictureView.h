@@ -2,38 +2,40 @@
 
 #include "CanonicalPixels.h"
 #include "ColourValue.h"
+#include "Zoom.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
 
 #include <optional>
+#include <vector>
 
 namespace vantrel {
 
-// Image1: the picture at 1:1 inside a one-pixel border, one picture pixel
-// to one device pixel whatever the screen's scale. It holds no copy of the
-// picture: each paint converts just the visible part of the rows it was
-// shown, straight from the working copy's mapping. When the picture is
-// larger than the room it is given, it scrolls (scroll bars, the mouse
-// wheel, and the arrow keys, Page Up/Down, Home/End while it has the
-// focus). A press on a pixel of the picture reports that pixel's colour
-// as the bytes hold it; a press on the border or beside the picture picks
-// nothing.
+// Image1: the picture area, inside a one-pixel border. The picture lies at
+// its top-left corner, at a zoom counted in device pixels, so that at 1:1
+// one picture pixel is one device pixel whatever the screen's scale;
+// zoomed in, each picture pixel is a square of device pixels. It holds no
+// copy of the picture: each paint samples just the visible part of the
+// rows it was shown, straight from the working copy's mapping. When the
+// zoomed picture is larger than the area it scrolls (scroll bars, the
+// mouse wheel, and the arrow keys, Page Up/Down, Home/End while it has the
+// focus); Ctrl with the wheel zooms around the pointer. A press on a pixel
+// of the picture reports that pixel's colour as the bytes hold it; a press
+// beside the picture picks nothing.
 class PictureView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit PictureView(QWidget* parent);
 
+    // Shows a picture at 1:1 from its top-left corner.
     void setPicture(const CanonicalPixels& picture);
     void clearPicture();
     bool hasPicture() const { return picture_.has_value(); }
     // The picture's size in its own pixels; empty without one.
     QSize pictureSize() const;
-    // The size to take in `room` (the widget's own, logical pixels): the
-    // whole picture with its border, or as much of `room` as it needs with
-    // the scroll bars it then needs.
-    QSize sizeWithin(QSize room) const;
-    // The picture pixel shown at the viewport's top-left corner.
+    // The device pixel of the zoomed picture at the viewport's top-left
+    // corner: at 1:1, the picture pixel there.
     QPoint scrollPosition() const;
     void scrollTo(QPoint pixel);
     // The picture pixel under a point of the viewport, if any.
@@ -41,13 +43,34 @@ public:
     // The colour of a picture pixel (counted from the top-left), as the
     // bytes hold it; nothing when the file behind them is gone.
     std::optional<ColourValue> colourAt(QPoint pixel) const;
+    // How many pixels of the picture have `colour`: a pass over every row;
+    // nothing when the file behind them is gone.
+    std::optional<std::int64_t> pixelsOf(ColourValue colour) const;
+
+    Zoom zoom() const { return zoom_; }
+    // Zooms keeping the picture point under `anchor` (a point of the
+    // viewport) where it is; without one, the viewport's middle.
+    void setZoom(Zoom zoom, std::optional<QPointF> anchor = std::nullopt);
+    void zoomIn(std::optional<QPointF> anchor = std::nullopt);
+    void zoomOut(std::optional<QPointF> anchor = std::nullopt);
+    void zoomToActualSize();
+    // The whole picture in the area; it stays fitted as the area's size
+    // changes, until another zoom is chosen.
+    void zoomToFit();
+    bool isFitting() const { return fitting_; }
 
 signals:
     void picked(ColourValue colour);
+    // The pointer moved over picture pixel `pixel`, or (onPicture false)
+    // off the picture.
+    void hovered(QPoint pixel, bool onPicture);
+    void zoomChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
@@ -57,15 +80,22 @@ protected:
 private:
     // Device pixels to one of the widget's.
     qreal scale() const;
-    // Whether the picture needs a scroll bar across, and one down, to be
-    // seen in `inside` (the room within the border).
+    // The zoomed picture's size in device pixels.
+    QSize zoomedSize() const;
+    // Whether the zoomed picture needs a scroll bar across, and one down,
+    // to be seen in `inside` (the room within the border).
     std::pair<bool, bool> barsWithin(QSize inside) const;
     void updateScrollBars();
+    void applyZoom(Zoom zoom, std::optional<QPointF> anchor, bool fitting);
+    Zoom fittingZoom() const;
 
     std::optional<CanonicalPixels> picture_;
-    // The visible part as last converted, kept so that a paint allocates
-    // nothing unless the view grew.
+    Zoom zoom_;
+    bool fitting_ = false;
+    // The visible part as last sampled, kept so that a paint allocates
+    // nothing unless the view grew; and the sampler's column offsets.
     QImage visible_;
+    std::vector<std::int64_t> columns_;
 };
 
 } // namespace vantrel

@@ -5,9 +5,13 @@
 #include "../support/FileSizeLimit.h"
 #include "../support/WindowFixture.h"
 
+#include "Messages.h"
+
 #include <QColorDialog>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <set>
 
 using namespace vantrel;
 using fixture::Bgr;
@@ -34,7 +38,7 @@ QByteArray rowsOf(const std::vector<Bgr>& pixels) { return fixture::bitmap24(3, 
 
 // Viewport points of the picture's pixels: picture row 0 is the file's
 // last row.
-const QPoint kPixelA(0, 1), kPixelB(1, 1), kPixelC(0, 0);
+const QPoint kPixelB(1, 1), kPixelC(0, 0);
 
 } // namespace
 
@@ -173,19 +177,64 @@ private slots:
         QCOMPARE(w->platform.calls, QStringList{"open"});
     }
 
-    void aPickOnAColourWithoutASwatchSaysSo()
+    void aPickOfAColourWithoutASwatchReplacesAllItsPixelsAndUndoes_data()
     {
-        // 400 colours: the last 16 have no swatch.
+        QTest::addColumn<int>("before"); // colours met before the picked one
+        QTest::addColumn<int>("to");     // the new colour: -1 a colour not in the picture, else colour i
+        QTest::newRow("past the swatches, in the table") << 400 << -1;
+        QTest::newRow("past the table") << 1100 << -1;
+        QTest::newRow("past the table, onto a listed colour") << 1100 << 5;
+        QTest::newRow("past the table, onto an unlisted colour") << 1100 << 1050;
+    }
+    void aPickOfAColourWithoutASwatchReplacesAllItsPixelsAndUndoes()
+    {
+        QFETCH(int, before);
+        QFETCH(int, to);
+        const auto colour = [](int i) { return Bgr{std::uint8_t(i), std::uint8_t(i >> 8), 7}; };
+        const Bgr picked{0, 0, 99};
+        const Bgr into = to < 0 ? N : colour(to);
+        // File order: `before` colours, the picked one twice, the first
+        // colour to fill the last row.
+        constexpr int kWidth = 64;
         std::vector<Bgr> pixels;
-        for (int i = 0; i < 400; ++i)
-            pixels.push_back({std::uint8_t(i), std::uint8_t(i >> 8), 9});
+        for (int i = 0; i < before; ++i)
+            pixels.push_back(colour(i));
+        pixels.insert(pixels.end(), {picked, picked});
+        const int height = int(pixels.size() + kWidth - 1) / kWidth;
+        pixels.resize(std::size_t(kWidth * height), colour(0));
+        const QByteArray original = fixture::bitmap24(kWidth, height, pixels);
         Window w;
-        w.openGood(folder_.write("many.bmp", fixture::bitmap24(400, 1, pixels)));
-        w.pressPicture(399, 0);
-        QCOMPARE(w.platform.calls, QStringList{"open"});
-        const QString said = w.form.colourSummary()->text();
-        QVERIFY2(said.contains("#09018F"), qPrintable(said));
-        QVERIFY(fixture::hasArabicLetters(said));
+        w.openGood(folder_.write("many.bmp", original));
+        const QList<ColourValue> table = w.tableColours();
+        QVERIFY(!w.visibleSwatchColours().contains(rgb(picked)));
+
+        w.platform.answerColour(rgb(into));
+        w.pressPicture(before % kWidth, height - 1 - before / kWidth);
+        QCOMPARE(w.platform.calls.last(), QStringLiteral("colour #%1").arg(messages::hexOf(rgb(picked)).mid(1).toLower()));
+        const std::vector<Bgr> expected = replaced(pixels, picked, into);
+        QCOMPARE(w.workingCopy().mid(54), fixture::bitmap24(kWidth, height, expected).mid(54));
+        // The counts against a plain count of the pixels.
+        std::set<ColourValue> distinct;
+        for (const Bgr& p : expected)
+            distinct.insert(rgb(p));
+        QCOMPARE(w.state().Present.distinct(), std::int64_t(distinct.size()));
+        if (w.state().Listed.contains(rgb(into)))
+            QCOMPARE(w.state().Listed.pixels(rgb(into)),
+                     std::int64_t(std::count(expected.begin(), expected.end(), into)));
+        QCOMPARE(w.state().Listed.contains(rgb(into)), before < kTableSize || to == 5);
+        QVERIFY(!w.state().Listed.contains(rgb(picked)));
+        QVERIFY(w.form.statusLine()->texts().join('|').contains(QLocale().toString(qlonglong(distinct.size()))));
+        verifyShowsWorkingCopy(w);
+
+        Window::click(w.form.imgUndo());
+        QCOMPARE(w.workingCopy().mid(54), original.mid(54));
+        QCOMPARE(w.tableColours(), table);
+        QCOMPARE(w.state().Present.distinct(), std::int64_t(before + 1));
+        QCOMPARE(w.state().Listed.contains(rgb(picked)), before < kTableSize);
+        QCOMPARE(w.state().Listed.contains(rgb(into)), to == 5 || (to >= 0 && to < kTableSize));
+        Window::click(w.form.imgRedo());
+        QCOMPARE(w.workingCopy().mid(54), fixture::bitmap24(kWidth, height, expected).mid(54));
+        verifyShowsWorkingCopy(w);
     }
 
     void aSwatchTakingTheFocusSelectsIt()

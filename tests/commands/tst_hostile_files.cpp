@@ -227,7 +227,10 @@ private slots:
             const QImage& truth = decoded;
             QVERIFY(!truth.isNull());
             QCOMPARE(fixture::pictureOf(w->workingCopy()), truth);
-            QCOMPARE(w->shown(), truth);
+            // The part in view: the picture area may be smaller than it.
+            const QImage shown = w->shown();
+            QVERIFY(!shown.isNull());
+            QCOMPARE(shown, truth.copy(QRect(QPoint(0, 0), shown.size())));
             QCOMPARE(w->tableColours(), coloursOf(truth));
             QCOMPARE(w->state().SrcName, QFile::encodeName(path).toStdString());
         } else {

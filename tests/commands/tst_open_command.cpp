@@ -55,7 +55,7 @@ private slots:
         QCOMPARE(w.tableColours(), (QList<ColourValue>{rgb(kRed), rgb(kGreen), rgb(kBlue)}));
         QCOMPARE(w.visibleSwatchColours(), w.tableColours());
         QCOMPARE(w.state().SrcName, path.toStdString());
-        QCOMPARE(w.form.image1()->size(), QSize(5, 4)); // the picture inside a 1-pixel border
+        QCOMPARE(w.form.image1()->pictureSize(), QSize(3, 2));
         QCOMPARE(w.shown(), fixture::pictureOf(w.workingCopy()));
         QCOMPARE(w.shown().pixel(0, 0), qRgb(0, 0, 255)); // the top row is stored last
         QCOMPARE(fixture::readFile(path), original);      // the opened file is only read

@@ -4,6 +4,7 @@
 // Widths cover every row fill (0 to 3 bytes), rows shorter than a vector,
 // and rows whose last few pixels are left over after the vectors.
 
+#include "ColourCount.h"
 #include "ColourTable.h"
 #include "Geometry.h"
 #include "InvertPass.h"
@@ -228,6 +229,26 @@ private slots:
         scanPass(file, g, fast);
         compareScans(fast, plainScan(file, g, plain.entries));
         QCOMPARE(bytesOf(files.fast), before);
+    }
+
+    void aCountOfOneColourMatchesThePlainCount_data() { addCases(); }
+    void aCountOfOneColourMatchesThePlainCount()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(Kind, kind);
+        const Pair files = writePair(width, height, kind, quint32(width * 13 + height));
+        const MappedFile file(files.fast, MappedFile::Access::Read);
+        const Geometry g = readGeometry(file);
+        const CanonicalPixels pixels{file.data(Geometry::kPixelArrayOffset), width, height};
+        std::vector<Bgr> colours = plainScan(file, g).entries;
+        colours.resize(std::min<std::size_t>(colours.size(), 6));
+        colours.push_back({1, 2, 254}); // in no picture here
+        for (const Bgr& colour : colours) {
+            std::int64_t plain = 0;
+            plainWalk(g, [&](OneBasedPos blue, std::int64_t) { plain += pixelAt(file, blue) == colour; });
+            QCOMPARE(countColour(pixels, colour), plain);
+        }
     }
 
     void aCountOverSeveralThreadsMatchesThePlainCount_data()

@@ -10,6 +10,7 @@
 #include "Form1.h"
 #include "ImageButton.h"
 #include "PictureView.h"
+#include "StatusLine.h"
 #include "Swatch.h"
 
 #include <QLabel>

@@ -502,7 +502,7 @@ private slots:
                  QChar(0x2066) + QStringLiteral("#320001") + QChar(0x2069) + QStringLiteral(" · %1 بكسل").arg(QLocale().toString(1)));
         QCOMPARE(w.form.swatch(2)->toolTip(),
                  QChar(0x2066) + QStringLiteral("#320002") + QChar(0x2069) + QStringLiteral(" · %1 بكسل").arg(QLocale().toString(2)));
-        const QString label = w.form.colourSummary()->text();
+        const QString label = w.form.statusLine()->part(1)->text();
         QVERIFY2(label.contains(QLocale().toString(400)), qPrintable(label));
         QVERIFY2(label.contains(QLocale().toString(384)), qPrintable(label));
         QCOMPARE(w.form.imgOpen()->accessibleName(), QStringLiteral("فتح"));
@@ -515,8 +515,15 @@ private slots:
         w.form.resize(100, 100);
         const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
         const QRect controls = w.form.swatch(0)->geometry() | w.form.swatch(383)->geometry()
-            | w.form.imgRedo()->geometry() | w.form.colourSummary()->geometry();
-        QCOMPARE(w.form.minimumSize(), w.form.minimumSize().expandedTo(QSize(controls.right() + 1, controls.bottom() + 1)).boundedTo(room));
+            | w.form.imgRedo()->geometry();
+        const int status = w.form.statusLine()->height();
+        // All the controls and the status line, or less on a screen too
+        // small for them (with room for the window's title bar), and the
+        // surface then scrolls.
+        const QSize least(controls.right() + 1, controls.bottom() + 1 + status);
+        const QSize minimum = w.form.minimumSize();
+        QVERIFY(minimum.width() >= std::min(least.width(), room.width()) && minimum.width() <= room.width());
+        QVERIFY(minimum.height() >= least.height() || minimum.height() < room.height());
         QVERIFY(w.form.width() >= std::min(controls.right() + 1, room.width()));
         QVERIFY(w.form.height() >= std::min(controls.bottom() + 1, room.height()));
     }

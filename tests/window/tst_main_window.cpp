@@ -4,6 +4,8 @@
 
 #include "../support/WindowFixture.h"
 
+#include "Messages.h"
+
 #include <QPushButton>
 
 #include <new>
@@ -29,7 +31,6 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("expected");
         // 15 twips a pixel at 96 DPI.
-        QTest::newRow("Image1") << "Image1" << QRect(0, 0, 137, 121);
         QTest::newRow("Pic(0), top right") << "Pic(0)" << QRect(760, 376, 25, 17);
         QTest::newRow("Pic(31), top left") << "Pic(31)" << QRect(16, 376, 25, 17);
         QTest::newRow("Pic(32), row 1 right") << "Pic(32)" << QRect(760, 392, 25, 17);
@@ -57,8 +58,105 @@ private slots:
         QCOMPARE(w.form.logicalDpiX(), 96);
         auto* control = w.form.findChild<QWidget*>(name);
         QVERIFY2(control, qPrintable(name));
-        const QRect placed(control->mapTo(&w.form, QPoint(0, 0)), control->size());
-        QCOMPARE(placed, expected);
+        const auto placed = [&] { return QRect(control->mapTo(&w.form, QPoint(0, 0)), control->size()); };
+        const auto pictureArea = [&] {
+            return QRect(w.form.image1()->mapTo(&w.form, QPoint(0, 0)), w.form.image1()->size());
+        };
+        const int status = w.form.statusLine()->height();
+        // The design's height and its least width: the block where the
+        // layout puts it, the picture area above it.
+        w.form.resize(w.form.minimumWidth(), 556);
+        QCOMPARE(w.form.size(), w.form.minimumSize()); // the least height is the design's, or more
+        QCOMPARE(w.form.blockOffset(), 0);
+        QCOMPARE(placed(), expected);
+        QCOMPARE(pictureArea(), QRect(0, 0, w.form.width(), 312));
+        // Larger: the block follows the bottom edge (the grid's bottom
+        // 15 pixels above the status line), the picture area grows above
+        // it, the full width.
+        w.form.resize(1500, 1000);
+        const int offset = 1000 - status - 584;
+        QCOMPARE(w.form.blockOffset(), offset);
+        QCOMPARE(placed(), expected.translated(0, offset));
+        QCOMPARE(pictureArea(), QRect(0, 0, 1500, 312 + offset));
+        QCOMPARE(w.form.swatch(383)->mapTo(&w.form, QPoint(0, 0)).y() + 17 + 15, 1000 - status);
+        const QRect line(w.form.statusLine()->mapTo(&w.form, QPoint(0, 0)), w.form.statusLine()->size());
+        QCOMPARE(line, QRect(0, 1000 - status, 1500, status));
+    }
+
+    void theStatusLineTellsThePictureAndThePixelUnderThePointer()
+    {
+        // 5 x 3, 4 colours: the top row red, red, green, blue, red; the
+        // rest grey.
+        const fixture::Bgr red{0, 0, 200}, green{0, 200, 0}, blue{200, 0, 0}, grey{90, 90, 90};
+        std::vector<fixture::Bgr> pixels(10, grey);
+        pixels.insert(pixels.end(), {red, red, green, blue, red});
+        fixture::Folder folder;
+        Window w;
+        const StatusLine* status = w.form.statusLine();
+        QVERIFY(status->texts().isEmpty());
+        w.openGood(folder.write("four colours.bmp", fixture::bitmap24(5, 3, pixels)));
+        const auto isolated = [](const QString& value) { return QChar(0x2066) + value + QChar(0x2069); };
+        const QString picture = status->part(0)->text();
+        QVERIFY2(picture.contains(isolated("four colours.bmp")) && picture.contains(isolated("5 × 3")), qPrintable(picture));
+        QVERIFY(!picture.contains(QStringLiteral("لم تُحفظ")));
+        QCOMPARE(status->part(1)->text().mid(1), messages::colourSummary(4, 4, 4));
+        QVERIFY(status->part(1)->text().contains(isolated(QLocale().toString(4))));
+        QCOMPARE(status->part(2)->text().mid(1), messages::zoomStatus(1));
+        QVERIFY(fixture::hasArabicLetters(status->part(2)->text()));
+        // Right to left, opaque, one line along the bottom edge.
+        QCOMPARE(status->layoutDirection(), Qt::RightToLeft);
+        QVERIFY(status->autoFillBackground());
+        QCOMPARE(status->geometry().bottom(), w.form.height() - 1);
+
+        // The pointer over the top row's fourth pixel, then the first.
+        const auto hover = [&](int x, int y) {
+            QWidget* viewport = w.form.image1()->viewport();
+            const QPointF at = QPointF(x + 0.5, y + 0.5) / viewport->devicePixelRatioF();
+            QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+            return status->part(3)->text();
+        };
+        QString pointer = hover(3, 0);
+        QVERIFY2(pointer.contains(isolated("3, 0")) && pointer.contains(isolated("#0000C8"))
+                     && pointer.contains(isolated(QLocale().toString(1))), qPrintable(pointer));
+        pointer = hover(0, 0);
+        QVERIFY2(pointer.contains(isolated("#C80000")) && pointer.contains(isolated(QLocale().toString(3))), qPrintable(pointer));
+        // An edit: the count under the pointer follows, and the picture is
+        // marked as changed until it is saved.
+        w.platform.answerColour(makeColour(90, 90, 90));
+        w.pressPicture(0, 0);
+        QVERIFY(status->part(3)->text().contains(isolated(QLocale().toString(13))));
+        QVERIFY(status->part(0)->text().contains(QStringLiteral("لم تُحفظ")));
+        QCOMPARE(status->part(1)->text().mid(1), messages::colourSummary(3, 3, 3));
+        w.platform.answerYesNo(true);
+        w.platform.answerSave(folder.path("saved.bmp"));
+        Window::click(w.form.imgSave());
+        QVERIFY(!status->part(0)->text().contains(QStringLiteral("لم تُحفظ")));
+        // Off the picture: no pixel to tell of.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(w.form.image1(), &leave);
+        QVERIFY(status->part(3)->text().isEmpty());
+    }
+
+    void aColourPastTheTableIsCountedOnceThePointerRestsOnIt()
+    {
+        // 1100 colours, the last of them on 3 pixels.
+        std::vector<fixture::Bgr> pixels;
+        for (int i = 0; i < 1100; ++i)
+            pixels.push_back({std::uint8_t(i), std::uint8_t(i >> 8), 7});
+        pixels.resize(1100 + 3, pixels.back());
+        pixels.resize(100 * 12, pixels.front());
+        fixture::Folder folder;
+        Window w;
+        w.openGood(folder.write("many.bmp", fixture::bitmap24(100, 12, pixels)));
+        QVERIFY(!w.state().Listed.contains(makeColour(7, 1099 >> 8, std::uint8_t(1099))));
+        QWidget* viewport = w.form.image1()->viewport();
+        const QPointF at = QPointF(1100 % 100 + 0.5, 11 - 1100 / 100 + 0.5) / viewport->devicePixelRatioF();
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        const QString count = QChar(0x2066) + QLocale().toString(4) + QChar(0x2069) + QStringLiteral(" بكسل");
+        QVERIFY(!w.form.statusLine()->part(3)->text().contains(count));
+        QTRY_VERIFY2(w.form.statusLine()->part(3)->text().contains(count), qPrintable(w.form.statusLine()->part(3)->text()));
     }
 
     void startsWithAnEmptyTableAndHiddenControls()

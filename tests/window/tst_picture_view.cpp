@@ -5,10 +5,15 @@
 
 #include "../support/WindowFixture.h"
 
+#include "BitmapLayout.h"
 #include "Messages.h"
 
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include <sys/mman.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace vantrel;
 using fixture::Bgr;
@@ -34,9 +39,8 @@ ColourValue colourAt(int x, int y, int height)
     return makeColour(std::uint8_t(x), std::uint8_t(x >> 8), std::uint8_t(height - 1 - y));
 }
 
-void wheel(QWidget* widget, QPoint angle, Qt::KeyboardModifiers modifiers = {})
+void wheel(QWidget* widget, QPoint angle, Qt::KeyboardModifiers modifiers = {}, QPointF at = QPointF(5, 5))
 {
-    const QPointF at(5, 5);
     QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
 }
@@ -59,6 +63,36 @@ class PictureViewTest : public QObject {
     static PictureView* view(Window& w) { return w.form.image1(); }
     static qreal scale(Window& w) { return view(w)->devicePixelRatioF(); }
 
+    // The colour of the picture pixel that device pixel `at` of the
+    // viewport shows at zoom num / den, worked out plainly; nothing when
+    // it lies beside the picture.
+    static std::optional<ColourValue> expectedAt(Window& w, QPoint at, int num, int den, QSize picture)
+    {
+        const QPoint scrolled = view(w)->scrollPosition();
+        const qint64 dx = qint64(at.x()) + scrolled.x(), dy = qint64(at.y()) + scrolled.y();
+        const Zoom zoom{num, den};
+        if (dx >= zoom.extent(picture.width()) || dy >= zoom.extent(picture.height()))
+            return std::nullopt;
+        // The pixel under the device pixel's centre, or the last.
+        const qint64 x = std::min<qint64>((2 * dx + 1) * den / (2 * num), picture.width() - 1);
+        const qint64 y = std::min<qint64>((2 * dy + 1) * den / (2 * num), picture.height() - 1);
+        return colourAt(int(x), int(y), picture.height());
+    }
+    // What the viewport shows at device pixel `at`.
+    static ColourValue paintedAt(Window& w, QPoint at)
+    {
+        const QRgb p = view(w)->viewport()->grab().toImage().pixel(at);
+        return makeColour(std::uint8_t(qRed(p)), std::uint8_t(qGreen(p)), std::uint8_t(qBlue(p)));
+    }
+    // A press at device pixel `at` asks for a new colour for the pixel
+    // there; the dialog is cancelled.
+    static QString pickedAt(Window& w, QPoint at)
+    {
+        w.platform.answerColour(fixture::ScriptedPlatform::kCancel);
+        w.pressPicture(at.x(), at.y());
+        return w.platform.calls.last();
+    }
+
 private slots:
     void aPictureThatFitsIsShownWholeInItsBorder_data()
     {
@@ -70,25 +104,28 @@ private slots:
     {
         QFETCH(int, width);
         auto w = showing(width, 3);
-        const QSize logical = (QSize(width, 3) / scale(*w)).expandedTo(QSize(1, 1));
-        if (scale(*w) == 1)
-            QCOMPARE(view(*w)->size(), logical + QSize(2, 2)); // at the origin, in a 1-pixel border
         QCOMPARE(view(*w)->pos(), QPoint(0, 0));
+        QCOMPARE(view(*w)->viewport()->pos(), QPoint(1, 1)); // in a 1-pixel border
         QVERIFY(!view(*w)->horizontalScrollBar()->isVisible());
         QVERIFY(!view(*w)->verticalScrollBar()->isVisible());
         QCOMPARE(w->shown().size(), QSize(width, 3));
         QCOMPARE(w->shown(), fixture::pictureOf(w->workingCopy()));
+        // Beside and below it, the window's colour.
+        const QImage area = view(*w)->viewport()->grab().toImage();
+        const QRgb window = w->form.palette().color(QPalette::Window).rgb();
+        QCOMPARE(area.pixel(width + 1, 1), window);
+        QCOMPARE(area.pixel(1, 4), window);
     }
 
     void aLargerPictureScrollsAndShowsExactlyTheWorkingCopy_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<QPoint>("scrolledTo");
-        QTest::newRow("the top left") << 1001 << QPoint(0, 0);
-        QTest::newRow("somewhere inside, fill 1") << 1001 << QPoint(333, 77);
-        QTest::newRow("somewhere inside, fill 2") << 1002 << QPoint(101, 201);
-        QTest::newRow("somewhere inside, fill 3") << 1003 << QPoint(7, 300);
-        QTest::newRow("far end, no fill") << 1004 << QPoint(100000, 100000);
+        QTest::newRow("the top left") << 2001 << QPoint(0, 0);
+        QTest::newRow("somewhere inside, fill 1") << 2001 << QPoint(333, 77);
+        QTest::newRow("somewhere inside, fill 2") << 2002 << QPoint(101, 201);
+        QTest::newRow("somewhere inside, fill 3") << 2003 << QPoint(7, 300);
+        QTest::newRow("far end, no fill") << 2004 << QPoint(100000, 100000);
     }
     void aLargerPictureScrollsAndShowsExactlyTheWorkingCopy()
     {
@@ -96,7 +133,8 @@ private slots:
         QFETCH(QPoint, scrolledTo);
         auto w = showing(width, 1400);
         PictureView* v = view(*w);
-        QCOMPARE(v->geometry(), w->form.visibleArea()); // to the window's edges
+        // The area spans the window above the controls.
+        QCOMPARE(v->geometry(), QRect(0, 0, w->form.visibleArea().width(), w->form.imgOpen()->y()));
         QVERIFY(v->horizontalScrollBar()->isVisible());
         QVERIFY(v->verticalScrollBar()->isVisible());
         v->scrollTo(scrolledTo);
@@ -118,26 +156,27 @@ private slots:
         const QSize seen = v->viewport()->size() * scale(*w);
         QCOMPARE(at + QPoint(seen.width(), seen.height()), QPoint(3000, 2500)); // the last pixel is in view
         // The table lists only the first 1001 colours, so the bottom-right
-        // pixel's colour has no swatch; the label says which it is.
+        // pixel's colour has no swatch; it is picked all the same.
+        w->platform.answerColour(fixture::ScriptedPlatform::kCancel);
         w->pressPicture(seen.width() - 1, seen.height() - 1);
-        const QString said = w->form.colourSummary()->text();
-        QVERIFY2(said.contains(messages::hexOf(colourAt(2999, 2499, 2500))), qPrintable(said));
+        QCOMPARE(w->platform.calls.last(),
+                 QStringLiteral("colour %1").arg(messages::hexOf(colourAt(2999, 2499, 2500)).toLower()));
     }
 
     void aPickActsOnThePixelUnderTheMouse()
     {
-        // Few colours, so each has a swatch: columns in stripes of 10.
+        // Few colours, so each has a swatch: columns in stripes of 20.
         std::vector<Bgr> pixels;
         for (int row = 0; row < 500; ++row)
-            for (int x = 0; x < 1600; ++x)
-                pixels.push_back({std::uint8_t(x / 10), 0, 0});
+            for (int x = 0; x < 4000; ++x)
+                pixels.push_back({std::uint8_t(x / 20), 0, 0});
         Window w;
         w.form.resize(400, 300);
-        w.openGood(folder_.write("stripes.bmp", fixture::bitmap24(1600, 500, pixels)));
+        w.openGood(folder_.write("stripes.bmp", fixture::bitmap24(4000, 500, pixels)));
         view(w)->scrollTo(QPoint(600, 100));
         w.platform.answerColour(fixture::ScriptedPlatform::kCancel);
-        w.pressPicture(55, 20); // picture column 655: stripe 65
-        QCOMPARE(w.platform.calls.last(), QStringLiteral("colour #000041"));
+        w.pressPicture(55, 20); // picture column 655: stripe 32
+        QCOMPARE(w.platform.calls.last(), QStringLiteral("colour #000020"));
     }
 
     void theWheelAndTheKeysScroll()
@@ -164,9 +203,185 @@ private slots:
         QCOMPARE(w->shown(), w->workingCopyShown());
     }
 
+    void eachZoomShowsAndPicksThePixelUnderThePointer_data()
+    {
+        QTest::addColumn<int>("num");
+        QTest::addColumn<int>("den");
+        QTest::addColumn<QPoint>("scrolledTo"); // device pixels of the zoomed picture
+        QTest::addColumn<QSize>("picture");
+        const QSize wide(2001, 250); // every pixel's colour its own
+        QTest::newRow("1/16") << 1 << 16 << QPoint(0, 0) << wide;
+        QTest::newRow("1/3") << 1 << 3 << QPoint(20, 7) << wide;
+        QTest::newRow("2/3") << 2 << 3 << QPoint(333, 41) << wide;
+        QTest::newRow("1:1") << 1 << 1 << QPoint(1001, 50) << wide;
+        QTest::newRow("2") << 2 << 1 << QPoint(77, 123) << wide;
+        QTest::newRow("3") << 3 << 1 << QPoint(3001, 299) << wide;
+        QTest::newRow("32, far end") << 32 << 1 << QPoint(1 << 30, 1 << 30) << wide;
+        QTest::newRow("a picture smaller than a sample of 1/16") << 1 << 16 << QPoint(0, 0) << QSize(3, 2);
+    }
+    void eachZoomShowsAndPicksThePixelUnderThePointer()
+    {
+        QFETCH(int, num);
+        QFETCH(int, den);
+        QFETCH(QPoint, scrolledTo);
+        QFETCH(QSize, picture);
+        auto w = showing(picture.width(), picture.height());
+        PictureView* v = view(*w);
+        v->setZoom(Zoom{num, den});
+        QCOMPARE(v->zoom(), (Zoom{num, den}));
+        v->scrollTo(scrolledTo);
+        const QSize seen = v->viewport()->size() * scale(*w);
+        for (const QPoint at : {QPoint(0, 0), QPoint(1, 1), QPoint(2, 0), QPoint(31, 33), QPoint(32, 32),
+                                QPoint(seen.width() / 2, seen.height() / 3), QPoint(seen.width() - 1, seen.height() - 1)}) {
+            const auto expected = expectedAt(*w, at, num, den, picture);
+            if (!expected) {
+                const auto calls = w->platform.calls.size();
+                w->pressPicture(at.x(), at.y()); // beside the picture: nothing
+                QCOMPARE(w->platform.calls.size(), calls);
+                const QColor window = w->form.palette().color(QPalette::Window);
+                QCOMPARE(paintedAt(*w, at), makeColour(std::uint8_t(window.red()), std::uint8_t(window.green()),
+                                                       std::uint8_t(window.blue())));
+                continue;
+            }
+            QCOMPARE(paintedAt(*w, at), *expected);
+            QCOMPARE(pickedAt(*w, at), QStringLiteral("colour %1").arg(messages::hexOf(*expected).toLower()));
+        }
+    }
+
+    void fitShowsTheWholePictureAndFollowsTheArea()
+    {
+        for (const QSize picture : {QSize(3000, 2000), QSize(20, 10)}) {
+            auto w = showing(picture.width(), picture.height());
+            PictureView* v = view(*w);
+            QTest::keyClick(&w->form, Qt::Key_9, Qt::ControlModifier);
+            QVERIFY(v->isFitting());
+            const Zoom fit = v->zoom();
+            QSize seen = v->viewport()->size() * scale(*w);
+            QVERIFY(fit.extent(picture.width()) <= seen.width() && fit.extent(picture.height()) <= seen.height());
+            // Not much room left over on the tighter side.
+            QVERIFY(fit.extent(picture.width()) * 10 > seen.width() * 9 || fit.extent(picture.height()) * 10 > seen.height() * 9
+                    || fit == (Zoom{32, 1}));
+            QVERIFY(!v->horizontalScrollBar()->isVisible() && !v->verticalScrollBar()->isVisible());
+            // The bottom-right corner is in view, and picked.
+            const QPoint last(int(fit.extent(picture.width())) - 1, int(fit.extent(picture.height())) - 1);
+            const auto corner = expectedAt(*w, last, int(fit.num), int(fit.den), picture);
+            QVERIFY(corner);
+            QCOMPARE(pickedAt(*w, last), QStringLiteral("colour %1").arg(messages::hexOf(*corner).toLower()));
+            // A taller window: fitted again.
+            w->form.resize(w->form.width(), w->form.height() + 300);
+            seen = v->viewport()->size() * scale(*w);
+            QVERIFY(v->isFitting());
+            QVERIFY(v->zoom().extent(picture.width()) <= seen.width() && v->zoom().extent(picture.height()) <= seen.height());
+            QVERIFY(!(v->zoom() < fit));
+        }
+    }
+
+    void theZoomKeysActAlsoByTheKeysPosition_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<quint32>("keyCode"); // 0: the key as a Latin layout sends it
+        QTest::addColumn<QString>("zoom");    // num/den after the key, from 1:1
+        QTest::newRow("Ctrl+=") << int(Qt::Key_Equal) << 0u << "2/1";
+        QTest::newRow("Ctrl++") << int(Qt::Key_Plus) << 0u << "2/1";
+        QTest::newRow("Ctrl+-") << int(Qt::Key_Minus) << 0u << "2/3";
+        QTest::newRow("Ctrl+9, fit") << int(Qt::Key_9) << 0u << "fit";
+        QTest::newRow("Arabic Ctrl+9, fit") << 0x0669 << 18u << "fit";
+        QTest::newRow("Arabic Ctrl+0, 1:1") << 0x0660 << 19u << "1/1";
+    }
+    void theZoomKeysActAlsoByTheKeysPosition()
+    {
+        QFETCH(int, key);
+        QFETCH(quint32, keyCode);
+        QFETCH(QString, zoom);
+        auto w = showing(3000, 2000);
+        PictureView* v = view(*w);
+        if (zoom == "1/1")
+            v->setZoom(Zoom{4, 1});
+        if (keyCode) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier, keyCode, 0, 0, QString(QChar(key)));
+            QApplication::sendEvent(&w->form, &press);
+        } else {
+            QTest::keyClick(&w->form, Qt::Key(key), Qt::ControlModifier);
+        }
+        if (zoom == "fit") {
+            QVERIFY(v->isFitting());
+            QVERIFY(v->zoom() < (Zoom{}));
+        } else {
+            QCOMPARE(QStringLiteral("%1/%2").arg(v->zoom().num).arg(v->zoom().den), zoom);
+        }
+        QVERIFY(w->form.statusLine()->texts().join('|').contains(messages::zoomStatus(v->zoom().factor())));
+    }
+
+    void theWheelWithCtrlZoomsAroundThePointer()
+    {
+        auto w = showing(3000, 2000);
+        PictureView* v = view(*w);
+        v->scrollTo(QPoint(500, 40));
+        QCOMPARE(v->scrollPosition(), QPoint(500, 40));
+        const QPointF pointer = QPointF(101.5, 60.5) / scale(*w);
+        const auto under = v->pixelAt(pointer);
+        QVERIFY(under);
+        wheel(v->viewport(), QPoint(0, 120), Qt::ControlModifier, pointer); // in
+        QCOMPARE(v->zoom(), (Zoom{2, 1}));
+        QCOMPARE(v->pixelAt(pointer), under);
+        wheel(v->viewport(), QPoint(0, 120), Qt::ControlModifier, pointer);
+        QCOMPARE(v->zoom(), (Zoom{3, 1}));
+        QCOMPARE(v->pixelAt(pointer), under);
+        wheel(v->viewport(), QPoint(0, -120), Qt::ControlModifier, pointer); // out
+        wheel(v->viewport(), QPoint(0, -120), Qt::ControlModifier, pointer);
+        QCOMPARE(v->zoom(), Zoom{});
+        QCOMPARE(v->pixelAt(pointer), under);
+        QCOMPARE(v->scrollPosition(), QPoint(500, 40));
+    }
+
+    void fitOfAHugePictureReadsOnlyTheRowsItShows()
+    {
+        // A 32768 x 16384 picture (1.5 GiB) whose file has no page in
+        // memory yet: a sparse file. Painting it fitted must bring in only
+        // the pages of the rows it samples.
+        constexpr std::int32_t kWidth = 32768, kHeight = 16384;
+        const qint64 bytes = bmp::canonicalStride(kWidth) * kHeight;
+        const QString path = folder_.path("huge.pixels");
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(fd >= 0);
+        QVERIFY(::ftruncate(fd, bytes) == 0);
+        void* mapped = ::mmap(nullptr, std::size_t(bytes), PROT_READ, MAP_SHARED, fd, 0);
+        ::close(fd);
+        QVERIFY(mapped != MAP_FAILED);
+        // No read-around, which on some kernels brings in megabytes a fault.
+        QVERIFY(::madvise(mapped, std::size_t(bytes), MADV_RANDOM) == 0);
+        const long page = ::sysconf(_SC_PAGESIZE);
+        const std::size_t pages = std::size_t((bytes + page - 1) / page);
+        const auto resident = [&] {
+            std::vector<unsigned char> in(pages);
+            if (::mincore(mapped, std::size_t(bytes), in.data()) != 0)
+                return pages;
+            return std::size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+        };
+        QCOMPARE(resident(), std::size_t(0));
+        {
+            PictureView v(nullptr);
+            v.resize(1200, 700);
+            v.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&v));
+            v.setPicture(CanonicalPixels{static_cast<std::uint8_t*>(mapped), kWidth, kHeight});
+            v.zoomToFit();
+            v.viewport()->grab();
+            const int rowsShown = int(v.zoom().extent(kHeight));
+            QVERIFY(rowsShown > 100);
+            // Each sampled row brings in the pages it lies on; the whole
+            // picture would be every page.
+            const std::size_t pagesPerRow = std::size_t(bmp::canonicalStride(kWidth) / page + 1);
+            QVERIFY2(resident() <= std::size_t(rowsShown) * pagesPerRow && resident() < pages / 4,
+                     qPrintable(QStringLiteral("%1 of %2 pages").arg(resident()).arg(pages)));
+        }
+        ::munmap(mapped, std::size_t(bytes));
+        QFile::remove(path);
+    }
+
     void aReplacementAndAnInvertRepaintThePixels()
     {
-        auto w = showing(1200, 900);
+        auto w = showing(3000, 900);
         view(*w)->scrollTo(QPoint(150, 120));
         const QPoint at = view(*w)->scrollPosition();
         QVERIFY(at.x() > 0 && at.y() > 0);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace vantrel {
+
+// The one line along the window's bottom edge, opaque in the window's
+// colour and read right to left: the picture (its name, size and whether
+// it has unsaved changes), its colours, the zoom, and the pixel under the
+// pointer; the last part stays free for the progress of long work. Each
+// part is a text the commands' messages make.
+class StatusLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusLine(QWidget* parent);
+
+    void showDocument(const QString& text);
+    void showColours(const QString& text);
+    void showZoom(const QString& text);
+    void showPointer(const QString& text);
+    void showProgress(const QString& text);
+
+    // The parts' texts, from the right; empty ones left out.
+    QStringList texts() const;
+    QLabel* part(int i) const { return parts_[i]; }
+    // The line's height for the window's font.
+    int lineHeight() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    enum Part { Document, Colours, Zoom, Pointer, Progress, kPartCount };
+    void show(Part part, const QString& text);
+
+    QLabel* parts_[kPartCount]{};
+};
+
+} // namespace vantrel
