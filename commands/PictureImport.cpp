@@ -170,43 +170,39 @@ std::unique_ptr<WorkingCopy> importPicture(const QString& source, WorkingFiles& 
             const std::int64_t bytes = bmp::canonicalFileSize(width, height);
             return bytes > bmp::kLargestFile || mayTake(bytes, file.size()); // too large is refused below
         };
-        const auto made = [&](IncomingFile& target, int width, int height) {
-            return WorkingCopy::create(target.take(), toStatePath(workPath), width, height);
+        // The working copy, made under a temporary name and kept only once
+        // `decode` has filled it; none when the user declines its size.
+        const auto decodedCopy = [&](int width, int height,
+                                     const auto& decode) -> std::unique_ptr<WorkingCopy> {
+            if (!approved(width, height))
+                return nullptr;
+            IncomingFile target(files);
+            std::unique_ptr<WorkingCopy> copy =
+                WorkingCopy::create(target.take(), toStatePath(workPath), width, height);
+            decode(*copy);
+            target.keep();
+            return copy;
+        };
+        const auto fromForeign = [&](ForeignPicture& picture) {
+            return decodedCopy(picture.width(), picture.height(), [&](WorkingCopy& copy) { picture.decodeInto(copy); });
         };
 
-        std::unique_ptr<WorkingCopy> copy;
         if (!hasBitmapSignature(file)) {
             QFile device;
             if (!device.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
                 throw UserError(messages::cannotDecode(source, true));
             ForeignPicture picture(&device, QByteArray(), source);
-            if (!approved(picture.width(), picture.height()))
-                return nullptr;
-            IncomingFile target(files);
-            copy = made(target, picture.width(), picture.height());
-            picture.decodeInto(*copy);
-            target.keep();
-        } else if (const BitmapHeaders headers = readBitmapHeaders(file);
-                   headers.embedded == BitmapHeaders::Embedded::None) {
-            if (!approved(headers.width, headers.height))
-                return nullptr;
-            IncomingFile target(files);
-            copy = made(target, headers.width, headers.height);
-            decodeIntoCopy(file, headers, *copy);
-            target.keep();
-        } else {
-            QByteArray stream(qsizetype(headers.streamSize), Qt::Uninitialized);
-            file.read(headers.streamOffset, stream.data(), std::size_t(stream.size()));
-            QBuffer buffer(&stream);
-            ForeignPicture picture(&buffer, headers.embedded == BitmapHeaders::Embedded::Jpeg ? "jpeg" : "png", source);
-            if (!approved(picture.width(), picture.height()))
-                return nullptr;
-            IncomingFile target(files);
-            copy = made(target, picture.width(), picture.height());
-            picture.decodeInto(*copy);
-            target.keep();
+            return fromForeign(picture);
         }
-        return copy;
+        const BitmapHeaders headers = readBitmapHeaders(file);
+        if (headers.embedded == BitmapHeaders::Embedded::None)
+            return decodedCopy(headers.width, headers.height,
+                               [&](WorkingCopy& copy) { decodeIntoCopy(file, headers, copy); });
+        QByteArray stream(qsizetype(headers.streamSize), Qt::Uninitialized);
+        file.read(headers.streamOffset, stream.data(), std::size_t(stream.size()));
+        QBuffer buffer(&stream);
+        ForeignPicture picture(&buffer, headers.embedded == BitmapHeaders::Embedded::Jpeg ? "jpeg" : "png", source);
+        return fromForeign(picture);
     });
 }
 
