@@ -1,7 +1,10 @@
 #include "FileNames.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <unistd.h>
 #include <vector>
 
@@ -120,6 +123,39 @@ QByteArray currentFolder()
         buffer.resize(buffer.size() * 2);
     }
     return QByteArray(buffer.data());
+}
+
+std::optional<QString> nameBehindDecoded(const QString& decoded)
+{
+    constexpr QChar kReplacement(0xFFFD);
+    if (!decoded.contains(kReplacement))
+        return decoded;
+    QByteArray path = decoded.startsWith(QLatin1Char('/')) ? QByteArray("/") : QByteArray();
+    const QStringList steps = decoded.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        QByteArray step = bytesOfName(steps[i]);
+        if (steps[i].contains(kReplacement)) {
+            DIR* folder = ::opendir(path.isEmpty() ? "." : path.constData());
+            std::vector<QByteArray> matches;
+            while (folder) {
+                const dirent* entry = ::readdir(folder);
+                if (!entry)
+                    break;
+                if (QFile::decodeName(entry->d_name) == steps[i])
+                    matches.emplace_back(entry->d_name);
+            }
+            if (folder)
+                ::closedir(folder);
+            if (matches.size() > 1)
+                return std::nullopt;
+            if (matches.size() == 1)
+                step = matches.front();
+        }
+        if (!path.isEmpty() && !path.endsWith('/'))
+            path += '/';
+        path += step;
+    }
+    return nameFromBytes(path);
 }
 
 QString localFileName(const QUrl& url)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace vantrel {
 
 // A file's name as the system gives it (bytes, UTF-8 where they are valid)
@@ -14,6 +16,15 @@ namespace vantrel {
 // that is not UTF-8 opens its own file, never another one beside it.
 QString nameFromBytes(const QByteArray& bytes);
 QByteArray bytesOfName(const QString& name);
+
+// The file that a lossily decoded name stands for. Qt's file dialog lists
+// folders through QFile::decodeName, which turns each byte that is not
+// UTF-8 into U+FFFD, so the name it hands back need not be the file's: each
+// step of `decoded` that holds U+FFFD is matched against its folder's
+// entries as they decode, and the one entry that matches gives its own
+// bytes. A step that no entry matches stays as it is (a name still to be
+// made); one that several entries match has no answer: nullopt.
+std::optional<QString> nameBehindDecoded(const QString& decoded);
 
 // The name as a message shows it: each byte that is not UTF-8 as \xHH.
 QString shownName(const QString& name);

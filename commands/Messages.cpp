@@ -231,6 +231,13 @@ QString bitmapError(const BitmapError& error)
     return aboutFile(sentence, path, whatIsWrong(error));
 }
 
+QString ambiguousName(const QString& path)
+{
+    return aboutFile(QStringLiteral("تعذّر معرفة الملف المختار"), path,
+                     QStringLiteral("في مجلده أكثر من ملف يظهر بهذا الاسم، فلا يُعرف أيّها هو. "
+                                    "غيّر اسم الملف ثم أعد المحاولة."));
+}
+
 QString cannotDecode(const QString& path, bool notAPicture)
 {
     if (english())

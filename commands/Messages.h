@@ -43,6 +43,9 @@ QString largePictureQuestion(const QString& source, std::int64_t copyBytes);
 // program's own, never the system's English.
 QString bitmapError(const BitmapError& error);
 QString cannotDecode(const QString& path, bool notAPicture);
+// A name chosen in a file dialog that more than one file of its folder
+// shows as (their names differ only in bytes that are not UTF-8).
+QString ambiguousName(const QString& path);
 QString cannotWrite(const QString& path, int osError);
 QString workingFolderRefused(const QString& where, const QString& why);
 // Why a base folder for the working folder is refused.

@@ -1,5 +1,7 @@
 #include "QtPlatform.h"
 
+#include "FileNames.h"
+#include "Messages.h"
 #include "QtColours.h"
 #include "QtTranslations.h"
 
@@ -40,12 +42,23 @@ int showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text, QM
 
 QString QtPlatform::askOpenFileName(const QString& filter, const QString& folder)
 {
-    return QFileDialog::getOpenFileName(parent_, {}, folder, filter, nullptr, kFileDialogOptions);
+    return trueName(QFileDialog::getOpenFileName(parent_, {}, folder, filter, nullptr, kFileDialogOptions));
 }
 
 QString QtPlatform::askSaveFileName(const QString& filter, const QString& proposed)
 {
     return QFileDialog::getSaveFileName(parent_, {}, proposed, filter, nullptr, kFileDialogOptions);
+}
+
+QString QtPlatform::trueName(const QString& chosen)
+{
+    if (chosen.isEmpty())
+        return chosen;
+    if (const std::optional<QString> name = nameBehindDecoded(chosen))
+        return *name;
+    // Never another file than the one chosen: said, and taken as cancelled.
+    showError(messages::ambiguousName(chosen));
+    return {};
 }
 
 ColourValue QtPlatform::chooseColour(ColourValue initial)

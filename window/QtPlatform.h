@@ -24,6 +24,10 @@ public:
     void endProgram() override;
 
 private:
+    // The file the open dialog's answer names, whose bytes the dialog may
+    // have lost; empty, after a message, when that cannot be told.
+    QString trueName(const QString& chosen);
+
     QPointer<QWidget> parent_;
 };
 

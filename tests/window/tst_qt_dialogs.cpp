@@ -179,6 +179,43 @@ private slots:
         QCOMPARE(listed, (QStringList{"LARGE.BMP", "old.dib", "small.bmp"}));
     }
 
+    // The file dialog lists a name that is not UTF-8 with U+FFFD in it and
+    // hands back that spelling, which is also the name of a file that really
+    // has U+FFFD in it: with both in the folder, the platform says it cannot
+    // tell them apart and opens neither; with the true one alone, it opens.
+    void aChosenNameThatTwoFilesShowIsRefused()
+    {
+        const QString folder = folder_.path(QStringLiteral("undecodable"));
+        QDir().mkpath(folder);
+        const QString shown = folder + QString::fromUtf8("/bad\xef\xbf\xbd.bmp");
+        fixture::writeFile(shown, "y");
+        const auto choose = [&] {
+            whenShown<QFileDialog>([&](QFileDialog* dialog) {
+                dialog->selectFile(shown);
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+            return platform_.askOpenFileName(messages::bitmapFilter(), folder);
+        };
+        QCOMPARE(choose(), shown);
+
+        std::FILE* bad = std::fopen(QFile::encodeName(folder) + "/bad\xff.bmp", "wb");
+        QVERIFY(bad);
+        std::fclose(bad);
+        QString told;
+        // The message comes once the file dialog has closed.
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                told = box->text();
+                box->accept();
+            }
+        });
+        answer.start(10);
+        QCOMPARE(choose(), QString());
+        answer.stop();
+        QCOMPARE(told, messages::ambiguousName(shown));
+    }
+
     // The save dialog, and the question it asks before writing over a file.
     void theSaveDialogAndItsOverwriteQuestionReadInArabic()
     {
