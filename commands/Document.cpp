@@ -49,19 +49,46 @@ void Document::ensureFolder()
         notify(DocumentChange::FolderReplaced);
 }
 
+void Document::runWork(WorkProgress& progress, const std::function<void()>& work)
+{
+    if (runner_)
+        runner_->run(progress, work);
+    else
+        work();
+}
+
 void Document::open(const QString& path, const SizeApproval& mayTake)
 {
     ensureFolder();
     const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
-    std::unique_ptr<WorkingCopy> copy
-        = importPicture(path, files_, workPath, mayTake ? mayTake : [](std::int64_t, std::int64_t) { return true; });
-    if (!copy)
+    // The headers first, here: the question about the size comes before
+    // any of the long work.
+    PictureImport picture(path);
+    if (mayTake && picture.needsApproval() && !mayTake(picture.copyBytes(), picture.fileBytes()))
         return;
+    std::unique_ptr<WorkingCopy> copy;
+    EditorState listed = state_;
+    WorkProgress progress;
+    progress.setStage(int(WorkStage::Reading), picture.fileBytes());
+    progress.setCancellable(true);
+    try {
+        runWork(progress, [&] {
+            copy = picture.readInto(files_, workPath, &progress);
+            // Read whole: from here on it goes to its end.
+            progress.setCancellable(false);
+            progress.setStage(int(WorkStage::Counting), 1);
+            listColoursAfresh(*copy, listed);
+            progress.advance(1);
+        });
+    } catch (const WorkCancelled&) {
+        return; // the copy being made is gone, the open picture as it was
+    }
     // Whatever holds the working copy's name (the last one, or a folder
     // made there behind the program's back) gives way to the new one.
     files_.removeFile(WorkingFiles::kWorkingCopy);
     files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
-    install(std::move(copy), path, true);
+    state_ = std::move(listed);
+    install(std::move(copy), path, true, false);
 }
 
 void Document::openRecovered(const WorkingFolder::Abandoned& left)
@@ -70,10 +97,10 @@ void Document::openRecovered(const WorkingFolder::Abandoned& left)
     FileDescriptor fd = files_.openFile(WorkingFiles::kWorkingCopy);
     const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
     install(reportingBitmapErrors([&] { return WorkingCopy::adopt(std::move(fd), toStatePath(workPath)); }),
-            fromStatePath(left.sourceName), false);
+            fromStatePath(left.sourceName), false, true);
 }
 
-void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean)
+void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean, bool list)
 {
     // From here on nothing can fail but the scan of a file cut short by
     // someone else while it runs.
@@ -86,7 +113,11 @@ void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source,
     state_.WorkPath = copy_->path();
     // The picture shows before its colours are counted.
     notify(DocumentChange::Opened);
-    listColoursAfresh(*copy_, state_);
+    if (list) {
+        WorkProgress progress;
+        progress.setStage(int(WorkStage::Counting), 1);
+        runWork(progress, [&] { listColoursAfresh(*copy_, state_); });
+    }
     notify(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
 }
 
@@ -122,10 +153,17 @@ WorkingCopy& Document::checkedCopy()
 }
 
 template <typename Change>
-void Document::guardedChange(Change&& change)
+void Document::guardedChange(Change&& change, const WorkingCopy& copy)
 {
     try {
-        change();
+        // A pass goes to its end: stopping half-way would leave the
+        // picture between two states.
+        WorkProgress progress;
+        progress.setStage(int(WorkStage::Editing), copy.geometry().ImgHeight);
+        runWork(progress, [&] {
+            change();
+            progress.advance(copy.geometry().ImgHeight);
+        });
     } catch (...) {
         // A pass that failed half-way may have rewritten rows, and was put
         // back as far as it could be: the observers see them as they are.
@@ -139,7 +177,7 @@ void Document::apply(std::unique_ptr<Edit> edit)
     if (!copy_)
         return;
     WorkingCopy& copy = checkedCopy();
-    guardedChange([&] { edit->apply(copy, state_); });
+    guardedChange([&] { edit->apply(copy, state_); }, copy);
     if (edit->changedPixels())
         history_.push(std::move(edit));
     notifyRows(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
@@ -150,7 +188,7 @@ void Document::undo()
     if (!copy_ || !history_.canUndo())
         return;
     WorkingCopy& copy = checkedCopy();
-    guardedChange([&] { history_.stepToUndo().undo(copy, state_); });
+    guardedChange([&] { history_.stepToUndo().undo(copy, state_); }, copy);
     history_.undone();
     notifyRows(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
 }
@@ -160,19 +198,31 @@ void Document::redo()
     if (!copy_ || !history_.canRedo())
         return;
     WorkingCopy& copy = checkedCopy();
-    guardedChange([&] { history_.stepToRedo().apply(copy, state_); });
+    guardedChange([&] { history_.stepToRedo().apply(copy, state_); }, copy);
     history_.redone();
     notifyRows(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
 }
 
-void Document::saveTo(const QString& path)
+bool Document::saveTo(const QString& path)
 {
     if (!copy_)
         throw UserError(messages::noPictureToSave());
     const WorkingCopy& copy = *copy_;
-    reportingBitmapErrors([&] { saveCopy(copy.descriptor(), copy.geometry().requiredFileSize(), toStatePath(path)); });
+    WorkProgress progress;
+    progress.setStage(int(WorkStage::Saving), copy.geometry().requiredFileSize());
+    progress.setCancellable(true);
+    try {
+        runWork(progress, [&] {
+            reportingBitmapErrors([&] {
+                saveCopy(copy.descriptor(), copy.geometry().requiredFileSize(), toStatePath(path), &progress);
+            });
+        });
+    } catch (const WorkCancelled&) {
+        return false; // the new file is gone, the target as it was
+    }
     history_.markClean();
     notify(DocumentChange::Saved);
+    return true;
 }
 
 void Document::letChangesGo()
