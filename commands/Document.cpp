@@ -67,19 +67,11 @@ void Document::open(const QString& path, const SizeApproval& mayTake)
     if (mayTake && picture.needsApproval() && !mayTake(picture.copyBytes(), picture.fileBytes()))
         return;
     std::unique_ptr<WorkingCopy> copy;
-    EditorState listed = state_;
     WorkProgress progress;
     progress.setStage(int(WorkStage::Reading), picture.fileBytes());
     progress.setCancellable(true);
     try {
-        runWork(progress, [&] {
-            copy = picture.readInto(files_, workPath, &progress);
-            // Read whole: from here on it goes to its end.
-            progress.setCancellable(false);
-            progress.setStage(int(WorkStage::Counting), 1);
-            listColoursAfresh(*copy, listed);
-            progress.advance(1);
-        });
+        runWork(progress, [&] { copy = picture.readInto(files_, workPath, &progress); });
     } catch (const WorkCancelled&) {
         return; // the copy being made is gone, the open picture as it was
     }
@@ -87,8 +79,7 @@ void Document::open(const QString& path, const SizeApproval& mayTake)
     // made there behind the program's back) gives way to the new one.
     files_.removeFile(WorkingFiles::kWorkingCopy);
     files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
-    state_ = std::move(listed);
-    install(std::move(copy), path, true, false);
+    install(std::move(copy), path, true);
 }
 
 void Document::openRecovered(const WorkingFolder::Abandoned& left)
@@ -97,10 +88,10 @@ void Document::openRecovered(const WorkingFolder::Abandoned& left)
     FileDescriptor fd = files_.openFile(WorkingFiles::kWorkingCopy);
     const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
     install(reportingBitmapErrors([&] { return WorkingCopy::adopt(std::move(fd), toStatePath(workPath)); }),
-            fromStatePath(left.sourceName), false, true);
+            fromStatePath(left.sourceName), false);
 }
 
-void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean, bool list)
+void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean)
 {
     // From here on nothing can fail but the scan of a file cut short by
     // someone else while it runs.
@@ -113,11 +104,13 @@ void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source,
     state_.WorkPath = copy_->path();
     // The picture shows before its colours are counted.
     notify(DocumentChange::Opened);
-    if (list) {
-        WorkProgress progress;
-        progress.setStage(int(WorkStage::Counting), 1);
-        runWork(progress, [&] { listColoursAfresh(*copy_, state_); });
-    }
+    // The count only reads the rows, which the window may paint meanwhile;
+    // the table it makes replaces the shown one once it is back.
+    EditorState listed = state_;
+    WorkProgress progress;
+    progress.setStage(int(WorkStage::Counting), 1);
+    runWork(progress, [&] { listColoursAfresh(*copy_, listed); });
+    state_ = std::move(listed);
     notify(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
 }
 

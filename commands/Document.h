@@ -111,8 +111,7 @@ public:
 
 private:
     // Makes `copy` the open picture, from `source`.
-    // The colours are listed afresh unless `list` is false (listed already).
-    void install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean, bool list);
+    void install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean);
     void runWork(WorkProgress& progress, const std::function<void()>& work);
     void notify(unsigned what);
     void notifyRows(unsigned what);

@@ -425,22 +425,23 @@ void Form1::showPointer(QPoint pixel, bool onPicture)
     // the pointer again once the work is back.
     if (work_->running())
         return;
-    const auto colour = onPicture ? Image1->colourAt(pixel) : std::nullopt;
+    const auto under = onPicture ? Image1->colourAt(pixel) : std::nullopt;
     countTimer_->stop();
-    if (!colour) {
+    if (!under) {
         pointer_.reset();
         status_->showPointer(QString());
         return;
     }
+    const ColourValue colour = *under;
     pointer_ = pixel;
     std::optional<std::int64_t> pixels;
-    if (state().Listed.contains(*colour))
-        pixels = state().Listed.pixels(*colour);
-    else if (counted_ && counted_->first == *colour)
+    if (state().Listed.contains(colour))
+        pixels = state().Listed.pixels(colour);
+    else if (counted_ && counted_->first == colour)
         pixels = counted_->second;
     else if (std::int64_t(Image1->pictureSize().width()) * Image1->pictureSize().height() <= kLargestCountedOnRest)
         countTimer_->start();
-    status_->showPointer(messages::pointerStatus(pixel.x(), pixel.y(), *colour, pixels));
+    status_->showPointer(messages::pointerStatus(pixel.x(), pixel.y(), colour, pixels));
 }
 
 void Form1::offerRecovery()

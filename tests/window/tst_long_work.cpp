@@ -15,6 +15,8 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <functional>
+#include <utility>
 
 using namespace vantrel;
 using fixture::Window;
@@ -47,6 +49,16 @@ QStringList workingFolderFiles(const Window& w)
 
 QString progressText(const Window& w) { return w.form.statusLine()->part(4)->text(); }
 
+// The hook for the first work of a command only (an Open reads, then
+// counts the colours).
+std::function<void()> first(std::function<void()> hook)
+{
+    return [hook, done = false]() mutable {
+        if (!std::exchange(done, true))
+            hook();
+    };
+}
+
 } // namespace
 
 class LongWorkTest : public QObject {
@@ -76,7 +88,7 @@ private slots:
         w.form.work().setProgressAfter(0ms);
         PaintCounter picture(w.form.image1()->viewport());
         bool sawWork = false;
-        w.form.work().setStartHook([&] {
+        w.form.work().setStartHook(first([&] {
             sawWork = w.form.work().running() && !w.form.document().isOpen();
             QVERIFY(w.form.cursor().shape() == Qt::WaitCursor);
             const int before = picture.paints;
@@ -85,7 +97,7 @@ private slots:
             QTRY_VERIFY(progressText(w).contains(QLatin1Char('%')));
             QVERIFY(fixture::hasArabicLetters(progressText(w)));
             QVERIFY(w.form.statusLine()->cancelControl()->isVisible());
-        });
+        }));
         w.openGood(second_);
         QVERIFY(sawWork);
         QCOMPARE(w.form.image1()->pictureSize(), QSize(1024, 1024));
@@ -100,11 +112,11 @@ private slots:
         Window w;
         w.form.work().setProgressAfter(1h);
         bool empty = false;
-        w.form.work().setStartHook([&] {
+        w.form.work().setStartHook(first([&] {
             for (int i = 0; i < 20; ++i)
                 QCoreApplication::processEvents();
             empty = progressText(w).isEmpty() && !w.form.statusLine()->cancelControl()->isVisible();
-        });
+        }));
         w.openGood(second_);
         QVERIFY(empty);
         QVERIFY(progressText(w).isEmpty());
@@ -130,7 +142,7 @@ private slots:
         const QStringList files = workingFolderFiles(w);
 
         w.form.work().setProgressAfter(0ms);
-        w.form.work().setStartHook([&] {
+        w.form.work().setStartHook(first([&] {
             if (byKey) {
                 QTest::keyPress(&w.form, Qt::Key_Escape);
                 QTest::keyRelease(&w.form, Qt::Key_Escape);
@@ -139,7 +151,7 @@ private slots:
                 QTRY_VERIFY(cancel->isVisible());
                 QTest::mouseClick(cancel, Qt::LeftButton);
             }
-        });
+        }));
         w.platform.answerSaveChanges(Platform::SaveChoice::Discard);
         w.open(second_);
         QVERIFY(w.platform.errors.isEmpty());
@@ -167,10 +179,10 @@ private slots:
         w.openGood(second_);
         Window::click(w.form.imgRe());
         w.form.work().setProgressAfter(0ms);
-        w.form.work().setStartHook([&] {
+        w.form.work().setStartHook(first([&] {
             QTest::keyPress(&w.form, Qt::Key_Escape);
             QTest::keyRelease(&w.form, Qt::Key_Escape);
-        });
+        }));
         w.platform.answerYesNo(true);
         w.platform.answerSave(target);
         Window::click(w.form.imgSave());
@@ -190,7 +202,7 @@ private slots:
         w.openGood(first_);
         const fixture::Snapshot before(w);
         bool stopped = true;
-        w.form.work().setStartHook([&] {
+        w.form.work().setStartHook(first([&] {
             Window::click(w.form.imgOpen());
             Window::click(w.form.imgSave());
             Window::click(w.form.imgRe());
@@ -204,7 +216,7 @@ private slots:
             QApplication::sendEvent(&w.form, &drop);
             QCoreApplication::processEvents();
             stopped = w.form.work().cancel();
-        });
+        }));
         Window::click(w.form.imgRe()); // the one command taken: an inversion
         QVERIFY(!stopped);
         w.form.work().setStartHook({});
@@ -220,11 +232,11 @@ private slots:
     {
         Window w;
         bool stillOpen = false;
-        w.form.work().setStartHook([&] {
+        w.form.work().setStartHook(first([&] {
             w.form.close();
             QCoreApplication::processEvents();
             stillOpen = w.form.isVisible();
-        });
+        }));
         w.openGood(second_);
         QVERIFY(stillOpen);
         QTRY_VERIFY(!w.form.isVisible());
