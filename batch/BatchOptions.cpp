@@ -1,6 +1,7 @@
 #include "BatchOptions.h"
 
 #include "ColourValue.h"
+#include "FileNames.h"
 #include "Messages.h"
 #include "UsageError.h"
 
@@ -114,7 +115,7 @@ void apply(BatchOptions& o, Option option, const QString& value)
 std::optional<std::pair<dev_t, ino_t>> identityOf(const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(bytesOfName(path).constData(), &st) != 0)
         return std::nullopt;
     return std::pair{st.st_dev, st.st_ino};
 }
@@ -192,7 +193,9 @@ BatchOptions parseOptions(const QStringList& arguments)
 
 std::vector<BatchJob> jobsOf(const BatchOptions& o)
 {
-    if (!o.outputFolder.isEmpty() && !QFileInfo(o.outputFolder).isDir())
+    struct stat folder {};
+    if (!o.outputFolder.isEmpty()
+        && (::stat(bytesOfName(o.outputFolder).constData(), &folder) != 0 || !S_ISDIR(folder.st_mode)))
         throw UsageError(texts::notAFolder(o.outputFolder));
     std::vector<BatchJob> jobs;
     for (const QString& source : o.files) {

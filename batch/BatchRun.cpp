@@ -1,6 +1,7 @@
 #include "BatchRun.h"
 
 #include "BatchPicture.h"
+#include "FileNames.h"
 #include "Interruption.h"
 #include "Messages.h"
 #include "TerminalProgress.h"
@@ -111,8 +112,9 @@ struct Report {
 QString oneLineAbout(const QString& source, QString text)
 {
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (!text.contains(source))
-        text = source + QStringLiteral(": ") + text;
+    const QString shown = shownName(source);
+    if (!text.contains(shown))
+        text = shown + QStringLiteral(": ") + text;
     return QStringLiteral("vantrel-batch: ") + text;
 }
 
@@ -177,7 +179,7 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, std::optio
     if (toStdout || report.wouldWrite) {
         shared.output.finish(index, shared.progress, [&] {
             if (named && toStdout)
-                writeOut(job.source);
+                writeOut((bytesOfName(job.source) + '\n').toStdString()); // the name's own bytes, as ls prints them to a pipe
             if (report.listed)
                 writeListing(*census);
             if (report.distinct)

@@ -3,6 +3,7 @@
 
 #include "BatchOptions.h"
 #include "BatchRun.h"
+#include "FileNames.h"
 #include "Interruption.h"
 #include "Locale.h"
 #include "Messages.h"
@@ -31,7 +32,13 @@ int main(int argc, char* argv[])
     // a bitmap may hold, and it needs no display.
     QCoreApplication app(argc, argv);
     try {
-        const BatchOptions options = parseOptions(app.arguments().mid(1));
+        // The arguments as the system gives them: QCoreApplication::arguments()
+        // would turn a name's bytes that are not UTF-8 into U+FFFD, and so
+        // name another file.
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << nameFromBytes(QByteArray(argv[i]));
+        const BatchOptions options = parseOptions(arguments);
         if (options.help) {
             printLine(stdout, messages::batch::help());
             return 0;

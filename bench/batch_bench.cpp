@@ -10,6 +10,7 @@
 //   batch_bench [--data DIR] [--runs N]
 
 #include "BenchSupport.h"
+#include "PeerTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,10 @@
 #include <fstream>
 #include <thread>
 
+using bench::fail;
+using bench::runTool;
+using bench::setUpMagickPolicy;
+
 namespace {
 
 constexpr int kRuns = 3;
@@ -30,43 +35,7 @@ constexpr int kManyFiles = 1000;
 constexpr int kSmallSide = 256;
 
 const QString kTool = QStringLiteral(VANTREL_BATCH);
-const QString kConvert = QStringLiteral("convert-im6.q16");
-const QString kIdentify = QStringLiteral("identify-im6.q16");
 const QString kGm = QStringLiteral("gm");
-// ImageMagick's default policy would spill an 8192 x 8192 picture to disk:
-// the run gives it a policy of its own that allows these limits.
-const QStringList kLimits{"-limit", "memory", "2GiB", "-limit", "map", "4GiB"};
-const char* const kMagickPolicy = R"(<policymap>
-  <policy domain="resource" name="memory" value="2GiB"/>
-  <policy domain="resource" name="map" value="4GiB"/>
-  <policy domain="resource" name="disk" value="16GiB"/>
-  <policy domain="resource" name="area" value="1GP"/>
-</policymap>
-)";
-
-[[noreturn]] void fail(const QString& why)
-{
-    std::fprintf(stderr, "batch_bench: %s\n", qPrintable(why));
-    std::exit(1);
-}
-
-QString runTool(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        fail(program + " " + args.mid(0, 12).join(' ') + ": " + process.readAllStandardError());
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
-
-void setUpMagickPolicy(const QString& folder)
-{
-    QDir().mkpath(folder);
-    QFile policy(QDir(folder).filePath("policy.xml"));
-    if (!policy.open(QIODevice::WriteOnly | QIODevice::Truncate) || policy.write(kMagickPolicy) < 0)
-        fail("cannot write " + policy.fileName());
-    qputenv("MAGICK_CONFIGURE_PATH", QFile::encodeName(folder));
-}
 
 QString hexOf(bench::Bgr c) { return QString::asprintf("#%02x%02x%02x", c.r, c.g, c.b); }
 
@@ -113,7 +82,7 @@ void swapOfOneLargeFile(const QDir& data, int runs)
         runTool("sync", {out});
     });
     const double magick = bench::medianMs(
-        runs, [&](int) { runTool(kConvert, kLimits + QStringList{source} + magickSwap(a, b) + QStringList{"BMP3:" + out}); });
+        runs, [&](int) { runTool(bench::kConvert, bench::kMagickLimits + QStringList{source} + magickSwap(a, b) + QStringList{"BMP3:" + out}); });
     const double gm = bench::medianMs(
         runs, [&](int) { runTool(kGm, QStringList{"convert", source} + magickSwap(a, b) + QStringList{"BMP3:" + out}); });
     std::printf("batch swap %d: %s ms, %s x cp + sync, %s x ImageMagick, %s x GraphicsMagick\n", kLargeSide,
@@ -131,7 +100,7 @@ void countOfNoise(const QDir& data, int runs)
     QString ourCount, theirCount;
     const double ours = bench::medianMs(runs, [&](int) { ourCount = runTool(kTool, {"--count", source}); });
     // Tens of seconds: once.
-    const double identify = bench::elapsedMs([&] { theirCount = runTool(kIdentify, kLimits + QStringList{"-format", "%k", source}); });
+    const double identify = bench::elapsedMs([&] { theirCount = runTool(bench::kIdentify, bench::kMagickLimits + QStringList{"-format", "%k", source}); });
     if (ourCount != theirCount)
         fail("the counts differ: " + ourCount + " against identify's " + theirCount);
     std::printf("batch count %d noise: %s ms, %s x ImageMagick identify -format %%k (%s ms; %s colours both)\n", kNoiseSide,
@@ -181,7 +150,7 @@ void swapOfManyFiles(const QDir& data, int runs)
     const QString swap = "\"" + magickSwap(a, b).join("\" \"") + "\"";
     const QString target = QString("\"%1/${f##*/}\"").arg(out);
     const double cpSync = xargsWide(QString("cp --reflink=never \"$f\" %1 && sync %1").arg(target));
-    const double magick = xargsWide(QString("%1 %2 \"$f\" %3 BMP3:%4").arg(kConvert, kLimits.join(' '), swap, target));
+    const double magick = xargsWide(QString("%1 %2 \"$f\" %3 BMP3:%4").arg(bench::kConvert, bench::kMagickLimits.join(' '), swap, target));
     const double gm = xargsWide(QString("%1 convert \"$f\" %2 BMP3:%3").arg(kGm, swap, target));
     std::printf("batch many %d x %d: %s ms, %s x cp + sync, %s x ImageMagick, %s x GraphicsMagick (xargs -P %d; -j %d)\n",
                 kManyFiles, kSmallSide, bench::milliseconds(ours).c_str(), ratio(ours, cpSync).c_str(),
@@ -198,7 +167,7 @@ int main(int argc, char** argv)
 {
     const bench::Options options = bench::parseOptions(argc, argv, "vantrel-bench", {}, kRuns);
     const QDir data(QString::fromStdString(options.data.string()));
-    for (const QString& tool : {kConvert, kIdentify, kGm})
+    for (const QString& tool : {bench::kConvert, bench::kIdentify, kGm})
         if (QStandardPaths::findExecutable(tool).isEmpty())
             fail(tool + " not found: install imagemagick and graphicsmagick (bench/run does)");
     setUpMagickPolicy(data.filePath("magick"));

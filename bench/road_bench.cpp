@@ -13,6 +13,7 @@
 
 #include "BackgroundWork.h"
 #include "BenchSupport.h"
+#include "PeerTools.h"
 
 #include "../tests/support/WindowFixture.h"
 
@@ -34,6 +35,10 @@
 #include <cstdlib>
 #include <iterator>
 
+using bench::fail;
+using bench::runTool;
+using bench::setUpMagickPolicy;
+
 namespace {
 
 constexpr int kRuns = 5;
@@ -45,21 +50,6 @@ constexpr int kBytesPerMiB = 1 << 20;
 // The road's steps, in the order a user takes them.
 enum Step { Open, Replace, Undo, Redo, Invert, Save, kStepCount };
 const char* const kSteps[kStepCount] = {"open", "replace", "undo", "redo", "invert", "save"};
-
-const QString kConvert = QStringLiteral("convert-im6.q16");
-const QString kIdentify = QStringLiteral("identify-im6.q16");
-// ImageMagick's default policy would spill an 8192 x 8192 picture to disk,
-// and then fails the invert's four of them. Its policy file caps what -limit
-// may ask for, so the run gives it a policy of its own that allows these
-// limits (and pictures of that many pixels).
-const QStringList kLimits{"-limit", "memory", "2GiB", "-limit", "map", "4GiB"};
-const char* const kMagickPolicy = R"(<policymap>
-  <policy domain="resource" name="memory" value="2GiB"/>
-  <policy domain="resource" name="map" value="4GiB"/>
-  <policy domain="resource" name="disk" value="16GiB"/>
-  <policy domain="resource" name="area" value="1GP"/>
-</policymap>
-)";
 
 struct Options {
     QString data;
@@ -98,37 +88,11 @@ Options parse(const QStringList& args)
     return options;
 }
 
-[[noreturn]] void fail(const QString& what)
-{
-    std::fprintf(stderr, "road_bench: %s\n", qPrintable(what));
-    std::exit(EXIT_FAILURE);
-}
-
 QString hexOf(bench::Bgr c) { return QString::asprintf("#%02x%02x%02x", c.r, c.g, c.b); }
 QString nameOf(QSize size)
 {
     return size.width() == size.height() ? QString::number(size.width())
                                          : QString("%1x%2").arg(size.width()).arg(size.height());
-}
-
-// Writes the policy file into `folder` and has ImageMagick read it.
-void setUpMagickPolicy(const QString& folder)
-{
-    QDir().mkpath(folder);
-    QFile policy(QDir(folder).filePath("policy.xml"));
-    if (!policy.open(QIODevice::WriteOnly | QIODevice::Truncate) || policy.write(kMagickPolicy) < 0)
-        fail("cannot write " + policy.fileName());
-    qputenv("MAGICK_CONFIGURE_PATH", QFile::encodeName(folder));
-}
-
-// Runs a tool to its end; its standard output.
-QString runTool(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        fail(program + " " + args.join(' ') + ": " + process.readAllStandardError());
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
 // The colour of the first stored pixel: table entry 0 and swatch 0 after
@@ -316,7 +280,7 @@ Measured measure(const Options& options, QSize size, bench::Pattern pattern)
     if (options.magick) {
         const QString out = "BMP3:" + magickOut;
         const auto magick = [&](const QStringList& job) {
-            return bench::medianMs(runs, [&](int) { runTool(kConvert, kLimits + QStringList{source} + job + QStringList{out}); });
+            return bench::medianMs(runs, [&](int) { runTool(bench::kConvert, bench::kMagickLimits + QStringList{source} + job + QStringList{out}); });
         };
         m.readWrite = magick({});
         m.replace = magick({"-fill", hexOf(bench::kReplacement), "-opaque", hexOf(replaced)});
@@ -324,7 +288,7 @@ Measured measure(const Options& options, QSize size, bench::Pattern pattern)
 
         QString colours;
         const double identifyMs = bench::elapsedMs(
-            [&] { colours = runTool(kIdentify, kLimits + QStringList{"-format", "%k", source}); });
+            [&] { colours = runTool(bench::kIdentify, bench::kMagickLimits + QStringList{"-format", "%k", source}); });
         std::printf("identify %s: %s ms, %s distinct colours\n", qPrintable(m.label), bench::fixed(identifyMs).c_str(),
                     qPrintable(colours));
         std::printf("imagemagick %s: read+write %s ms, replace %s ms, invert %s ms\n", qPrintable(m.label),
@@ -386,8 +350,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const Options options = parse(app.arguments());
-    if (options.magick && QStandardPaths::findExecutable(kConvert).isEmpty())
-        fail(kConvert + " not found: install imagemagick (bench/run does)");
+    if (options.magick && QStandardPaths::findExecutable(bench::kConvert).isEmpty())
+        fail(bench::kConvert + " not found: install imagemagick (bench/run does)");
     if (options.magick)
         setUpMagickPolicy(QDir(options.data).filePath("magick"));
 

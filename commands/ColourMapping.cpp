@@ -6,6 +6,7 @@
 #include "CoreBridge.h"
 #include "Messages.h"
 #include "ReplacePass.h"
+#include "StepFile.h"
 #include "WorkingCopy.h"
 
 #include <unordered_map>
@@ -98,6 +99,57 @@ void ColourMapping::turnPresentBack(EditorState& s) const
     for (std::size_t k = 0; k < entries.size(); ++k)
         if (fromWasPresent_[k])
             s.Present.insert(entries[k].from.colour());
+}
+
+void ColourMapping::store(StepWriter& out) const
+{
+    out.byte(std::uint8_t(stepfile::Kind::ColourMapping));
+    out.number(std::int64_t(map_.size()));
+    for (std::size_t k = 0; k < map_.size(); ++k) {
+        out.colour(map_.entries()[k].from);
+        out.colour(map_.entries()[k].to);
+        out.flag(fromWasPresent_[k] != 0);
+        out.flag(toWasPresent_[k] != 0);
+        out.pixels(pixels_[k]);
+    }
+    out.table(before_);
+    out.table(after_);
+}
+
+std::unique_ptr<ColourMapping> ColourMapping::load(StepReader& in, std::int64_t pixelCount)
+{
+    // Each colour is a `from` at most once.
+    const std::int64_t entries = in.number(1, std::int64_t(1) << 24);
+    ColourMap map;
+    std::vector<PixelSet> pixels;
+    std::vector<char> fromWasPresent, toWasPresent;
+    std::int64_t rewritten = 0;
+    for (std::int64_t k = 0; k < entries; ++k) {
+        const Bgr from = in.colour();
+        const Bgr to = in.colour();
+        if (!map.add(from, to))
+            throw StepFileDamaged("a stored colour map names a colour twice");
+        fromWasPresent.push_back(in.flag());
+        toWasPresent.push_back(in.flag());
+        pixels.push_back(in.pixels(pixelCount));
+        // A colour the picture did not have rewrote no pixel.
+        if (!fromWasPresent.back() && pixels.back().size() > 0)
+            throw StepFileDamaged("a stored colour map does not add up");
+        rewritten += pixels.back().size();
+        if (rewritten > pixelCount)
+            throw StepFileDamaged("a stored colour map does not add up");
+    }
+    if (rewritten == 0)
+        throw StepFileDamaged("a stored colour map rewrote nothing");
+    auto m = std::make_unique<ColourMapping>(std::move(map));
+    m->pixels_ = std::move(pixels);
+    m->fromWasPresent_ = std::move(fromWasPresent);
+    m->toWasPresent_ = std::move(toWasPresent);
+    m->rewritten_ = rewritten;
+    m->before_ = in.table();
+    m->after_ = in.table();
+    m->applied_ = true;
+    return m;
 }
 
 QString ColourMapping::name() const { return messages::colourMappingName(int(map_.size())); }

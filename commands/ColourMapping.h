@@ -6,6 +6,7 @@
 #include "TableSnapshot.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vantrel {
@@ -25,6 +26,12 @@ public:
     QString name() const override;
     std::int64_t bytes() const override;
     bool changedPixels() const override { return rewritten_ > 0; }
+    void store(StepWriter& out) const override;
+    const TableSnapshot& tableBefore() const override { return before_; }
+    const TableSnapshot& tableAfter() const override { return after_; }
+    // A stored colour map of a picture of `pixelCount` pixels, read after
+    // its kind; StepFileDamaged when it is not one.
+    static std::unique_ptr<ColourMapping> load(StepReader& in, std::int64_t pixelCount);
 
     const ColourMap& map() const { return map_; }
     // The pixels the edit rewrote.

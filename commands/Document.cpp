@@ -6,6 +6,7 @@
 #include "CoreBridge.h"
 #include "Messages.h"
 #include "PictureImport.h"
+#include "StoredHistory.h"
 #include "UserError.h"
 #include "WorkingFiles.h"
 
@@ -15,7 +16,10 @@
 
 namespace vantrel {
 
-Document::Document(WorkingFiles& files) : files_(files) { resetTable(state_); }
+Document::Document(WorkingFiles& files, std::int64_t historyCap) : files_(files), history_(historyCap)
+{
+    resetTable(state_);
+}
 
 Document::~Document() = default;
 
@@ -75,6 +79,7 @@ void Document::open(const QString& path, const SizeApproval& mayTake)
     } catch (const WorkCancelled&) {
         return; // the copy being made is gone, the open picture as it was
     }
+    notify(DocumentChange::Changing);
     // Whatever holds the working copy's name (the last one, or a folder
     // made there behind the program's back) gives way to the new one.
     files_.removeFile(WorkingFiles::kWorkingCopy);
@@ -87,11 +92,14 @@ void Document::openRecovered(const WorkingFolder::Abandoned& left)
     files_.adopt(left);
     FileDescriptor fd = files_.openFile(WorkingFiles::kWorkingCopy);
     const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
-    install(reportingBitmapErrors([&] { return WorkingCopy::adopt(std::move(fd), toStatePath(workPath)); }),
-            fromStatePath(left.sourceName), false);
+    std::unique_ptr<WorkingCopy> copy
+        = reportingBitmapErrors([&] { return WorkingCopy::adopt(std::move(fd), toStatePath(workPath)); });
+    RecoveredHistory recovered = StoredHistory::read(files_, copy->geometry());
+    install(std::move(copy), fromStatePath(left.sourceName), false, &recovered);
 }
 
-void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean)
+void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean,
+                       RecoveredHistory* recovered)
 {
     // From here on nothing can fail but the scan of a file cut short by
     // someone else while it runs.
@@ -99,6 +107,9 @@ void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source,
     history_.clear();
     if (!clean)
         history_.markNoneClean();
+    const bool restoring = recovered && !recovered->steps.empty();
+    if (restoring)
+        history_.restore(std::move(recovered->steps), recovered->done, recovered->clean);
     dialogFolder = QFileInfo(source).absolutePath();
     state_.SrcName = toStatePath(source);
     state_.WorkPath = copy_->path();
@@ -109,7 +120,16 @@ void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source,
     EditorState listed = state_;
     WorkProgress progress;
     progress.setStage(int(WorkStage::Counting), 1);
-    runWork(progress, [&] { listColoursAfresh(*copy_, listed); });
+    runWork(progress, [&] {
+        listColoursAfresh(*copy_, listed);
+        // The table in the order the steps' own tables have it, which a
+        // scan of the rows need not give.
+        if (restoring) {
+            const std::size_t done = history_.doneCount();
+            restoreTable(*copy_, listed,
+                         done > 0 ? history_.step(done - 1).tableAfter() : history_.step(0).tableBefore());
+        }
+    });
     state_ = std::move(listed);
     notify(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
 }
@@ -170,6 +190,7 @@ void Document::apply(std::unique_ptr<Edit> edit)
     if (!copy_)
         return;
     WorkingCopy& copy = checkedCopy();
+    notify(DocumentChange::Changing);
     guardedChange([&] { edit->apply(copy, state_); }, copy);
     if (edit->changedPixels())
         history_.push(std::move(edit));
@@ -181,6 +202,7 @@ void Document::undo()
     if (!copy_ || !history_.canUndo())
         return;
     WorkingCopy& copy = checkedCopy();
+    notify(DocumentChange::Changing);
     guardedChange([&] { history_.stepToUndo().undo(copy, state_); }, copy);
     history_.undone();
     notifyRows(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
@@ -191,6 +213,7 @@ void Document::redo()
     if (!copy_ || !history_.canRedo())
         return;
     WorkingCopy& copy = checkedCopy();
+    notify(DocumentChange::Changing);
     guardedChange([&] { history_.stepToRedo().apply(copy, state_); }, copy);
     history_.redone();
     notifyRows(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);

@@ -17,6 +17,7 @@
 namespace vantrel {
 
 class WorkingFiles;
+struct RecoveredHistory;
 
 // The open picture: for one Open, its working copy in the working folder
 // and the mapping of its rows, its colour table with the listed and
@@ -38,8 +39,8 @@ class WorkingFiles;
 class Document {
 public:
     // The working copy goes into `files`' folder, which outlives the
-    // document.
-    explicit Document(WorkingFiles& files);
+    // document; the history holds up to `historyCap` bytes.
+    explicit Document(WorkingFiles& files, std::int64_t historyCap = History::defaultMemoryCap());
     ~Document();
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
@@ -69,7 +70,10 @@ public:
     // picture as it was.
     void open(const QString& path, const SizeApproval& mayTake = {});
     // Makes the working copy that a dead instance left the open picture,
-    // its folder this document's; what it holds counts as unsaved.
+    // its folder this document's; what it holds counts as unsaved. Its
+    // history comes back when the folder holds it whole (see
+    // StoredHistory), the table as the last step done left it; else it is
+    // empty.
     void openRecovered(const WorkingFolder::Abandoned& left);
     // No picture open: observers let go of its rows first, then it is
     // unmapped. The working folder's files stay.
@@ -110,8 +114,10 @@ public:
     QString dialogFolder;
 
 private:
-    // Makes `copy` the open picture, from `source`.
-    void install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean);
+    // Makes `copy` the open picture, from `source`, with the history
+    // `recovered` when given.
+    void install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean,
+                 RecoveredHistory* recovered = nullptr);
     void runWork(WorkProgress& progress, const std::function<void()>& work);
     void notify(unsigned what);
     void notifyRows(unsigned what);

@@ -18,6 +18,7 @@ struct DocumentChange {
         Closed = 1u << 5,         // no picture any more: nothing may read its rows now
         Moved = 1u << 6,          // the same picture in a new mapping
         FolderReplaced = 1u << 7, // the working folder was replaced behind the program's back
+        Changing = 1u << 8,       // sent before: the rows or the working copy are about to change
     };
     unsigned what = 0;
     std::int32_t firstRow = 0;

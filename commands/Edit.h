@@ -7,6 +7,9 @@
 namespace vantrel {
 
 struct EditorState;
+struct TableSnapshot;
+class StepReader;
+class StepWriter;
 class WorkingCopy;
 
 // One change to the open picture that can be taken back and done again: a
@@ -15,6 +18,11 @@ class WorkingCopy;
 // mapping guard, and on the colour table; it refuses (UserError) before it
 // writes anything when it cannot run, and a pass cut short leaves the rows
 // as its undo would put them back. A new kind of edit is one new class.
+//
+// An edit the history keeps is written once to a file of the working
+// folder (store), so that the history comes back with a picture recovered
+// after a crash; each kind reads itself back with a static load(StepReader&,
+// pixelCount) that checks every field.
 class Edit {
 public:
     virtual ~Edit() = default;
@@ -31,6 +39,13 @@ public:
     // Whether the last apply changed any pixel; one that did not is not
     // kept.
     virtual bool changedPixels() const { return true; }
+
+    // Writes what undo and redo need, its kind first (see StepFile.h). Only
+    // for an edit applied.
+    virtual void store(StepWriter& out) const = 0;
+    // The colour table before and after the edit.
+    virtual const TableSnapshot& tableBefore() const = 0;
+    virtual const TableSnapshot& tableAfter() const = 0;
 };
 
 } // namespace vantrel

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vantrel {
 
@@ -25,11 +26,22 @@ public:
     // Keeps an edit just applied; those that could have been redone go.
     void push(std::unique_ptr<Edit> edit);
 
+    // A step as kept: the edit and its number, which no other step of this
+    // history has had or will have (the name of its stored file).
+    struct Kept {
+        std::unique_ptr<Edit> edit;
+        std::uint64_t serial = 0;
+    };
+    // Starts again from steps kept before (a recovered picture's), `done`
+    // of them done, the state after `clean` of them the saved one, if any.
+    // Needs done <= steps and clean <= steps.
+    void restore(std::vector<Kept> steps, std::size_t done, std::optional<std::size_t> clean);
+
     bool canUndo() const { return done_ > 0; }
     bool canRedo() const { return done_ < steps_.size(); }
     // The edit an undo takes back, and the one a redo does again.
-    Edit& stepToUndo() const { return *steps_[done_ - 1]; }
-    Edit& stepToRedo() const { return *steps_[done_]; }
+    Edit& stepToUndo() const { return *steps_[done_ - 1].edit; }
+    Edit& stepToRedo() const { return *steps_[done_].edit; }
     void undone() { --done_; }
     void redone() { ++done_; }
 
@@ -41,12 +53,19 @@ public:
 
     std::int64_t bytes() const { return bytes_; }
     std::size_t size() const { return steps_.size(); }
+    // The steps oldest first, how many are done, and after how many of them
+    // the saved state is, if it is among them.
+    const Edit& step(std::size_t i) const { return *steps_[i].edit; }
+    std::uint64_t serial(std::size_t i) const { return steps_[i].serial; }
+    std::size_t doneCount() const { return done_; }
+    std::optional<std::size_t> cleanStep() const;
 
 private:
     // Steps done since the picture was opened, dropped ones included.
     std::int64_t position() const { return dropped_ + std::int64_t(done_); }
     std::int64_t cap_;
-    std::deque<std::unique_ptr<Edit>> steps_;
+    std::deque<Kept> steps_;
+    std::uint64_t nextSerial_ = 1;
     std::size_t done_ = 0;
     std::int64_t dropped_ = 0;
     std::int64_t bytes_ = 0;

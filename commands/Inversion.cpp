@@ -4,6 +4,7 @@
 #include "CoreBridge.h"
 #include "InvertPass.h"
 #include "Messages.h"
+#include "StepFile.h"
 #include "WorkingCopy.h"
 
 namespace vantrel {
@@ -43,6 +44,22 @@ void Inversion::undo(WorkingCopy& copy, EditorState& s)
 {
     invert(copy, s);
     restoreTable(copy, s, before_);
+}
+
+void Inversion::store(StepWriter& out) const
+{
+    out.byte(std::uint8_t(stepfile::Kind::Inversion));
+    out.table(before_);
+    out.table(after_);
+}
+
+std::unique_ptr<Inversion> Inversion::load(StepReader& in)
+{
+    auto i = std::make_unique<Inversion>();
+    i->before_ = in.table();
+    i->after_ = in.table();
+    i->applied_ = true;
+    return i;
 }
 
 QString Inversion::name() const { return messages::inversionName(); }

@@ -3,6 +3,8 @@
 #include "Edit.h"
 #include "TableSnapshot.h"
 
+#include <memory>
+
 namespace vantrel {
 
 // Inverts the grey pixels and exchanges red and blue in all others; the
@@ -14,6 +16,12 @@ public:
     void undo(WorkingCopy& copy, EditorState& table) override;
     QString name() const override;
     std::int64_t bytes() const override { return std::int64_t(sizeof(Inversion)); }
+    void store(StepWriter& out) const override;
+    const TableSnapshot& tableBefore() const override { return before_; }
+    const TableSnapshot& tableAfter() const override { return after_; }
+    // A stored inversion, read after its kind; StepFileDamaged when it is
+    // not one.
+    static std::unique_ptr<Inversion> load(StepReader& in);
 
 private:
     // The pass, and the picture's colours turned as it turns them, so that

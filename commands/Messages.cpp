@@ -582,24 +582,24 @@ QString writeWithoutOperation()
     return pick("لا شيء يُكتب بلا -r أو -i", "nothing is written without -r or -i");
 }
 
-QString notAFolder(const QString& path) { return pick("ليس مجلداً: %1", "not a folder: %1").arg(path); }
+QString notAFolder(const QString& path) { return pick("ليس مجلداً: %1", "not a folder: %1").arg(shownName(path)); }
 
 QString outputIsInput(const QString& path)
 {
     return pick("الناتج هو الملف الأصلي نفسه: %1 (استعمل --in-place للكتابة فوقه)",
                 "the output is an input: %1 (give --in-place to write over it)")
-        .arg(path);
+        .arg(shownName(path));
 }
 
 QString twoInputsOneTarget(const QString& target)
 {
-    return pick("ملفان يُكتبان في الناتج نفسه: %1", "two inputs would be written to %1").arg(target);
+    return pick("ملفان يُكتبان في الناتج نفسه: %1", "two inputs would be written to %1").arg(shownName(target));
 }
 
 QString wouldWrite(const QString& source, const QString& target, std::int64_t pixels)
 {
     return pick("سيُكتب %2 من %1 (%3 بكسل يُستبدل)", "would write %2 from %1 (%3 pixels replaced)")
-        .arg(source, target)
+        .arg(shownName(source), shownName(target))
         .arg(pixels);
 }
 

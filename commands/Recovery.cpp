@@ -7,11 +7,23 @@ namespace vantrel {
 
 void RecoveryRecord::documentChanged(const Document& document, const DocumentChange& change)
 {
-    if (!document.isOpen() || !(change.has(DocumentChange::History) || change.has(DocumentChange::Saved)))
+    using C = DocumentChange;
+    if (change.has(C::Changing))
+        history_.rowsChanging();
+    if (change.has(C::FolderReplaced))
+        history_.folderReplaced();
+    if (change.has(C::Opened))
+        history_.opened(document);
+    if (!document.isOpen() || !(change.has(C::History) || change.has(C::Saved)))
         return;
     try {
         files_.writeRecord(document.state().SrcName, document.hasUnsavedChanges());
     } catch (const UserError&) {
+    }
+    try {
+        history_.keepUp(document);
+    } catch (const std::exception&) {
+        // The picture comes back without its history after a crash.
     }
 }
 

@@ -2,20 +2,23 @@
 
 #include "DocumentObserver.h"
 #include "Editor.h"
+#include "StoredHistory.h"
 
 namespace vantrel {
 
 // Keeps the working folder's record (the file being edited and whether it
-// has unsaved changes) in step with the document, so that after a crash
-// the next start knows what was lost. A record that cannot be written
-// costs only that: the edit itself stands.
+// has unsaved changes) and the stored history in step with the document,
+// so that after a crash the next start knows what was lost and brings it
+// back with its undo and redo. A record that cannot be written costs only
+// that: the edit itself stands.
 class RecoveryRecord : public DocumentObserver {
 public:
-    explicit RecoveryRecord(WorkingFiles& files) : files_(files) {}
+    explicit RecoveryRecord(WorkingFiles& files) : files_(files), history_(files) {}
     void documentChanged(const Document& document, const DocumentChange& change) override;
 
 private:
     WorkingFiles& files_;
+    StoredHistory history_;
 };
 
 // At start: the working folders that instances which died left behind.

@@ -4,6 +4,7 @@
 #include "CoreBridge.h"
 #include "Messages.h"
 #include "ReplacePass.h"
+#include "StepFile.h"
 #include "WorkingCopy.h"
 
 namespace vantrel {
@@ -84,6 +85,37 @@ void Replacement::undo(WorkingCopy& copy, EditorState& s)
     if (!toWasPresent_)
         s.Present.erase(to);
     s.Present.insert(from);
+}
+
+void Replacement::store(StepWriter& out) const
+{
+    out.byte(std::uint8_t(stepfile::Kind::Replacement));
+    out.colour(from_);
+    out.colour(to_);
+    out.flag(toWasListed_);
+    out.flag(toWasPresent_);
+    out.number(toPixelsBefore_);
+    out.pixels(pixels_);
+    out.table(before_);
+    out.table(after_);
+}
+
+std::unique_ptr<Replacement> Replacement::load(StepReader& in, std::int64_t pixelCount)
+{
+    const Bgr from = in.colour();
+    const Bgr to = in.colour();
+    auto r = std::make_unique<Replacement>(from, to);
+    r->toWasListed_ = in.flag();
+    r->toWasPresent_ = in.flag();
+    r->toPixelsBefore_ = in.number(0, pixelCount);
+    r->pixels_ = in.pixels(pixelCount);
+    if (r->pixels_.size() == 0 || r->toPixelsBefore_ + r->pixels_.size() > pixelCount
+        || (r->toWasListed_ && !r->toWasPresent_))
+        throw StepFileDamaged("a stored replacement does not add up");
+    r->before_ = in.table();
+    r->after_ = in.table();
+    r->applied_ = true;
+    return r;
 }
 
 QString Replacement::name() const { return messages::replacementName(from_.colour(), to_.colour()); }

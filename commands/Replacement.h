@@ -6,6 +6,7 @@
 #include "TableSnapshot.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vantrel {
 
@@ -22,6 +23,12 @@ public:
     QString name() const override;
     std::int64_t bytes() const override { return std::int64_t(sizeof(Replacement)) + pixels_.bytes(); }
     bool changedPixels() const override { return pixels_.size() > 0; }
+    void store(StepWriter& out) const override;
+    const TableSnapshot& tableBefore() const override { return before_; }
+    const TableSnapshot& tableAfter() const override { return after_; }
+    // A stored replacement of a picture of `pixelCount` pixels, read after
+    // its kind; StepFileDamaged when it is not one.
+    static std::unique_ptr<Replacement> load(StepReader& in, std::int64_t pixelCount);
 
     Bgr from() const { return from_; }
     Bgr to() const { return to_; }

@@ -126,11 +126,9 @@ int removeEntry(int dirFd, const char* name)
     return errno;
 }
 
-// Removes everything in the folder open as `dirFd`; 0 or the errno.
-int emptyFolder(int dirFd)
+// The names in the folder open as `dirFd` but "." and ".."; 0 or the errno.
+int listNames(int dirFd, std::vector<std::string>& names)
 {
-    // The names are gathered before any is removed, so that the listing is
-    // not read while it changes.
     FileDescriptor copy(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!copy)
         return errno;
@@ -138,15 +136,23 @@ int emptyFolder(int dirFd)
     if (!listing)
         return errno;
     copy.release();
-    std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = ::readdir(listing.get())) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
             names.push_back(name);
     }
-    if (errno != 0)
-        return errno;
+    return errno;
+}
+
+// Removes everything in the folder open as `dirFd`; 0 or the errno.
+int emptyFolder(int dirFd)
+{
+    // The names are gathered before any is removed, so that the listing is
+    // not read while it changes.
+    std::vector<std::string> names;
+    if (const int error = listNames(dirFd, names))
+        return error;
     for (const std::string& name : names) {
         if (const int error = removeEntry(dirFd, name.c_str()))
             return error;
@@ -431,6 +437,15 @@ void WorkingFolder::removeFile(const std::string& name)
     prepare();
     if (const int error = removeEntry(dir_, name.c_str()))
         throw WorkingFolderError(Reason::CannotRemove, pathOf(name), "cannot remove the file", error);
+}
+
+std::vector<std::string> WorkingFolder::fileNames()
+{
+    prepare();
+    std::vector<std::string> names;
+    if (const int error = listNames(dir_, names))
+        throw WorkingFolderError(Reason::CannotOpen, path_, "cannot list the folder", error);
+    return names;
 }
 
 bool WorkingFolder::isSameFile(const std::string& name, int fd)

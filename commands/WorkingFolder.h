@@ -76,6 +76,8 @@ public:
     // Removes what is at `name` (a file, a link, or a folder with all in
     // it); nothing there is fine. Throws CannotRemove.
     void removeFile(const std::string& name);
+    // The names of everything in the folder. Throws CannotOpen.
+    std::vector<std::string> fileNames();
     // Whether `name` in the folder is the very file open as `fd`: false
     // when it was removed, replaced or is a link, or the folder was.
     bool isSameFile(const std::string& name, int fd);

@@ -1,5 +1,7 @@
 #include "PixelSet.h"
 
+#include <bit>
+
 namespace vantrel {
 
 void PixelSet::addNewRun(std::int64_t start, std::int64_t length)
@@ -26,6 +28,33 @@ void PixelSet::addBits(std::int64_t start, std::int64_t length)
         bits_[std::size_t(word)] |= mask;
         i += count;
     }
+}
+
+std::optional<PixelSet> PixelSet::fromRuns(std::int64_t pixelCount, std::vector<Run> runs)
+{
+    PixelSet set(pixelCount);
+    std::int64_t end = 0;
+    for (const Run& run : runs) {
+        if (run.length == 0 || run.start < end || run.end() > pixelCount)
+            return std::nullopt;
+        end = run.end();
+        set.size_ += run.length;
+    }
+    set.runs_ = std::move(runs);
+    return set;
+}
+
+std::optional<PixelSet> PixelSet::fromWords(std::int64_t pixelCount, std::vector<std::uint64_t> words)
+{
+    if (pixelCount < 0 || words.size() != std::size_t((pixelCount + 63) / 64) || words.empty())
+        return std::nullopt;
+    if (const int used = int(pixelCount % 64); used != 0 && (words.back() >> used) != 0)
+        return std::nullopt;
+    PixelSet set(pixelCount);
+    for (const std::uint64_t word : words)
+        set.size_ += std::popcount(word);
+    set.bits_ = std::move(words);
+    return set;
 }
 
 } // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace vantrel {
@@ -40,7 +41,6 @@ public:
     template <typename Step>
     void forEachRun(Step&& step) const;
 
-private:
     // Indexes fit 32 bits: a bitmap file holds at most 4 GiB, fewer than
     // 2^32 pixels of 3 bytes.
     struct Run {
@@ -49,6 +49,19 @@ private:
         std::int64_t end() const { return std::int64_t(start) + length; }
     };
 
+    // The set as it is held, for a file that keeps it: its runs, or, when
+    // heldAsBits(), one bit a pixel (index i is bit i % 64 of word i / 64).
+    bool heldAsBits() const { return !bits_.empty(); }
+    const std::vector<Run>& runs() const { return runs_; }
+    const std::vector<std::uint64_t>& words() const { return bits_; }
+    // The set again from what runs() or words() gave; nothing when that
+    // does not describe pixels of a picture of `pixelCount` (runs empty,
+    // out of order, overlapping or past its end; the wrong number of words,
+    // or bits past its end).
+    static std::optional<PixelSet> fromRuns(std::int64_t pixelCount, std::vector<Run> runs);
+    static std::optional<PixelSet> fromWords(std::int64_t pixelCount, std::vector<std::uint64_t> words);
+
+private:
     void addNewRun(std::int64_t start, std::int64_t length);
     void addBits(std::int64_t start, std::int64_t length);
 

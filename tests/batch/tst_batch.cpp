@@ -246,6 +246,43 @@ private slots:
         QCOMPARE(pictureIn(path), fixture::pictureOf(fixture::solid24(6, 2, kBlue)));
     }
 
+    // A name whose bytes are not UTF-8 is recoloured itself, never the twin
+    // that its U+FFFD spelling names, and the shell passes the bytes as they
+    // are (QProcess would re-encode them).
+    void aNameThatIsNotUtf8IsItsOwnFile()
+    {
+        const QByteArray folderBytes = QFile::encodeName(dir());
+        const QByteArray badPath = folderBytes + "/bad\xff.bmp";
+        const QByteArray red = fixture::solid24(3, 2, kRed), green = fixture::solid24(3, 2, kGreen);
+        std::FILE* f = std::fopen(badPath.constData(), "wb");
+        QVERIFY(f);
+        std::fwrite(red.constData(), 1, std::size_t(red.size()), f);
+        std::fclose(f);
+        const QString twin = folder_.write(QString::fromUtf8("bad\xef\xbf\xbd.bmp"), green);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir());
+        process.setProgram(QStringLiteral("/bin/sh"));
+        process.setArguments({"-c", QStringLiteral("exec \"$0\" -r '#ff0000=#0000ff' -o out.bmp \"$(printf 'bad\\377.bmp')\""),
+                              QStringLiteral(VANTREL_BATCH)});
+        process.start();
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(pictureIn(folder_.path(QStringLiteral("out.bmp"))), fixture::pictureOf(fixture::solid24(3, 2, kBlue)));
+        QCOMPARE(fixture::readFile(twin), green);
+
+        // A failure names the file with its byte escaped, not as U+FFFD.
+        std::remove(badPath.constData());
+        process.start();
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("bad\\xFF.bmp"), Qt::CaseInsensitive),
+                 "the message names the file with its byte escaped");
+    }
+
     void listsAndCountsAsAPlainCountDoes()
     {
         const std::vector<Bgr> first = picture(width_, height_, palette_, 3);

@@ -38,7 +38,7 @@ QByteArray rowsOf(const std::vector<Bgr>& pixels) { return fixture::bitmap24(3, 
 
 // Viewport points of the picture's pixels: picture row 0 is the file's
 // last row.
-const QPoint kPixelA(0, 1), kPixelB(1, 1), kPixelC(0, 0);
+const QPoint kPixelB(1, 1), kPixelC(0, 0);
 
 } // namespace
 

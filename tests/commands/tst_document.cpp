@@ -108,7 +108,9 @@ private slots:
         d.addObserver(recorder);
         d.open(picture());
         const unsigned edited = C::Pixels | C::Table | C::History | C::Saved;
-        QCOMPARE(recorder.seen, (std::vector<unsigned>{C::Opened, C::Table | C::History | C::Saved}));
+        // Each change is announced before it is made (the stored history
+        // goes), and told once made.
+        QCOMPARE(recorder.seen, (std::vector<unsigned>{C::Changing, C::Opened, C::Table | C::History | C::Saved}));
         recorder.seen.clear();
         d.apply(std::make_unique<Replacement>(A, N));
         d.undo();
@@ -117,10 +119,11 @@ private slots:
         d.undo();
         d.saveTo(folder_.path("saved.bmp"));
         d.close();
-        QCOMPARE(recorder.seen, (std::vector<unsigned>{edited, edited, edited, edited, C::Saved, C::Closed}));
+        QCOMPARE(recorder.seen, (std::vector<unsigned>{C::Changing, edited, C::Changing, edited, C::Changing, edited,
+                                                       C::Changing, edited, C::Saved, C::Closed}));
         d.removeObserver(recorder);
         d.open(picture());
-        QCOMPARE(recorder.seen.size(), 6u);
+        QCOMPARE(recorder.seen.size(), 10u);
     }
 };
 

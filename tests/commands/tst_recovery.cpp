@@ -1,12 +1,21 @@
 // After a crash: the working folder an instance left behind brings its
-// unsaved edits back at the next start; one without changes goes silently;
-// a running instance's folder is never touched.
+// unsaved edits back at the next start, with their undo and redo when the
+// folder holds them whole; one without changes goes silently; a running
+// instance's folder is never touched.
 
 #include "../support/WindowFixture.h"
 
+#include "ColourMapping.h"
+#include "ColourTable.h"
+#include "Document.h"
+#include "Inversion.h"
+#include "Recovery.h"
+#include "Replacement.h"
+#include "StoredHistory.h"
 #include "TerminationSignals.h"
 #include "WorkingFolder.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <csignal>
@@ -55,6 +64,118 @@ QString killedInstance(const QString& base, const QString& source, bool unsaved)
     ::waitpid(child, &status, 0);
     return got > 0 && WIFSIGNALED(status) ? QString::fromLocal8Bit(path).trimmed() : QString();
 }
+
+// The table as the swatches show it (entries in order, each colour's
+// pixels) and how many colours the picture has.
+QString tableOf(const EditorState& s)
+{
+    QStringList parts;
+    for (int i = 0; i < s.ColorCount; ++i) {
+        const ColourValue c = entryColour(s, i);
+        parts << QString("%1:%2").arg(c, 6, 16, QChar('0')).arg(s.Listed.pixels(c));
+    }
+    parts << QString("present %1").arg(s.Present.distinct());
+    return parts.join(' ');
+}
+
+// A picture of five colours, one grey, one of them only once.
+QByteArray manyColoured()
+{
+    const Bgr a{30, 20, 10}, b{0, 0, 200}, c{0, 100, 0}, grey{50, 50, 50}, d{7, 7, 70};
+    return fixture::bitmap24(4, 2, {a, b, c, grey, b, a, d, c}, '\0');
+}
+
+// A 64 x 64 picture of three colours in alternate pixels: every edit's
+// pixels are held as one bit a pixel.
+QByteArray alternating()
+{
+    std::vector<Bgr> pixels;
+    for (int i = 0; i < 64 * 64; ++i)
+        pixels.push_back(i % 2 == 0 ? Bgr{30, 20, 10} : i % 4 == 1 ? Bgr{0, 0, 200} : Bgr{50, 50, 50});
+    return fixture::bitmap24(64, 64, pixels, '\0');
+}
+
+// What one step of a killed instance's editing leaves: the working copy
+// and the table, written to `states` as stateK.bmp and stateK.table, K the
+// number of steps done.
+void writeState(const Document& d, const QString& states, int done)
+{
+    QFile copy(states + QString("/state%1.bmp").arg(done)), table(states + QString("/state%1.table").arg(done));
+    if (!copy.open(QIODevice::WriteOnly) || !table.open(QIODevice::WriteOnly))
+        std::_Exit(2);
+    copy.write(fixture::readFile(QString::fromStdString(d.state().WorkPath)));
+    table.write(tableOf(d.state()).toUtf8());
+}
+
+// A child process that opens `source` in a document as the window does
+// (recovery record and stored history kept by the RecoveryRecord), makes
+// the edits of `edits` and is then killed. Edits: N replaces entry 0 by a
+// new colour, L entry 0 by entry 1's colour (the table then lists a colour
+// twice, as no scan would), I inverts, M swaps the colours of entries 1 and
+// 2 in one colour map, U undoes; after K the next edit dies once its pass
+// is done, before anything is recorded. Each state reached by an edit is
+// written to `states` (see writeState). The path of the folder it left.
+QString killedEditingInstance(const QString& base, const QString& source, const QString& edits, const QString& states)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        WorkingFiles files(QFile::encodeName(base).toStdString());
+        Document d(files);
+        // Told before the record.
+        struct DyingAfterThePass : DocumentObserver {
+            bool armed = false;
+            void documentChanged(const Document&, const DocumentChange& change) override
+            {
+                if (armed && change.has(DocumentChange::Pixels))
+                    ::kill(::getpid(), SIGKILL);
+            }
+        } dying;
+        d.addObserver(dying);
+        RecoveryRecord record(files);
+        d.addObserver(record);
+        try {
+            d.open(source);
+            int done = 0;
+            writeState(d, states, done);
+            for (const QChar edit : edits) {
+                const EditorState& s = d.state();
+                if (edit == 'K') {
+                    dying.armed = true;
+                    continue;
+                }
+                if (edit == 'U') {
+                    d.undo();
+                    --done;
+                    continue;
+                }
+                if (edit == 'N')
+                    d.apply(std::make_unique<Replacement>(Bgr::of(entryColour(s, 0)), Bgr{5, 5, 5}));
+                else if (edit == 'L')
+                    d.apply(std::make_unique<Replacement>(Bgr::of(entryColour(s, 0)), Bgr::of(entryColour(s, 1))));
+                else if (edit == 'I')
+                    d.apply(std::make_unique<Inversion>());
+                else if (edit == 'M') {
+                    ColourMap map;
+                    map.add(Bgr::of(entryColour(s, 1)), Bgr::of(entryColour(s, 2)));
+                    map.add(Bgr::of(entryColour(s, 2)), Bgr::of(entryColour(s, 1)));
+                    d.apply(std::make_unique<ColourMapping>(map));
+                }
+                writeState(d, states, ++done);
+            }
+        } catch (const std::exception&) {
+            std::_Exit(1);
+        }
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFSIGNALED(status))
+        return {};
+    const QStringList left = QDir(base).entryList({"vantrel-*"}, QDir::Dirs);
+    return left.size() == 1 ? base + "/" + left[0] : QString();
+}
+
+QStringList stepFilesIn(const QString& folder) { return QDir(folder).entryList({"step-*"}, QDir::Files); }
 
 std::unique_ptr<WorkingFiles> filesIn(const QString& base)
 {
@@ -107,6 +228,196 @@ private slots:
         again.form.offerRecovery();
         QVERIFY(again.platform.calls.isEmpty());
         QVERIFY(QFileInfo::exists(left));
+    }
+
+    // Killed after some edits: the next start brings the picture back with
+    // its history, the table as it was; undo steps back to the opened
+    // picture byte for byte and redo forward again, through the window.
+    void theHistoryComesBackWithTheRecoveredPicture_data()
+    {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QString>("edits");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("replace, invert, colour map, undo") << manyColoured() << "NIMU" << 2 << 3;
+        QTest::newRow("invert, colour map, replace into a listed colour") << manyColoured() << "IML" << 3 << 3;
+        QTest::newRow("pixels held a bit each") << alternating() << "NMIUU" << 1 << 3;
+    }
+    void theHistoryComesBackWithTheRecoveredPicture()
+    {
+        QFETCH(QByteArray, picture);
+        QFETCH(QString, edits);
+        QFETCH(int, done);
+        QFETCH(int, steps);
+        const QString base = freshBase();
+        const QString states = folder_.path(QString("states%1").arg(bases_));
+        QDir().mkpath(states);
+        const QString source = folder_.write("picture.bmp", picture);
+        const QString left = killedEditingInstance(base, source, edits, states);
+        QVERIFY(!left.isEmpty());
+        QCOMPARE(stepFilesIn(left).size(), steps);
+        const auto state = [&](int k) { return fixture::readFile(states + QString("/state%1.bmp").arg(k)); };
+        const auto table = [&](int k) {
+            return QString::fromUtf8(fixture::readFile(states + QString("/state%1.table").arg(k)));
+        };
+
+        Window w(filesIn(base));
+        w.platform.answerYesNo(true);
+        w.form.offerRecovery();
+        QCOMPARE(w.platform.calls.size(), 1);
+        QVERIFY(w.platform.errors.isEmpty());
+        QCOMPARE(w.workingCopy(), state(done));
+        QCOMPARE(tableOf(w.state()), table(done));
+        QCOMPARE(w.shown(), fixture::pictureOf(state(done)));
+        QVERIFY(w.form.document().hasUnsavedChanges());
+        for (int k = done; k > 0; --k) {
+            QVERIFY(w.form.imgUndo()->isEnabled());
+            Window::click(w.form.imgUndo());
+            QCOMPARE(w.workingCopy(), state(k - 1));
+            QCOMPARE(tableOf(w.state()), table(k - 1));
+        }
+        QVERIFY(!w.form.imgUndo()->isEnabled());
+        QCOMPARE(w.workingCopy(), state(0)); // the picture as opened
+        QCOMPARE(w.shown(), fixture::pictureOf(fixture::readFile(source)));
+        QVERIFY(!w.form.document().hasUnsavedChanges());
+        for (int k = 1; k <= steps; ++k) {
+            QVERIFY(w.form.imgRedo()->isEnabled());
+            Window::click(w.form.imgRedo());
+            QCOMPARE(w.workingCopy(), state(k));
+            QCOMPARE(tableOf(w.state()), table(k));
+        }
+        QVERIFY(!w.form.imgRedo()->isEnabled());
+        QCOMPARE(w.shown(), fixture::pictureOf(state(steps)));
+        QVERIFY(w.platform.errors.isEmpty());
+    }
+
+    // A stored history that is damaged, missing or not the picture's is
+    // left out: the picture comes back with its edits and no history.
+    void aDamagedHistoryLeavesThePictureWithItsEditsAndNoHistory_data()
+    {
+        QTest::addColumn<QString>("damage");
+        for (const char* damage : {"a bit of a step flipped", "a step cut short", "a step one byte longer",
+                                   "a step missing", "two steps exchanged", "a bit of the index flipped",
+                                   "the index cut short", "the index missing", "the index of another picture"})
+            QTest::newRow(damage) << QString(damage);
+    }
+    void aDamagedHistoryLeavesThePictureWithItsEditsAndNoHistory()
+    {
+        QFETCH(QString, damage);
+        const QString base = freshBase();
+        const QString states = folder_.path(QString("states%1").arg(bases_));
+        QDir().mkpath(states);
+        const QString source = folder_.write("many.bmp", manyColoured());
+        const QString left = killedEditingInstance(base, source, "NIM", states);
+        QVERIFY(!left.isEmpty());
+        const QString index = left + "/" + QString::fromStdString(StoredHistory::kIndex);
+        const auto step = [&](int serial) {
+            return left + "/" + QString::fromStdString(StoredHistory::stepName(std::uint64_t(serial)));
+        };
+        const auto rewrite = [](const QString& path, const QByteArray& bytes) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(bytes), bytes.size());
+        };
+        QByteArray bytes = fixture::readFile(damage.contains("index") ? index : step(1));
+        QVERIFY(bytes.size() > 40);
+        if (damage.contains("flipped")) {
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
+            rewrite(damage.contains("index") ? index : step(1), bytes);
+        } else if (damage.contains("cut short")) {
+            rewrite(damage.contains("index") ? index : step(1), bytes.left(bytes.size() - 1));
+        } else if (damage.contains("longer")) {
+            rewrite(step(1), bytes + '\0');
+        } else if (damage.contains("missing")) {
+            QVERIFY(QFile::remove(damage.contains("index") ? index : step(2)));
+        } else if (damage.contains("exchanged")) {
+            const QByteArray second = fixture::readFile(step(2));
+            rewrite(step(1), second);
+            rewrite(step(2), bytes);
+        } else {
+            // The picture's height (offset 22) one row less, the file as long.
+            QByteArray copy = fixture::readFile(left + "/Q.rgn");
+            fixture::putInt32(copy, 22, 1);
+            rewrite(left + "/Q.rgn", copy);
+        }
+
+        Window w(filesIn(base));
+        w.platform.answerYesNo(true);
+        w.form.offerRecovery();
+        QVERIFY(w.platform.errors.isEmpty());
+        QVERIFY(w.form.document().isOpen());
+        if (!damage.contains("another picture"))
+            QCOMPARE(w.workingCopy(), fixture::readFile(states + "/state3.bmp"));
+        QVERIFY(!w.form.document().history().canUndo() && !w.form.document().history().canRedo());
+        QVERIFY(!w.form.imgUndo()->isEnabled());
+        QVERIFY(w.form.document().hasUnsavedChanges());
+        // Editing goes on, and its history is stored afresh.
+        w.replace(0, rgb({1, 1, 1}));
+        QVERIFY(w.platform.errors.isEmpty());
+        QVERIFY(w.form.imgUndo()->isEnabled());
+        QCOMPARE(stepFilesIn(left).size(), 1);
+    }
+
+    // Killed after an edit's pass and before its step was recorded: the
+    // history stored before it no longer fits the rows and does not come
+    // back.
+    void aHistoryOverTakenByItsRowsDoesNotComeBack()
+    {
+        const QString base = freshBase();
+        const QString states = folder_.path(QString("states%1").arg(bases_));
+        QDir().mkpath(states);
+        const QString left = killedEditingInstance(base, folder_.write("many.bmp", manyColoured()), "NIKM", states);
+        QVERIFY(!left.isEmpty());
+        Window w(filesIn(base));
+        w.platform.answerYesNo(true);
+        w.form.offerRecovery();
+        QVERIFY(w.platform.errors.isEmpty());
+        QVERIFY(w.workingCopy() != fixture::readFile(states + "/state2.bmp")); // the colour map's pass was done
+        QVERIFY(!w.form.document().history().canUndo() && !w.form.document().history().canRedo());
+        QVERIFY(stepFilesIn(left).isEmpty());
+    }
+
+    // The files of steps the history drops go with them: past the memory
+    // cap, and those a new edit after an undo drops; a new Open drops all.
+    void stepFilesGoWithTheSteps()
+    {
+        const QString base = freshBase();
+        WorkingFiles files(QFile::encodeName(base).toStdString());
+        // Room for two replacements of a 64 x 64 picture's pixels.
+        const std::int64_t oneStep = sizeof(Replacement) + 64 * 64 / 8;
+        Document d(files, 2 * oneStep + oneStep / 2);
+        RecoveryRecord record(files);
+        d.addObserver(record);
+        std::vector<Bgr> pixels;
+        for (int i = 0; i < 64 * 64; ++i)
+            pixels.push_back(Bgr{std::uint8_t(i % 2 ? 200 : 10), std::uint8_t(i % 4), 0});
+        d.open(folder_.write("stripes.bmp", fixture::bitmap24(64, 64, pixels, '\0')));
+        const QString folder = files.folderPath();
+        const auto replaceFirst = [&](std::uint8_t to) {
+            d.apply(std::make_unique<Replacement>(Bgr::of(entryColour(d.state(), 0)), Bgr{to, to, to}));
+        };
+        const auto serials = [&] {
+            QStringList names;
+            for (std::size_t i = 0; i < d.history().size(); ++i)
+                names << QString::fromStdString(StoredHistory::stepName(d.history().serial(i)));
+            names.sort();
+            return names;
+        };
+        QVERIFY(stepFilesIn(folder).isEmpty());
+        for (std::uint8_t to : {1, 2, 3, 4}) {
+            replaceFirst(to);
+            QCOMPARE(stepFilesIn(folder), serials());
+        }
+        QCOMPARE(d.history().size(), 2u); // the cap dropped the first two
+        QVERIFY(!stepFilesIn(folder).contains("step-1") && !stepFilesIn(folder).contains("step-2"));
+        d.undo();
+        QCOMPARE(stepFilesIn(folder).size(), 2); // still there for a redo
+        replaceFirst(9);
+        QCOMPARE(stepFilesIn(folder), serials());
+        QVERIFY(!stepFilesIn(folder).contains("step-4"));
+        d.open(folder_.path("stripes.bmp"));
+        QVERIFY(stepFilesIn(folder).isEmpty());
+        QVERIFY(QFileInfo::exists(folder + "/" + QString::fromStdString(StoredHistory::kIndex)));
     }
 
     void aDeclinedOfferAndAFolderWithoutChangesAreRemoved_data()

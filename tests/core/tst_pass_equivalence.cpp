@@ -397,6 +397,38 @@ private slots:
         QVERIFY(n >= 4096 * 8);
         QVERIFY2(rewritten.bytes() <= mostBytes, qPrintable(QString::number(rewritten.bytes())));
     }
+
+    // A set goes to a file as it is held and comes back the same; storage
+    // that describes no set of the picture's pixels is refused, so that
+    // paint never reaches past the rows.
+    void aSetComesBackFromItsStorageAndNothingElseDoes()
+    {
+        for (const Kind kind : {Kind::SolidRows, Kind::Alternate}) {
+            const Pair files = writePair(4096, 64, kind, 1);
+            MappedFile file(files.fast, MappedFile::Access::ReadWrite);
+            const Geometry g = readGeometry(file);
+            PixelSet rewritten(g.pixelCount());
+            replacePass(file, g, kFewColours[0], {1, 2, 3}, &rewritten);
+            QCOMPARE(rewritten.heldAsBits(), kind == Kind::Alternate);
+            const std::optional<PixelSet> back = rewritten.heldAsBits()
+                                                     ? PixelSet::fromWords(g.pixelCount(), rewritten.words())
+                                                     : PixelSet::fromRuns(g.pixelCount(), rewritten.runs());
+            QVERIFY(back);
+            QCOMPARE(back->size(), rewritten.size());
+            QCOMPARE(indexesOf(*back), indexesOf(rewritten));
+        }
+        using Run = PixelSet::Run;
+        const std::vector<std::vector<Run>> badRuns = {
+            {{0, 0}}, {{5, 3}, {6, 2}}, {{5, 3}, {2, 1}}, {{95, 6}}, {{100, 1}}, {{4294967295u, 2}}};
+        for (const auto& runs : badRuns)
+            QVERIFY(!PixelSet::fromRuns(100, runs));
+        QVERIFY(PixelSet::fromRuns(100, {{0, 5}, {5, 95}}));
+        // 100 pixels: two words, the bits past the 100th clear.
+        QVERIFY(!PixelSet::fromWords(100, {1}));
+        QVERIFY(!PixelSet::fromWords(100, {1, 0, 0}));
+        QVERIFY(!PixelSet::fromWords(100, {1, std::uint64_t(1) << 36}));
+        QCOMPARE(PixelSet::fromWords(100, {1, std::uint64_t(1) << 35})->size(), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(PassEquivalenceTest)
