@@ -17,6 +17,8 @@ constexpr std::chrono::milliseconds kTick{100};
 
 BackgroundWork::BackgroundWork(QObject* parent) : QObject(parent), ticks_(new QTimer(this))
 {
+    // On time, not within the few per cent a coarse timer may be late.
+    ticks_->setTimerType(Qt::PreciseTimer);
     connect(ticks_, &QTimer::timeout, this, [this] {
         ticks_->setInterval(kTick);
         if (progress_)
