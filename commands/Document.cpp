@@ -120,16 +120,23 @@ void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source,
     EditorState listed = state_;
     WorkProgress progress;
     progress.setStage(int(WorkStage::Counting), 1);
-    runWork(progress, [&] {
-        listColoursAfresh(*copy_, listed);
-        // The table in the order the steps' own tables have it, which a
-        // scan of the rows need not give.
-        if (restoring) {
-            const std::size_t done = history_.doneCount();
-            restoreTable(*copy_, listed,
-                         done > 0 ? history_.step(done - 1).tableAfter() : history_.step(0).tableBefore());
-        }
-    });
+    try {
+        runWork(progress, [&] {
+            listColoursAfresh(*copy_, listed);
+            // The table in the order the steps' own tables have it, which a
+            // scan of the rows need not give.
+            if (restoring) {
+                const std::size_t done = history_.doneCount();
+                restoreTable(*copy_, listed,
+                             done > 0 ? history_.step(done - 1).tableAfter() : history_.step(0).tableBefore());
+            }
+        });
+    } catch (...) {
+        // Never the last picture's table beside this picture: what was
+        // counted before the failure.
+        state_ = std::move(listed);
+        throw;
+    }
     state_ = std::move(listed);
     notify(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
 }
