@@ -119,16 +119,18 @@ void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source,
     // the table it makes replaces the shown one once it is back.
     EditorState listed = state_;
     WorkProgress progress;
-    progress.setStage(int(WorkStage::Counting), 1);
+    const std::int64_t rows = copy_->geometry().ImgHeight;
+    progress.setStage(int(WorkStage::Counting), restoring ? 2 * rows : rows);
     try {
         runWork(progress, [&] {
-            listColoursAfresh(*copy_, listed);
+            listColoursAfresh(*copy_, listed, Presence::Count, &progress);
             // The table in the order the steps' own tables have it, which a
             // scan of the rows need not give.
             if (restoring) {
                 const std::size_t done = history_.doneCount();
                 restoreTable(*copy_, listed,
-                             done > 0 ? history_.step(done - 1).tableAfter() : history_.step(0).tableBefore());
+                             done > 0 ? history_.step(done - 1).tableAfter() : history_.step(0).tableBefore(),
+                             &progress);
             }
         });
     } catch (...) {
