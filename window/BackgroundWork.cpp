@@ -21,6 +21,7 @@ BackgroundWork::BackgroundWork(QObject* parent) : QObject(parent), ticks_(new QT
     ticks_->setTimerType(Qt::PreciseTimer);
     connect(ticks_, &QTimer::timeout, this, [this] {
         ticks_->setInterval(kTick);
+        shown_ = true;
         if (progress_)
             emit progressed(progress_->stage(), progress_->percent(), progress_->cancellable());
     });
@@ -45,7 +46,9 @@ void BackgroundWork::run(WorkProgress& progress, const std::function<void()>& wo
     }
     progress_ = &progress;
     emit started(progress.stage());
-    ticks_->setInterval(int(progressAfter_.count()));
+    const bool goesOn = shown_ && sinceEnded_.isValid() && sinceEnded_.elapsed() < kTick.count();
+    shown_ = false;
+    ticks_->setInterval(goesOn ? 0 : int(progressAfter_.count()));
     ticks_->start();
 
     std::exception_ptr failure;
@@ -73,6 +76,7 @@ void BackgroundWork::run(WorkProgress& progress, const std::function<void()>& wo
     worker.join();
 
     ticks_->stop();
+    sinceEnded_.start();
     progress_ = nullptr;
     emit ended();
     if (failure)

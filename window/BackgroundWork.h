@@ -2,6 +2,7 @@
 
 #include "WorkRunner.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <chrono>
@@ -47,6 +48,11 @@ private:
     QTimer* ticks_ = nullptr;
     std::chrono::milliseconds progressAfter_{300};
     std::function<void()> startHook_;
+    // Whether the last work showed its progress, and since when it is
+    // over: work that follows at once (an Open's count after its read)
+    // shows its own at once.
+    bool shown_ = false;
+    QElapsedTimer sinceEnded_;
 };
 
 } // namespace vantrel
