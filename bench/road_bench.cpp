@@ -11,6 +11,7 @@
 //   road_bench --huge [--data DIR]    32768 x 16384, once, and checked
 //   road_bench --road-only ...        without ImageMagick, for profiling
 
+#include "BackgroundWork.h"
 #include "BenchSupport.h"
 #include "PeerTools.h"
 
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -170,10 +172,29 @@ class Road {
 public:
     Road(const QString& source, const QString& saved) : source_(source), saved_(saved) {}
 
-    std::vector<double> run(bool scrollToTheEnd, std::int64_t* historyBytes)
+    // The progress the window showed during the Open: when it first
+    // showed, from the start of the Open, and the gaps between its updates.
+    struct Progress {
+        std::vector<double> first, gaps;
+    };
+
+    std::vector<double> run(bool scrollToTheEnd, std::int64_t* historyBytes, Progress* progress)
     {
         fixture::Window w;
         std::vector<double> times;
+        QElapsedTimer sinceOpen;
+        double last = -1;
+        bool opening = true;
+        QObject::connect(&w.form.work(), &vantrel::BackgroundWork::progressed, [&](int, int, bool) {
+            if (!opening)
+                return;
+            const double now = double(sinceOpen.nsecsElapsed()) / 1e6;
+            if (last < 0)
+                progress->first.push_back(now);
+            else
+                progress->gaps.push_back(now - last);
+            last = now;
+        });
         const auto step = [&](const char* name, auto&& gesture) {
             times.push_back(bench::elapsedMs([&] {
                 gesture();
@@ -182,7 +203,9 @@ public:
             if (!w.platform.errors.isEmpty())
                 fail(QString("%1 of %2 showed: %3").arg(name, source_, w.platform.errors.join('\n')));
         };
+        sinceOpen.start();
         step(kSteps[Open], [&] { w.open(source_); });
+        opening = false;
         if (w.state().ColorCount == 0)
             fail(source_ + ": Open listed no colour");
         if (scrollToTheEnd) {
@@ -212,6 +235,7 @@ struct Measured {
     QString label;
     std::vector<double> road; // one median for each step
     std::int64_t historyBytes = 0;
+    Road::Progress progress;
     double readWrite = 0, replace = 0, invert = 0, memcpy = 0, cp = 0, cpSync = 0;
 };
 
@@ -242,7 +266,7 @@ Measured measure(const Options& options, QSize size, bench::Pattern pattern)
     // saved file is checked pixel by pixel.
     std::vector<std::vector<double>> steps(kStepCount);
     for (int run = 0; run < runs; ++run) {
-        const std::vector<double> times = Road(source, saved).run(options.huge, &m.historyBytes);
+        const std::vector<double> times = Road(source, saved).run(options.huge, &m.historyBytes, &m.progress);
         for (std::size_t i = 0; i < steps.size(); ++i)
             steps[i].push_back(times[i]);
         if (run == 0) {
@@ -297,6 +321,21 @@ void report(const Measured& m, bool withMagick)
         if (withMagick && magick[i] > 0)
             std::printf(", %s x ImageMagick", bench::fixed(ms / magick[i], 3).c_str());
         std::printf("\n");
+    }
+    // The window's progress during the Open, timed on the same road.
+    const Road::Progress& p = m.progress;
+    if (p.first.empty()) {
+        std::printf("progress open %s: none shown (the Open took %s ms, under the 300 ms it waits)\n",
+                    qPrintable(m.label), bench::milliseconds(m.road[Open]).c_str());
+    } else {
+        std::vector<double> gaps = p.gaps;
+        const double longest = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
+        std::printf("progress open %s: first shown %s ms after the Open started (%s x the 300 ms it waits; the Open "
+                    "took %s ms), then every %s ms (median, longest %s ms, %zu updates)\n",
+                    qPrintable(m.label), bench::milliseconds(bench::medianOf(p.first)).c_str(),
+                    bench::fixed(bench::medianOf(p.first) / 300, 2).c_str(), bench::milliseconds(m.road[Open]).c_str(),
+                    gaps.empty() ? "-" : bench::milliseconds(bench::medianOf(gaps)).c_str(),
+                    bench::milliseconds(longest).c_str(), gaps.size());
     }
     std::printf("history %s: %s KiB kept for the replacement\n", qPrintable(m.label),
                 bench::fixed(double(m.historyBytes) / 1024).c_str());

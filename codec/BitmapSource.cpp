@@ -36,10 +36,14 @@ BitmapSource::~BitmapSource() { ::close(fd_); }
 
 std::size_t BitmapSource::readUpTo(std::int64_t offset, void* into, std::size_t count) const
 {
+    // Read in pieces when watched, so that progress moves and a stop is
+    // heard within one piece.
+    constexpr std::size_t kWatchedPiece = std::size_t(8) << 20;
     auto* to = static_cast<std::uint8_t*>(into);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(fd_, to + done, count - done, offset + std::int64_t(done));
+        const std::size_t wanted = progress_ ? std::min(count - done, kWatchedPiece) : count - done;
+        const ssize_t got = ::pread(fd_, to + done, wanted, offset + std::int64_t(done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -47,6 +51,7 @@ std::size_t BitmapSource::readUpTo(std::int64_t offset, void* into, std::size_t 
         if (got == 0)
             break;
         done += std::size_t(got);
+        readSoFar(std::size_t(got));
     }
     return done;
 }
@@ -124,6 +129,7 @@ void BitmapSource::readScattered(std::int64_t offset, const Piece* pieces, std::
             throw BitmapError(BitmapError::Reason::CutShort, path_,
                               "file ends before byte " + std::to_string(wanted));
         at += got;
+        readSoFar(std::size_t(got));
         // Steps over the pieces filled whole and into a part-filled one.
         std::size_t done = std::size_t(got);
         while (next != end && done >= next->iov_len) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "WorkProgress.h"
+
 namespace vantrel {
 
 // The user's file, opened for reading with positioned reads (pread). It is
@@ -39,7 +41,21 @@ public:
     // (CutShort) when the file ends before them.
     void readScattered(std::int64_t offset, const Piece* pieces, std::size_t count) const;
 
+    // Every read from now on counts its bytes into `progress` and stops
+    // with WorkCancelled between pieces once a stop is asked; null for none.
+    void watch(WorkProgress* progress) { progress_ = progress; }
+
 private:
+    // Counts `bytes` read, then stops if asked.
+    void readSoFar(std::size_t bytes) const
+    {
+        if (progress_) {
+            progress_->advance(std::int64_t(bytes));
+            progress_->stopIfAsked();
+        }
+    }
+
+    WorkProgress* progress_ = nullptr;
     std::string path_;
     int fd_ = -1;
     std::int64_t size_ = 0;

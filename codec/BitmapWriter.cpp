@@ -268,7 +268,8 @@ private:
 
 } // namespace
 
-void copyFileBytes(int from, int to, std::int64_t size, const std::string& target, Writeback writeback)
+void copyFileBytes(int from, int to, std::int64_t size, const std::string& target, Writeback writeback,
+                   WorkProgress* progress)
 {
     // Pieces of this size keep the disk busy while the next one is copied.
     constexpr off_t kPieceBytes = off_t(16) << 20;
@@ -282,7 +283,10 @@ void copyFileBytes(int from, int to, std::int64_t size, const std::string& targe
             ::sync_file_range(to, handedOver, out - handedOver, SYNC_FILE_RANGE_WRITE);
             handedOver = out;
         }
-        const std::size_t wanted = std::size_t(asItGoes ? std::min<off_t>(kPieceBytes, size - in) : size - in);
+        // Watched, it goes in pieces too, so that progress moves and a stop
+        // is heard within one.
+        const bool inPieces = asItGoes || progress;
+        const std::size_t wanted = std::size_t(inPieces ? std::min<off_t>(kPieceBytes, size - in) : size - in);
         ssize_t done = -1;
         if (inKernel) {
             done = ::copy_file_range(from, &in, to, &out, wanted, 0);
@@ -316,13 +320,19 @@ void copyFileBytes(int from, int to, std::int64_t size, const std::string& targe
             writeFailed(target, errno);
         if (done == 0)
             writeFailed(target, inKernel ? EIO : ENOSPC); // the source ended early
+        if (progress) {
+            progress->advance(done);
+            progress->stopIfAsked();
+        }
     }
 }
 
-void saveCopy(int fd, std::int64_t size, const std::string& target)
+void saveCopy(int fd, std::int64_t size, const std::string& target, WorkProgress* progress)
 {
     FileBeside file(target);
-    copyFileBytes(fd, file.fd(), size, target, Writeback::AsItGoes);
+    if (progress)
+        progress->setTotal(size);
+    copyFileBytes(fd, file.fd(), size, target, Writeback::AsItGoes, progress);
     file.commitAs(target);
 }
 

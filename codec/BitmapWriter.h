@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "WorkProgress.h"
+
 namespace vantrel {
 
 // Writes a canonical bitmap (BitmapLayout.h) of width x height pixels to
@@ -29,8 +31,10 @@ namespace vantrel {
 // (0666 less the umask); a replaced regular file keeps its own permission
 // bits within those (never setuid, setgid or sticky, and never taken from
 // where a link leads). Throws BitmapError (WriteFailed, with the system's
-// error number) naming `target`.
-void saveCopy(int fd, std::int64_t size, const std::string& target);
+// error number) naming `target`. With `progress`, the bytes copied count
+// into it, and a stop asked ends the save with WorkCancelled, the new file
+// removed and the target as it was.
+void saveCopy(int fd, std::int64_t size, const std::string& target, WorkProgress* progress = nullptr);
 
 // Copies the first `size` bytes of the file open as `from` into the file
 // open as `to`, from their starts, in the kernel where it can. With
@@ -39,6 +43,6 @@ void saveCopy(int fd, std::int64_t size, const std::string& target);
 // than the last piece. Throws BitmapError (WriteFailed) naming `path`.
 enum class Writeback { Later, AsItGoes };
 void copyFileBytes(int from, int to, std::int64_t size, const std::string& path,
-                   Writeback writeback = Writeback::Later);
+                   Writeback writeback = Writeback::Later, WorkProgress* progress = nullptr);
 
 } // namespace vantrel

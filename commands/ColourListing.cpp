@@ -6,21 +6,21 @@
 
 namespace vantrel {
 
-void listColoursAfresh(const WorkingCopy& copy, EditorState& s, Presence presence)
+void listColoursAfresh(const WorkingCopy& copy, EditorState& s, Presence presence, WorkProgress* progress)
 {
     s.ColorCount = 0;
     resetTable(s);
-    runGuarded(copy, [&] { scanPass(copy.file(), copy.geometry(), s, presence); });
+    runGuarded(copy, [&] { scanPass(copy.file(), copy.geometry(), s, presence, progress); });
 }
 
-void restoreTable(const WorkingCopy& copy, EditorState& s, const TableSnapshot& snapshot)
+void restoreTable(const WorkingCopy& copy, EditorState& s, const TableSnapshot& snapshot, WorkProgress* progress)
 {
     // The scan adds no entry to a table that was whole for it.
     resetTable(s);
     snapshot.restoreInto(s);
     for (int i = 0; i < s.ColorCount; ++i)
         s.Listed.insert(entryColour(s, i));
-    runGuarded(copy, [&] { scanPass(copy.file(), copy.geometry(), s, Presence::Known); });
+    runGuarded(copy, [&] { scanPass(copy.file(), copy.geometry(), s, Presence::Known, progress); });
 }
 
 } // namespace vantrel

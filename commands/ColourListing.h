@@ -11,10 +11,12 @@ class WorkingCopy;
 // counts. With Presence::Known the set of the picture's colours is
 // already right and is not counted again. A file cut short under the scan
 // is a UserError.
-void listColoursAfresh(const WorkingCopy& copy, EditorState& s, Presence presence = Presence::Count);
+void listColoursAfresh(const WorkingCopy& copy, EditorState& s, Presence presence = Presence::Count,
+                       WorkProgress* progress = nullptr);
 
 // Puts the table of `snapshot` back and counts its colours' pixels again
 // over the picture as it is now; the set of its colours is already right.
-void restoreTable(const WorkingCopy& copy, EditorState& s, const TableSnapshot& snapshot);
+void restoreTable(const WorkingCopy& copy, EditorState& s, const TableSnapshot& snapshot,
+                  WorkProgress* progress = nullptr);
 
 } // namespace vantrel

@@ -53,14 +53,32 @@ void Document::ensureFolder()
         notify(DocumentChange::FolderReplaced);
 }
 
+void Document::runWork(WorkProgress& progress, const std::function<void()>& work)
+{
+    if (runner_)
+        runner_->run(progress, work);
+    else
+        work();
+}
+
 void Document::open(const QString& path, const SizeApproval& mayTake)
 {
     ensureFolder();
     const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
-    std::unique_ptr<WorkingCopy> copy
-        = importPicture(path, files_, workPath, mayTake ? mayTake : [](std::int64_t, std::int64_t) { return true; });
-    if (!copy)
+    // The headers first, here: the question about the size comes before
+    // any of the long work.
+    PictureImport picture(path);
+    if (mayTake && picture.needsApproval() && !mayTake(picture.copyBytes(), picture.fileBytes()))
         return;
+    std::unique_ptr<WorkingCopy> copy;
+    WorkProgress progress;
+    progress.setStage(int(WorkStage::Reading), picture.fileBytes());
+    progress.setCancellable(true);
+    try {
+        runWork(progress, [&] { copy = picture.readInto(files_, workPath, &progress); });
+    } catch (const WorkCancelled&) {
+        return; // the copy being made is gone, the open picture as it was
+    }
     notify(DocumentChange::Changing);
     // Whatever holds the working copy's name (the last one, or a folder
     // made there behind the program's back) gives way to the new one.
@@ -97,13 +115,31 @@ void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source,
     state_.WorkPath = copy_->path();
     // The picture shows before its colours are counted.
     notify(DocumentChange::Opened);
-    listColoursAfresh(*copy_, state_);
-    // The table in the order the steps' own tables have it, which a scan
-    // of the rows need not give.
-    if (restoring) {
-        const std::size_t done = history_.doneCount();
-        restoreTable(*copy_, state_, done > 0 ? history_.step(done - 1).tableAfter() : history_.step(0).tableBefore());
+    // The count only reads the rows, which the window may paint meanwhile;
+    // the table it makes replaces the shown one once it is back.
+    EditorState listed = state_;
+    WorkProgress progress;
+    const std::int64_t rows = copy_->geometry().ImgHeight;
+    progress.setStage(int(WorkStage::Counting), restoring ? 2 * rows : rows);
+    try {
+        runWork(progress, [&] {
+            listColoursAfresh(*copy_, listed, Presence::Count, &progress);
+            // The table in the order the steps' own tables have it, which a
+            // scan of the rows need not give.
+            if (restoring) {
+                const std::size_t done = history_.doneCount();
+                restoreTable(*copy_, listed,
+                             done > 0 ? history_.step(done - 1).tableAfter() : history_.step(0).tableBefore(),
+                             &progress);
+            }
+        });
+    } catch (...) {
+        // Never the last picture's table beside this picture: what was
+        // counted before the failure.
+        state_ = std::move(listed);
+        throw;
     }
+    state_ = std::move(listed);
     notify(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
 }
 
@@ -139,10 +175,17 @@ WorkingCopy& Document::checkedCopy()
 }
 
 template <typename Change>
-void Document::guardedChange(Change&& change)
+void Document::guardedChange(Change&& change, const WorkingCopy& copy)
 {
     try {
-        change();
+        // A pass goes to its end: stopping half-way would leave the
+        // picture between two states.
+        WorkProgress progress;
+        progress.setStage(int(WorkStage::Editing), copy.geometry().ImgHeight);
+        runWork(progress, [&] {
+            change();
+            progress.advance(copy.geometry().ImgHeight);
+        });
     } catch (...) {
         // A pass that failed half-way may have rewritten rows, and was put
         // back as far as it could be: the observers see them as they are.
@@ -157,7 +200,7 @@ void Document::apply(std::unique_ptr<Edit> edit)
         return;
     WorkingCopy& copy = checkedCopy();
     notify(DocumentChange::Changing);
-    guardedChange([&] { edit->apply(copy, state_); });
+    guardedChange([&] { edit->apply(copy, state_); }, copy);
     if (edit->changedPixels())
         history_.push(std::move(edit));
     notifyRows(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
@@ -169,7 +212,7 @@ void Document::undo()
         return;
     WorkingCopy& copy = checkedCopy();
     notify(DocumentChange::Changing);
-    guardedChange([&] { history_.stepToUndo().undo(copy, state_); });
+    guardedChange([&] { history_.stepToUndo().undo(copy, state_); }, copy);
     history_.undone();
     notifyRows(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
 }
@@ -180,19 +223,31 @@ void Document::redo()
         return;
     WorkingCopy& copy = checkedCopy();
     notify(DocumentChange::Changing);
-    guardedChange([&] { history_.stepToRedo().apply(copy, state_); });
+    guardedChange([&] { history_.stepToRedo().apply(copy, state_); }, copy);
     history_.redone();
     notifyRows(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
 }
 
-void Document::saveTo(const QString& path)
+bool Document::saveTo(const QString& path)
 {
     if (!copy_)
         throw UserError(messages::noPictureToSave());
     const WorkingCopy& copy = *copy_;
-    reportingBitmapErrors([&] { saveCopy(copy.descriptor(), copy.geometry().requiredFileSize(), toStatePath(path)); });
+    WorkProgress progress;
+    progress.setStage(int(WorkStage::Saving), copy.geometry().requiredFileSize());
+    progress.setCancellable(true);
+    try {
+        runWork(progress, [&] {
+            reportingBitmapErrors([&] {
+                saveCopy(copy.descriptor(), copy.geometry().requiredFileSize(), toStatePath(path), &progress);
+            });
+        });
+    } catch (const WorkCancelled&) {
+        return false; // the new file is gone, the target as it was
+    }
     history_.markClean();
     notify(DocumentChange::Saved);
+    return true;
 }
 
 void Document::letChangesGo()

@@ -7,6 +7,7 @@
 #include "PictureImport.h"
 #include "WorkingCopy.h"
 #include "WorkingFolder.h"
+#include "WorkRunner.h"
 
 #include <QString>
 
@@ -86,8 +87,9 @@ public:
     void undo();
     void redo();
     // Writes the picture as a 24-bit bitmap at `path`; the state now
-    // counts as saved. With no picture open, refuses.
-    void saveTo(const QString& path);
+    // counts as saved. With no picture open, refuses. False when the user
+    // stopped it: the target as it was.
+    bool saveTo(const QString& path);
     // The unsaved changes count as saved from now on: the user let them
     // go (at the desktop session's end), so no record offers them back.
     void letChangesGo();
@@ -101,6 +103,13 @@ public:
     // be open.
     WorkingCopy& checkedCopy();
 
+    // Long work (reading in, counting, saving, a pass) runs through
+    // `runner` from now on, or on the caller's thread for null; the
+    // document's notices are sent on the caller's thread either way, once
+    // the work is back. An Open and a Save stop when their progress is
+    // told to (WorkRunner.h), leaving everything as it was.
+    void setRunner(WorkRunner* runner) { runner_ = runner; }
+
     // The folder the file dialogs start in.
     QString dialogFolder;
 
@@ -109,12 +118,13 @@ private:
     // `recovered` when given.
     void install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean,
                  RecoveredHistory* recovered = nullptr);
+    void runWork(WorkProgress& progress, const std::function<void()>& work);
     void notify(unsigned what);
     void notifyRows(unsigned what);
     // Runs an edit's apply or undo; observers see the rows even when it
     // fails.
     template <typename Change>
-    void guardedChange(Change&& change);
+    void guardedChange(Change&& change, const WorkingCopy& copy);
     // Tells the observers when ensuring the folder made a fresh one.
     void ensureFolder();
 
@@ -123,6 +133,7 @@ private:
     std::unique_ptr<WorkingCopy> copy_;
     History history_;
     std::vector<DocumentObserver*> observers_;
+    WorkRunner* runner_ = nullptr;
 };
 
 } // namespace vantrel

@@ -7,7 +7,9 @@
 #include <QHash>
 #include <QLocale>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cerrno>
 #include <cmath>
 
@@ -436,6 +438,18 @@ QString zoomStatus(double factor)
     const int decimals = percent >= 10 || percent == std::floor(percent) ? 0 : 1;
     return QStringLiteral("التكبير: %1").arg(isolated(QLocale().toString(percent, 'f', decimals) + QLatin1Char('%')));
 }
+
+QString workProgress(int stage, int percent)
+{
+    static const char* const doing[] = {"جارٍ فتح الصورة", "جارٍ عدّ الألوان", "جارٍ الحفظ", "جارٍ تعديل الصورة"};
+    const int at = std::clamp(stage, 0, int(std::size(doing)) - 1);
+    return QStringLiteral("%1… %2")
+        .arg(QString::fromUtf8(doing[at]), isolated(QLocale().toString(percent) + QLatin1Char('%')));
+}
+
+QString cancelWork() { return QStringLiteral("إلغاء"); }
+
+QString cancelWorkTip() { return QStringLiteral("إيقاف العمل وترك كل شيء كما كان (Esc)"); }
 
 QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels)
 {

@@ -96,6 +96,12 @@ QString colourSummary(std::int64_t distinct, int listed, int shown);
 // is past the table.
 QString pictureStatus(const QString& name, int width, int height, bool unsaved);
 QString zoomStatus(double factor);
+// The status line's part for long work: what is being done (a WorkStage)
+// and how far, in percent.
+QString workProgress(int stage, int percent);
+// The control beside it that stops an Open or a Save, and its tooltip.
+QString cancelWork();
+QString cancelWorkTip();
 QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels);
 
 // The command-line tool's texts, in the language chosen.

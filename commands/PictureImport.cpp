@@ -160,50 +160,81 @@ private:
 
 } // namespace
 
+// What the headers told, kept from the quick first look to the read.
+struct PictureImport::Reading {
+    explicit Reading(const QString& name) : source(name), file(toStatePath(name)) {}
+    QString source;
+    // The one open of the user's file: every decoder reads through it.
+    BitmapSource file;
+    BitmapHeaders headers;
+    // A foreign picture: the file itself through Qt, or the stream inside
+    // a bitmap.
+    QFile device;
+    QByteArray stream;
+    QBuffer buffer;
+    std::unique_ptr<ForeignPicture> foreign;
+    std::int64_t width = 0, height = 0;
+};
+
+PictureImport::PictureImport(const QString& source)
+{
+    reportingBitmapErrors([&] {
+        reading_ = std::make_unique<Reading>(source);
+        Reading& r = *reading_;
+        if (!hasBitmapSignature(r.file)) {
+            if (!r.device.open(r.file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+                throw UserError(messages::cannotDecode(source, true));
+            r.foreign = std::make_unique<ForeignPicture>(&r.device, QByteArray(), source);
+        } else if (r.headers = readBitmapHeaders(r.file); r.headers.embedded != BitmapHeaders::Embedded::None) {
+            r.stream = QByteArray(qsizetype(r.headers.streamSize), Qt::Uninitialized);
+            r.file.read(r.headers.streamOffset, r.stream.data(), std::size_t(r.stream.size()));
+            r.buffer.setBuffer(&r.stream);
+            r.foreign = std::make_unique<ForeignPicture>(
+                &r.buffer, r.headers.embedded == BitmapHeaders::Embedded::Jpeg ? "jpeg" : "png", source);
+        }
+        r.width = r.foreign ? r.foreign->width() : r.headers.width;
+        r.height = r.foreign ? r.foreign->height() : r.headers.height;
+    });
+}
+
+PictureImport::~PictureImport() = default;
+
+std::int64_t PictureImport::copyBytes() const { return bmp::canonicalFileSize(reading_->width, reading_->height); }
+
+std::int64_t PictureImport::fileBytes() const { return reading_->file.size(); }
+
+bool PictureImport::needsApproval() const { return copyBytes() <= bmp::kLargestFile; } // too large is refused below
+
+std::unique_ptr<WorkingCopy> PictureImport::readInto(WorkingFiles& files, const QString& workPath,
+                                                     WorkProgress* progress)
+{
+    return reportingBitmapErrors([&]() -> std::unique_ptr<WorkingCopy> {
+        Reading& r = *reading_;
+        if (progress)
+            progress->setTotal(r.file.size());
+        r.file.watch(progress);
+        IncomingFile target(files);
+        std::unique_ptr<WorkingCopy> copy
+            = WorkingCopy::create(target.take(), toStatePath(workPath), int(r.width), int(r.height));
+        if (r.foreign)
+            r.foreign->decodeInto(*copy);
+        else
+            decodeIntoCopy(r.file, r.headers, *copy);
+        r.file.watch(nullptr);
+        if (progress)
+            progress->stopIfAsked(); // the last piece read: nothing of it kept
+        target.keep();
+        return copy;
+    });
+}
+
 std::unique_ptr<WorkingCopy> importPicture(const QString& source, WorkingFiles& files, const QString& workPath,
                                            const SizeApproval& mayTake)
 {
-    return reportingBitmapErrors([&]() -> std::unique_ptr<WorkingCopy> {
-        // The one open of the user's file: every decoder reads through it.
-        const BitmapSource file(toStatePath(source));
-        const auto approved = [&](std::int64_t width, std::int64_t height) {
-            const std::int64_t bytes = bmp::canonicalFileSize(width, height);
-            return bytes > bmp::kLargestFile || mayTake(bytes, file.size()); // too large is refused below
-        };
-        // The working copy, made under a temporary name and kept only once
-        // `decode` has filled it; none when the user declines its size.
-        const auto decodedCopy = [&](int width, int height,
-                                     const auto& decode) -> std::unique_ptr<WorkingCopy> {
-            if (!approved(width, height))
-                return nullptr;
-            IncomingFile target(files);
-            std::unique_ptr<WorkingCopy> copy =
-                WorkingCopy::create(target.take(), toStatePath(workPath), width, height);
-            decode(*copy);
-            target.keep();
-            return copy;
-        };
-        const auto fromForeign = [&](ForeignPicture& picture) {
-            return decodedCopy(picture.width(), picture.height(), [&](WorkingCopy& copy) { picture.decodeInto(copy); });
-        };
-
-        if (!hasBitmapSignature(file)) {
-            QFile device;
-            if (!device.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-                throw UserError(messages::cannotDecode(source, true));
-            ForeignPicture picture(&device, QByteArray(), source);
-            return fromForeign(picture);
-        }
-        const BitmapHeaders headers = readBitmapHeaders(file);
-        if (headers.embedded == BitmapHeaders::Embedded::None)
-            return decodedCopy(headers.width, headers.height,
-                               [&](WorkingCopy& copy) { decodeIntoCopy(file, headers, copy); });
-        QByteArray stream(qsizetype(headers.streamSize), Qt::Uninitialized);
-        file.read(headers.streamOffset, stream.data(), std::size_t(stream.size()));
-        QBuffer buffer(&stream);
-        ForeignPicture picture(&buffer, headers.embedded == BitmapHeaders::Embedded::Jpeg ? "jpeg" : "png", source);
-        return fromForeign(picture);
-    });
+    PictureImport picture(source);
+    if (picture.needsApproval() && !mayTake(picture.copyBytes(), picture.fileBytes()))
+        return nullptr;
+    return picture.readInto(files, workPath, nullptr);
 }
 
 } // namespace vantrel

@@ -11,6 +11,8 @@
 
 namespace vantrel {
 
+class WorkProgress;
+
 // Asked once the size of the working copy a file would make is known, and
 // before any of it is made: whether to go on, given the working copy's
 // size and the file's own, in bytes.
@@ -27,5 +29,30 @@ using SizeApproval = std::function<bool(std::int64_t copyBytes, std::int64_t fil
 // Throws UserError naming the file, with nothing left behind in the folder.
 std::unique_ptr<WorkingCopy> importPicture(const QString& source, WorkingFiles& files, const QString& workPath,
                                            const SizeApproval& mayTake);
+
+// The same in two steps, so that the question about the size can be asked
+// between them and the long read run elsewhere: the first look opens the
+// user's file and reads its headers (throws UserError); readInto makes the
+// working copy and reads the picture into it, counting the bytes read into
+// `progress` and stopping with WorkCancelled, nothing left behind, when a
+// stop is asked (throws UserError as importPicture does).
+class PictureImport {
+public:
+    explicit PictureImport(const QString& source);
+    ~PictureImport();
+    PictureImport(const PictureImport&) = delete;
+    PictureImport& operator=(const PictureImport&) = delete;
+
+    std::int64_t copyBytes() const;
+    std::int64_t fileBytes() const;
+    // Whether the size is one to ask about at all (past the format's limit
+    // the read refuses it anyway).
+    bool needsApproval() const;
+    std::unique_ptr<WorkingCopy> readInto(WorkingFiles& files, const QString& workPath, WorkProgress* progress);
+
+private:
+    struct Reading;
+    std::unique_ptr<Reading> reading_;
+};
 
 } // namespace vantrel

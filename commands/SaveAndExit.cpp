@@ -13,7 +13,8 @@ namespace {
 
 const QString kBitmapSuffix = QStringLiteral(".bmp");
 
-// The save dialog, then the write. False when the dialog was cancelled.
+// The save dialog, then the write. False when the dialog or the write was
+// cancelled.
 bool saveAs(Editor& e)
 {
     const QString source = fromStatePath(e.document.state().SrcName);
@@ -26,7 +27,8 @@ bool saveAs(Editor& e)
         name += kBitmapSuffix;
 
     const BusyScope busy(e.screen);
-    e.document.saveTo(name);
+    if (!e.document.saveTo(name))
+        return false; // stopped by the user: nothing saved
     e.document.dialogFolder = QFileInfo(name).absolutePath();
     return true;
 }

@@ -123,7 +123,8 @@ constexpr std::int64_t kChunkPixels = std::int64_t(1) << 17;
 // colours it meets in a set of its own; then the threads add up all those
 // sets into s.Present, a run of words at a time, so that adding them up is
 // shared too.
-void countRows(const MappedFile& file, const Geometry& g, std::int32_t first, EditorState& s, bool withPresence)
+void countRows(const MappedFile& file, const Geometry& g, std::int32_t first, EditorState& s, bool withPresence,
+               WorkProgress* progress)
 {
     if (first >= g.ImgHeight || !g.hasPixels())
         return;
@@ -134,6 +135,8 @@ void countRows(const MappedFile& file, const Geometry& g, std::int32_t first, Ed
     const ThreadSets sets(withPresence ? threads : 0);
     inRowChunks(file, g, first, rows, threads, kChunkPixels, [&](unsigned thread, std::int32_t from, std::int32_t to) {
         Tally& tally = tallies[thread];
+        if (progress)
+            progress->advance(to - from);
         if (!withPresence) {
             tallyRows<false>(file, g, from, to, s.Listed, tally);
             return;
@@ -174,7 +177,7 @@ void countRows(const MappedFile& file, const Geometry& g, std::int32_t first, Ed
 
 } // namespace
 
-void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presence presence)
+void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presence presence, WorkProgress* progress)
 {
     const bool counting = presence == Presence::Count;
     if (counting)
@@ -197,12 +200,14 @@ void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presenc
             s.Listed.addPixels(c, length);
         },
         [&](std::int32_t row) {
+            if (progress)
+                progress->advance(1);
             if (s.ColorCount < kTableSize)
                 return true;
             filledAfter = row;
             return false;
         });
-    countRows(file, g, filledAfter + 1, s, counting);
+    countRows(file, g, filledAfter + 1, s, counting, progress);
 }
 
 } // namespace vantrel

@@ -3,6 +3,7 @@
 #include "EditorState.h"
 #include "Geometry.h"
 #include "MappedFile.h"
+#include "WorkProgress.h"
 
 namespace vantrel {
 
@@ -13,8 +14,10 @@ namespace vantrel {
 // where they are, their counts started again from 0. With Presence::Known
 // s.Present already holds the picture's colours (worked out another way)
 // and is left alone, which saves the dearest part of the count. The caller
-// has checked the file against the geometry.
+// has checked the file against the geometry. With `progress`, the rows
+// passed over count into it (its total: the picture's height).
 enum class Presence { Count, Known };
-void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presence presence = Presence::Count);
+void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presence presence = Presence::Count,
+              WorkProgress* progress = nullptr);
 
 } // namespace vantrel

@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "BackgroundWork.h"
 #include "ColourReplacement.h"
 #include "CoreBridge.h"
 #include "FileNames.h"
@@ -95,6 +96,19 @@ Form1::Form1(Platform& platform, std::unique_ptr<WorkingFiles> files, QWidget* p
     surface_ = new WindowSurface(scroller_);
     scroller_->setWidget(surface_);
     status_ = new StatusLine(this);
+    work_ = new BackgroundWork(this);
+    document_.setRunner(work_);
+    connect(work_, &BackgroundWork::started, this, &Form1::workStarted);
+    connect(work_, &BackgroundWork::ended, this, &Form1::workEnded);
+    connect(work_, &BackgroundWork::progressed, this, [this](int stage, int percent, bool cancellable) {
+        status_->showProgress(messages::workProgress(stage, percent), cancellable);
+    });
+    connect(status_, &StatusLine::cancelAsked, work_, &BackgroundWork::cancel);
+    // Escape stops an Open or a Save; only while work is under way, so
+    // that it means nothing new otherwise.
+    cancelKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancelKey_->setEnabled(false);
+    connect(cancelKey_, &QShortcut::activated, work_, &BackgroundWork::cancel);
     buildControls();
     addShortcuts();
     setTabOrder();
@@ -133,6 +147,7 @@ void Form1::fitToControls()
 
 Form1::~Form1()
 {
+    document_.setRunner(nullptr);
     document_.removeObserver(recoveryRecord_);
     document_.removeObserver(screenObserver_);
 }
@@ -222,7 +237,10 @@ void Form1::buildControls()
             swatch->setGeometry(twips(kGridLeft + kColumnStep * column, kGridTop + kRowStep * row,
                                       kSwatchWidth, kSwatchHeight));
             swatch->hide();
-            connect(swatch, &Swatch::focused, this, [this](int i) { swatchFocused(editor_, i); });
+            connect(swatch, &Swatch::focused, this, [this](int i) {
+                if (!work_->running())
+                    swatchFocused(editor_, i);
+            });
             connect(swatch, &Swatch::clicked, this, [this](int i) { run([&] { swatchClicked(editor_, i); }); });
             connect(swatch, &Swatch::stepKey, this, &Form1::moveSwatchFocus);
             Pic[std::size_t(index)] = swatch;
@@ -239,7 +257,7 @@ void Form1::buildControls()
     countTimer_->setSingleShot(true);
     countTimer_->setInterval(kCountAfterMs);
     connect(countTimer_, &QTimer::timeout, this, [this] {
-        if (!pointer_)
+        if (!pointer_ || work_->running())
             return;
         const auto colour = Image1->colourAt(*pointer_);
         const auto pixels = colour ? Image1->pixelsOf(*colour) : std::nullopt;
@@ -270,6 +288,12 @@ void Form1::addShortcuts()
         {QKeySequence(Qt::CTRL | Qt::Key_0), [this] { Image1->zoomToActualSize(); }, false},
         {QKeySequence(Qt::CTRL | Qt::Key_9), [this] { Image1->zoomToFit(); }, false},
     };
+    // While work is under way, the keys do nothing.
+    for (Shortcut& shortcut : shortcuts_)
+        shortcut.command = [this, act = std::move(shortcut.command)] {
+            if (!work_->running())
+                act();
+        };
     for (const Shortcut& shortcut : shortcuts_) {
         auto* keys = new QShortcut(shortcut.keys, this);
         keys->setAutoRepeat(shortcut.repeats);
@@ -299,6 +323,10 @@ void Form1::keyPressEvent(QKeyEvent* event)
 template <typename Command>
 void Form1::run(Command command)
 {
+    // The window's commands wait for no work: while some is under way they
+    // are not taken at all.
+    if (work_->running())
+        return;
     struct Running {
         Form1& form;
         explicit Running(Form1& f) : form(f) { ++form.commandsRunning_; }
@@ -393,22 +421,27 @@ void Form1::refreshPictureStatus()
 
 void Form1::showPointer(QPoint pixel, bool onPicture)
 {
-    const auto colour = onPicture ? Image1->colourAt(pixel) : std::nullopt;
+    // The table may be changing on the work's thread; the line follows
+    // the pointer again once the work is back.
+    if (work_->running())
+        return;
+    const auto under = onPicture ? Image1->colourAt(pixel) : std::nullopt;
     countTimer_->stop();
-    if (!colour) {
+    if (!under) {
         pointer_.reset();
         status_->showPointer(QString());
         return;
     }
+    const ColourValue colour = *under;
     pointer_ = pixel;
     std::optional<std::int64_t> pixels;
-    if (state().Listed.contains(*colour))
-        pixels = state().Listed.pixels(*colour);
-    else if (counted_ && counted_->first == *colour)
+    if (state().Listed.contains(colour))
+        pixels = state().Listed.pixels(colour);
+    else if (counted_ && counted_->first == colour)
         pixels = counted_->second;
     else if (std::int64_t(Image1->pictureSize().width()) * Image1->pictureSize().height() <= kLargestCountedOnRest)
         countTimer_->start();
-    status_->showPointer(messages::pointerStatus(pixel.x(), pixel.y(), *colour, pixels));
+    status_->showPointer(messages::pointerStatus(pixel.x(), pixel.y(), colour, pixels));
 }
 
 void Form1::offerRecovery()
@@ -420,6 +453,9 @@ void Form1::closeWithoutAsking()
 {
     ending_ = Ending::KeepingUnsaved;
     endingFromOutside_ = true;
+    // An Open or a Save under way stops at once, losing nothing: what is
+    // unsaved stays in the working copy for the next start.
+    work_->cancel();
     // Asked from outside while a command waits in one of its dialogs: the
     // dialog is cancelled, the command ends, then the window closes.
     if (commandsRunning_ > 0) {
@@ -480,10 +516,31 @@ void Form1::setHistoryState(bool canUndo, bool canRedo)
 
 void Form1::setBusy(bool busy)
 {
-    if (busy)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // Over the window's own area only: other programs, and the control
+    // that stops the work, keep their cursors.
+    busy_ += busy ? 1 : -1;
+    if (busy_ > 0)
+        setCursor(Qt::WaitCursor);
     else
-        QGuiApplication::restoreOverrideCursor();
+        unsetCursor();
+}
+
+void Form1::workStarted(int stage)
+{
+    setBusy(true);
+    cancelKey_->setEnabled(true);
+    // A pass rewrites the rows meanwhile: the view shows them as they were
+    // until it is back.
+    if (stage == int(WorkStage::Editing))
+        Image1->setHeld(true);
+}
+
+void Form1::workEnded()
+{
+    status_->showProgress(QString());
+    cancelKey_->setEnabled(false);
+    Image1->setHeld(false);
+    setBusy(false);
 }
 
 QRect Form1::visibleArea() const
@@ -541,7 +598,7 @@ void Form1::dragEnterEvent(QDragEnterEvent* event)
 
 void Form1::dropEvent(QDropEvent* event)
 {
-    const QString path = droppedBitmap(event->mimeData());
+    const QString path = work_->running() ? QString() : droppedBitmap(event->mimeData());
     if (path.isEmpty()) {
         event->ignore();
         return;
@@ -584,6 +641,12 @@ void Form1::commitData(QSessionManager& manager)
 
 void Form1::closeEvent(QCloseEvent* event)
 {
+    // Closing waits for the work under way; then it closes as ever.
+    if (work_->running()) {
+        closeWaiting_ = true;
+        event->ignore();
+        return;
+    }
     switch (ending_) {
     case Ending::Asking: {
         bool mayClose = false;

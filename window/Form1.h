@@ -22,9 +22,11 @@ class QPushButton;
 class QSessionManager;
 class QTimer;
 class QScrollArea;
+class QShortcut;
 
 namespace vantrel {
 
+class BackgroundWork;
 class ImageButton;
 class PictureView;
 class StatusLine;
@@ -56,6 +58,8 @@ public:
     ImageButton* imgUndo() const { return ImgUndo; }
     ImageButton* imgRedo() const { return ImgRedo; }
     StatusLine* statusLine() const { return status_; }
+    // Where the document's long work runs while the window stays alive.
+    BackgroundWork& work() const { return *work_; }
     // Where the controls below the picture stand: Part of the layout moved
     // down by this many pixels in a window taller than the design.
     int blockOffset() const { return blockOffset_; }
@@ -132,6 +136,11 @@ private:
     template <typename Command>
     void run(Command command);
 
+    // Work under way: the busy cursor, the held view, the progress and the
+    // way to stop it.
+    void workStarted(int stage);
+    void workEnded();
+
     Platform& platform_;
     std::unique_ptr<WorkingFiles> files_;
     Document document_{*files_};
@@ -165,6 +174,10 @@ private:
     // for meanwhile, which waits for them to end.
     int commandsRunning_ = 0;
     bool closeWaiting_ = false;
+    BackgroundWork* work_ = nullptr;
+    QShortcut* cancelKey_ = nullptr;
+    // Scopes of the busy cursor, nested.
+    int busy_ = 0;
 
     // The commands the keyboard reaches, by their shortcut.
     struct Shortcut {

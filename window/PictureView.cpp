@@ -154,7 +154,7 @@ std::optional<QPoint> PictureView::pixelAt(QPointF viewportPoint) const
 
 std::optional<ColourValue> PictureView::colourAt(QPoint pixel) const
 {
-    if (!picture_ || !QRect(QPoint(0, 0), pictureSize()).contains(pixel))
+    if (held_ || !picture_ || !QRect(QPoint(0, 0), pictureSize()).contains(pixel))
         return std::nullopt;
     const CanonicalPixels& p = *picture_;
     ColourValue colour = 0;
@@ -166,7 +166,7 @@ std::optional<ColourValue> PictureView::colourAt(QPoint pixel) const
 
 std::optional<std::int64_t> PictureView::pixelsOf(ColourValue colour) const
 {
-    if (!picture_)
+    if (held_ || !picture_)
         return std::nullopt;
     const CanonicalPixels& p = *picture_;
     std::int64_t count = 0;
@@ -175,8 +175,25 @@ std::optional<std::int64_t> PictureView::pixelsOf(ColourValue colour) const
     return read ? std::optional(count) : std::nullopt;
 }
 
+void PictureView::setHeld(bool held)
+{
+    if (held == held_)
+        return;
+    if (held)
+        heldFrame_ = viewport()->grab();
+    held_ = held;
+    if (!held) {
+        heldFrame_ = QPixmap();
+        viewport()->update();
+    }
+}
+
 void PictureView::paintEvent(QPaintEvent* event)
 {
+    if (held_) {
+        QPainter(viewport()).drawPixmap(0, 0, heldFrame_);
+        return;
+    }
     if (!picture_)
         return;
     const CanonicalPixels& p = *picture_;

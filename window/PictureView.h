@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QPixmap>
 
 #include <optional>
 #include <vector>
@@ -32,6 +33,10 @@ public:
     void setPicture(const CanonicalPixels& picture);
     void clearPicture();
     bool hasPicture() const { return picture_.has_value(); }
+    // While held (a pass rewrites the rows on another thread), the view
+    // paints what it showed when the hold began and reads no row; it shows
+    // the rows again once let go.
+    void setHeld(bool held);
     // The picture's size in its own pixels; empty without one.
     QSize pictureSize() const;
     // The device pixel of the zoomed picture at the viewport's top-left
@@ -90,6 +95,8 @@ private:
     Zoom fittingZoom() const;
 
     std::optional<CanonicalPixels> picture_;
+    bool held_ = false;
+    QPixmap heldFrame_;
     Zoom zoom_;
     bool fitting_ = false;
     // The visible part as last sampled, kept so that a paint allocates

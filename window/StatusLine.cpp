@@ -3,6 +3,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QToolButton>
+
+#include "Messages.h"
 
 namespace vantrel {
 
@@ -38,6 +41,18 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent)
         if (i == Pointer)
             row->addStretch(1); // the progress part stands at the line's far end
     }
+    cancel_ = new QToolButton(this);
+    cancel_->setObjectName(QStringLiteral("cancel"));
+    cancel_->setText(messages::cancelWork());
+    cancel_->setToolTip(messages::cancelWorkTip());
+    cancel_->setAutoRaise(true);
+    cancel_->setFocusPolicy(Qt::NoFocus);
+    // The window is busy while it shows; the control is not.
+    cancel_->setCursor(Qt::ArrowCursor);
+    cancel_->setMaximumHeight(fontMetrics().height() + 2);
+    cancel_->hide();
+    row->addWidget(cancel_);
+    connect(cancel_, &QToolButton::clicked, this, &StatusLine::cancelAsked);
     setFixedHeight(lineHeight());
 }
 
@@ -55,7 +70,11 @@ void StatusLine::showDocument(const QString& text) { show(Document, text); }
 void StatusLine::showColours(const QString& text) { show(Colours, text); }
 void StatusLine::showZoom(const QString& text) { show(Zoom, text); }
 void StatusLine::showPointer(const QString& text) { show(Pointer, text); }
-void StatusLine::showProgress(const QString& text) { show(Progress, text); }
+void StatusLine::showProgress(const QString& text, bool cancellable)
+{
+    show(Progress, text);
+    cancel_->setVisible(!text.isEmpty() && cancellable);
+}
 
 QStringList StatusLine::texts() const
 {

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class QToolButton;
 
 namespace vantrel {
 
@@ -20,13 +21,20 @@ public:
     void showColours(const QString& text);
     void showZoom(const QString& text);
     void showPointer(const QString& text);
-    void showProgress(const QString& text);
+    // The progress of long work at the line's far end, with the control
+    // that stops it beside it when it may be stopped; empty: neither.
+    void showProgress(const QString& text, bool cancellable = false);
+    QToolButton* cancelControl() const { return cancel_; }
 
     // The parts' texts, from the right; empty ones left out.
     QStringList texts() const;
     QLabel* part(int i) const { return parts_[i]; }
     // The line's height for the window's font.
     int lineHeight() const;
+
+signals:
+    // The control beside the progress was pressed.
+    void cancelAsked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,6 +44,7 @@ private:
     void show(Part part, const QString& text);
 
     QLabel* parts_[kPartCount]{};
+    QToolButton* cancel_ = nullptr;
 };
 
 } // namespace vantrel
