@@ -12,11 +12,16 @@ class WorkingCopy;
 // already right and is not counted again. A file cut short under the scan
 // is a UserError.
 void listColoursAfresh(const WorkingCopy& copy, EditorState& s, Presence presence = Presence::Count,
-                       WorkProgress* progress = nullptr);
+                       WorkProgress* progress = nullptr, const CountsBefore& before = {});
 
 // Puts the table of `snapshot` back and counts its colours' pixels again
-// over the picture as it is now; the set of its colours is already right.
+// over the picture as it is now (or takes them from `before`, as scanPass
+// does); the set of its colours is already right.
 void restoreTable(const WorkingCopy& copy, EditorState& s, const TableSnapshot& snapshot,
-                  WorkProgress* progress = nullptr);
+                  WorkProgress* progress = nullptr, const CountsBefore& before = {});
+
+// The counts of the table's colours as they stand, for a scan after a pass
+// that turns every colour c into turned(c), one to one and its own inverse.
+CountsBefore countsBeforeTurn(const EditorState& s, ColourValue (*turned)(ColourValue));
 
 } // namespace vantrel

@@ -9,23 +9,28 @@
 
 namespace vantrel {
 
-void Inversion::invert(WorkingCopy& copy, EditorState& s)
+// The pass turns every colour into another one to one, so each colour's
+// pixels after it are those of the colour it came from: the counts of the
+// table before it spare the scan after it a count of the whole picture.
+CountsBefore Inversion::invert(WorkingCopy& copy, EditorState& s)
 {
+    CountsBefore counted = countsBeforeTurn(s, invertedColour);
     runGuarded(copy, [&] { invertPass(copy.file(), copy.geometry()); });
     s.Present.invert();
+    return counted;
 }
 
 void Inversion::apply(WorkingCopy& copy, EditorState& s)
 {
     if (applied_) {
-        invert(copy, s);
-        restoreTable(copy, s, after_);
+        const CountsBefore counted = invert(copy, s);
+        restoreTable(copy, s, after_, nullptr, counted);
         return;
     }
     before_ = TableSnapshot::of(s);
-    invert(copy, s);
+    const CountsBefore counted = invert(copy, s);
     try {
-        listColoursAfresh(copy, s, Presence::Known);
+        listColoursAfresh(copy, s, Presence::Known, nullptr, counted);
     } catch (...) {
         // The count failed (out of memory): the picture is turned back and
         // its table put back as it was.
@@ -42,8 +47,8 @@ void Inversion::apply(WorkingCopy& copy, EditorState& s)
 
 void Inversion::undo(WorkingCopy& copy, EditorState& s)
 {
-    invert(copy, s);
-    restoreTable(copy, s, before_);
+    const CountsBefore counted = invert(copy, s);
+    restoreTable(copy, s, before_, nullptr, counted);
 }
 
 void Inversion::store(StepWriter& out) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Edit.h"
+#include "ScanPass.h"
 #include "TableSnapshot.h"
 
 #include <memory>
@@ -25,8 +26,9 @@ public:
 
 private:
     // The pass, and the picture's colours turned as it turns them, so that
-    // no count of them is needed afterwards.
-    static void invert(WorkingCopy& copy, EditorState& table);
+    // no count of them is needed afterwards; returns the table's counts
+    // from before it, for the scan that lists the colours after it.
+    static CountsBefore invert(WorkingCopy& copy, EditorState& table);
 
     bool applied_ = false;
     TableSnapshot before_, after_;

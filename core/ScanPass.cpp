@@ -175,9 +175,24 @@ void countRows(const MappedFile& file, const Geometry& g, std::int32_t first, Ed
                 s.Listed.addPixelsAt(slot, tally.listed[std::size_t(slot)]);
 }
 
+// The counts of every listed colour from `before`, when it has them all.
+bool takeCountsBefore(EditorState& s, const CountsBefore& before)
+{
+    std::array<std::int64_t, kTableSize> counts{};
+    for (int i = 0; i < s.ColorCount; ++i) {
+        counts[std::size_t(i)] = before(entryColour(s, i));
+        if (counts[std::size_t(i)] < 0)
+            return false;
+    }
+    for (int i = 0; i < s.ColorCount; ++i)
+        s.Listed.setPixels(entryColour(s, i), counts[std::size_t(i)]);
+    return true;
+}
+
 } // namespace
 
-void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presence presence, WorkProgress* progress)
+void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presence presence, WorkProgress* progress,
+              const CountsBefore& before)
 {
     const bool counting = presence == Presence::Count;
     if (counting)
@@ -207,6 +222,11 @@ void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presenc
             filledAfter = row;
             return false;
         });
+    if (before && !counting && filledAfter + 1 < g.ImgHeight && takeCountsBefore(s, before)) {
+        if (progress)
+            progress->advance(g.ImgHeight - filledAfter - 1);
+        return;
+    }
     countRows(file, g, filledAfter + 1, s, counting, progress);
 }
 

@@ -13,6 +13,7 @@
 
 #include <QtTest>
 
+#include <map>
 #include <vector>
 
 using namespace vantrel;
@@ -39,6 +40,18 @@ std::vector<Bgr> pixelsOf(const Document& d)
             pixels.push_back({p[0], p[1], p[2]});
         }
     return pixels;
+}
+
+// Every listed colour's count against a plain count of the pixels.
+void compareCountsWithPixels(const Document& d)
+{
+    std::map<ColourValue, std::int64_t> plain;
+    for (const Bgr& p : pixelsOf(d))
+        ++plain[p.colour()];
+    for (int i = 0; i < d.state().ColorCount; ++i) {
+        const ColourValue c = entryColour(d.state(), i);
+        QCOMPARE(d.state().Listed.pixels(c), plain[c]);
+    }
 }
 
 } // namespace
@@ -84,6 +97,38 @@ private slots:
         QCOMPARE(fixture::readFile(saved).mid(54), fixture::bitmap24(3, 1, {N, B, N}, '\0').mid(54));
         d.close();
         QVERIFY(!d.isOpen());
+    }
+
+    // A picture of more colours than the table holds, filled before its last
+    // row, greys among them: after an Invert, its undo and redo, every listed
+    // count is the picture's, also once a merge of two colours has left the
+    // table unlike a fresh listing of the picture.
+    void countsAfterAnInversionAreThePictures()
+    {
+        std::vector<Bgr> pixels;
+        const int width = 64, height = 48;
+        for (int i = 0; i < width * height; ++i) {
+            const int v = (i * 37) % 1500;
+            pixels.push_back(i % 5 == 0 ? Bgr{std::uint8_t(v % 256), std::uint8_t(v % 256), std::uint8_t(v % 256)}
+                                        : Bgr{std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(i % 7)});
+        }
+        WorkingFiles files(base());
+        Document d(files);
+        d.open(folder_.write("many.bmp", fixture::bitmap24(width, height, pixels)));
+        QCOMPARE(int(d.state().ColorCount), kTableSize);
+        compareCountsWithPixels(d);
+        for (bool merged : {false, true}) {
+            if (merged) {
+                d.apply(std::make_unique<Replacement>(pixels[1], pixels[2]));
+                compareCountsWithPixels(d);
+            }
+            d.apply(std::make_unique<Inversion>());
+            compareCountsWithPixels(d);
+            d.undo();
+            compareCountsWithPixels(d);
+            d.redo();
+            compareCountsWithPixels(d);
+        }
     }
 
     void aRefusedOpenLeavesTheOpenPictureAsItWas()
