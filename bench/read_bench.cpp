@@ -14,6 +14,8 @@
 #include "BitmapSource.h"
 #include "CanonicalPixels.h"
 
+#include "../tests/support/RgbProfiles.h"
+
 #include <lcms2.h>
 
 #include <algorithm>
@@ -139,19 +141,8 @@ std::vector<std::uint8_t> masks565()
 // A wide-gamut RGB profile with gamma 2.2, as cameras and editors embed.
 std::vector<std::uint8_t> wideGamutProfile()
 {
-    cmsCIExyY white;
-    cmsWhitePointFromTemp(&white, 6504);
-    const cmsCIExyYTRIPLE primaries = {{0.6400, 0.3300, 1.0}, {0.2100, 0.7100, 1.0}, {0.1500, 0.0600, 1.0}};
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<std::uint8_t> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
+    const double xy[6] = {0.6400, 0.3300, 0.2100, 0.7100, 0.1500, 0.0600};
+    return fixture::rgbProfile(xy, cmsBuildGamma(nullptr, 2.2));
 }
 
 // Random rows with a 124-byte header, and `profile` embedded after the

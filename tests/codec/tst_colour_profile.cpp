@@ -5,6 +5,8 @@
 
 #include "ColourProfile.h"
 
+#include "../support/RgbProfiles.h"
+
 #include <lcms2.h>
 
 #include <QTest>
@@ -13,33 +15,9 @@
 #include <vector>
 
 using namespace vantrel;
+using fixture::rgbProfile;
+const auto saved = fixture::profileBytes;
 
-namespace {
-
-std::vector<std::uint8_t> saved(cmsHPROFILE profile)
-{
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<std::uint8_t> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
-}
-
-// An RGB profile of the given primaries (red, green, blue x and y) and one
-// tone curve for the three channels.
-std::vector<std::uint8_t> rgbProfile(const double xy[6], cmsToneCurve* curve)
-{
-    cmsCIExyY white;
-    cmsWhitePointFromTemp(&white, 6504);
-    const cmsCIExyYTRIPLE primaries = {{xy[0], xy[1], 1.0}, {xy[2], xy[3], 1.0}, {xy[4], xy[5], 1.0}};
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    return saved(profile);
-}
-
-} // namespace
 
 class TestColourProfile : public QObject {
     Q_OBJECT
@@ -52,7 +30,6 @@ private slots:
         const double wide[6] = {0.64, 0.33, 0.21, 0.71, 0.15, 0.06};
         const double swapped[6] = {0.15, 0.06, 0.30, 0.60, 0.64, 0.33};
         const double srgbLike[6] = {0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
-        const cmsFloat64Number srgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
         std::vector<cmsUInt16Number> table(1024);
         for (std::size_t i = 0; i < table.size(); ++i)
             table[i] = cmsUInt16Number(65535 * (0.3 * double(i) / 1023 + 0.7 * std::pow(double(i) / 1023, 1.8)));
@@ -64,7 +41,7 @@ private slots:
             QByteArray icc;
         } profiles[] = {
             {"wide gamut, gamma 2.2", bytes(rgbProfile(wide, cmsBuildGamma(nullptr, 2.2)))},
-            {"red and blue exchanged, sRGB curve", bytes(rgbProfile(swapped, cmsBuildParametricToneCurve(nullptr, 4, srgbCurve)))},
+            {"red and blue exchanged, sRGB curve", bytes(rgbProfile(swapped, fixture::srgbCurve()))},
             {"sRGB primaries, a tabulated curve",
              bytes(rgbProfile(srgbLike, cmsBuildTabulatedToneCurve16(nullptr, cmsUInt32Number(table.size()), table.data())))},
             {"sRGB itself", bytes(saved(cmsCreate_sRGBProfile()))},
