@@ -1,34 +1,45 @@
 #pragma once
 
 #include "ColourValue.h"
+#include "InvertPass.h"
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
 namespace vantrel {
 
 // Every colour the picture holds, listed or not: one bit for each of the
-// 2^24 colours, and how many are set.
+// 2^24 colours, and how many are set. After an Invert the bits stay where
+// they are and each colour is looked for at the colour it came from (the
+// Invert is its own inverse): turning the set then costs nothing, however
+// many colours the picture has.
 class PictureColours {
 public:
     static constexpr std::size_t kWords = (std::size_t(1) << 24) / 64;
 
     PictureColours() : words_(kWords, 0) {}
 
-    bool contains(ColourValue c) const { return words_[c >> 6] >> (c & 63) & 1; }
+    bool contains(ColourValue c) const
+    {
+        const ColourValue at = bitOf(c);
+        return words_[at >> 6] >> (at & 63) & 1;
+    }
     void insert(ColourValue c)
     {
-        std::uint64_t& word = words_[c >> 6];
-        const std::uint64_t bit = std::uint64_t(1) << (c & 63);
+        const ColourValue at = bitOf(c);
+        std::uint64_t& word = words_[at >> 6];
+        const std::uint64_t bit = std::uint64_t(1) << (at & 63);
         distinct_ += (word & bit) == 0;
         word |= bit;
     }
     void erase(ColourValue c)
     {
-        std::uint64_t& word = words_[c >> 6];
-        const std::uint64_t bit = std::uint64_t(1) << (c & 63);
+        const ColourValue at = bitOf(c);
+        std::uint64_t& word = words_[at >> 6];
+        const std::uint64_t bit = std::uint64_t(1) << (at & 63);
         distinct_ -= (word & bit) != 0;
         word &= ~bit;
     }
@@ -36,21 +47,23 @@ public:
     {
         std::fill(words_.begin(), words_.end(), 0);
         distinct_ = 0;
+        inverted_ = false;
     }
     std::int64_t distinct() const { return distinct_; }
 
-    // The colours after an Invert, worked out from these rather than by
-    // counting the picture again: a grey v becomes grey 255 - v, every
+    // The colours after an Invert: a grey v becomes grey 255 - v, every
     // other colour has its red and blue exchanged. The count stays.
-    void invert();
+    void invert() { inverted_ = !inverted_; }
 
-    // Adds to words [first, end) of this set the same words of `sets`
-    // (each kWords words of bits, as a count shared between threads makes
-    // them) and returns how many colours that added, leaving distinct()
-    // as it was: threads merging runs of words that do not overlap may do
-    // so at once, and then hand their sums to addDistinct.
+    // Adds to words [first, end) of this set, cleared since its last
+    // invert(), the same words of `sets` (each kWords words of bits, as a
+    // count shared between threads makes them) and returns how many
+    // colours that added, leaving distinct() as it was: threads merging
+    // runs of words that do not overlap may do so at once, and then hand
+    // their sums to addDistinct.
     std::int64_t mergeWords(const std::vector<const std::uint64_t*>& sets, std::size_t first, std::size_t end)
     {
+        assert(!inverted_);
         std::int64_t added = 0;
         for (std::size_t i = first; i < end; ++i) {
             std::uint64_t word = 0;
@@ -65,8 +78,11 @@ public:
     void addDistinct(std::int64_t added) { distinct_ += added; }
 
 private:
+    ColourValue bitOf(ColourValue c) const { return inverted_ ? invertedColour(c) : c; }
+
     std::vector<std::uint64_t> words_;
     std::int64_t distinct_ = 0;
+    bool inverted_ = false;
 };
 
 } // namespace vantrel

@@ -169,10 +169,40 @@ private slots:
             const std::uint8_t r = redOf(c), g = greenOf(c), b = blueOf(c);
             expected.insert(r == g && g == b ? makeColour(255 - r, 255 - g, 255 - b) : makeColour(b, g, r));
         }
+        // The first colour one set holds and the other does not.
+        const auto difference = [](const PictureColours& got, const PictureColours& wanted) {
+            if (got.distinct() != wanted.distinct())
+                return QString("%1 colours, not %2").arg(got.distinct()).arg(wanted.distinct());
+            for (ColourValue c = 0; c < (1u << 24); ++c)
+                if (got.contains(c) != wanted.contains(c))
+                    return QString("colour %1 is wrong").arg(c, 6, 16, QLatin1Char('0'));
+            return QString();
+        };
         QCOMPARE(colours.distinct(), distinct);
-        for (ColourValue c = 0; c < (1u << 24); ++c)
-            if (colours.contains(c) != expected.contains(c))
-                QFAIL(qPrintable(QString("colour %1 is wrong").arg(c, 6, 16, QLatin1Char('0'))));
+        QCOMPARE(difference(colours, expected), QString());
+
+        // Colours that come and go after the Invert (a replacement) are
+        // where they should be once it is undone, and a fresh count starts
+        // from nothing.
+        const ColourValue gone = some[7], added = makeColour(12, 34, 56);
+        const std::uint8_t gr = redOf(gone), gg = greenOf(gone), gb = blueOf(gone);
+        colours.erase(makeColour(gb, gg, gr));
+        expected.erase(makeColour(gb, gg, gr));
+        colours.insert(added);
+        expected.insert(added);
+        QCOMPARE(difference(colours, expected), QString());
+        colours.invert();
+        PictureColours undone;
+        for (const ColourValue c : some)
+            if (c != gone)
+                undone.insert(c);
+        undone.insert(makeColour(56, 34, 12));
+        QCOMPARE(difference(colours, undone), QString());
+        colours.invert();
+        colours.clear();
+        colours.insert(added);
+        QVERIFY(colours.contains(added));
+        QCOMPARE(colours.distinct(), 1);
     }
 
     void listedColoursKeepTheirCountsThroughRemovals()
