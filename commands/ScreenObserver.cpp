@@ -41,7 +41,12 @@ void ScreenObserver::showTable(const Document& document)
         const std::int64_t pixels = s.Listed.pixels(colour);
         screen_.setSwatchVisible(i, true);
         screen_.setSwatchColour(i, colour);
-        screen_.describeSwatch(i, messages::swatchToolTip(colour, pixels), messages::swatchName(colour, pixels));
+        // Most edits change a few entries: the others keep their texts.
+        const Described now{colour, pixels};
+        if (described_[std::size_t(i)] != now) {
+            screen_.describeSwatch(i, messages::swatchToolTip(colour, pixels), messages::swatchName(colour, pixels));
+            described_[std::size_t(i)] = now;
+        }
     }
     for (int i = shown; i < kSwatchCount; ++i)
         screen_.setSwatchVisible(i, false);

@@ -4,6 +4,9 @@
 #include "Platform.h"
 #include "Screen.h"
 
+#include <array>
+#include <cstdint>
+
 namespace vantrel {
 
 // Keeps the window in line with the document: the picture shown and
@@ -22,8 +25,16 @@ public:
     void showHistory(const Document& document);
 
 private:
+    // What each swatch's texts say.
+    struct Described {
+        ColourValue colour = 0;
+        std::int64_t pixels = -1;
+        bool operator==(const Described&) const = default;
+    };
+
     Screen& screen_;
     Platform& platform_;
+    std::array<Described, kSwatchCount> described_{};
 };
 
 } // namespace vantrel

@@ -488,7 +488,11 @@ void Form1::pictureChanged()
     refreshPictureStatus();
 }
 void Form1::repaintNow() { repaint(); }
-void Form1::setSwatchVisible(int index, bool visible) { swatch(index)->setVisible(visible); }
+void Form1::setSwatchVisible(int index, bool visible)
+{
+    if (swatch(index)->isHidden() == visible)
+        swatch(index)->setVisible(visible);
+}
 ColourValue Form1::swatchColour(int index) const { return swatch(index)->colour(); }
 void Form1::setSwatchColour(int index, ColourValue colour) { swatch(index)->setColour(colour); }
 void Form1::describeSwatch(int index, const QString& toolTip, const QString& name)

@@ -18,6 +18,8 @@ Swatch::Swatch(int index, QWidget* parent) : QWidget(parent), index_(index)
 
 void Swatch::setColour(ColourValue colour)
 {
+    if (colour == colour_)
+        return;
     colour_ = colour;
     update();
 }

@@ -507,6 +507,21 @@ private slots:
         QVERIFY2(label.contains(QLocale().toString(384)), qPrintable(label));
         QCOMPARE(w.form.imgOpen()->accessibleName(), QStringLiteral("فتح"));
         QCOMPARE(w.form.imgUndo()->accessibleName(), QStringLiteral("تراجع"));
+
+        // The second colour merged into the first, then undone: the texts
+        // of the swatches that changed follow, and the rest stay right.
+        const auto texts = [&] {
+            QStringList all;
+            for (int i = 0; i < kSwatchCount; ++i)
+                all << w.form.swatch(i)->toolTip() + '|' + w.form.swatch(i)->accessibleName();
+            return all;
+        };
+        const QStringList before = texts();
+        w.replace(1, makeColour(0x32, 0, 0));
+        QCOMPARE(w.form.swatch(0)->toolTip(), isolatedHex + QStringLiteral(" · %1 بكسل").arg(QLocale().toString(4)));
+        QCOMPARE(w.form.swatch(0)->accessibleName(), QStringLiteral("#320000، %1 بكسل").arg(QLocale().toString(4)));
+        Window::click(w.form.imgUndo());
+        QCOMPARE(texts(), before);
     }
 
     void theWindowIsNeverSmallerThanItsControls()
