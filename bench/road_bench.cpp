@@ -5,7 +5,8 @@
 // the copy), ImageMagick does the same jobs as whole processes on the same
 // files, and memcpy copies the same pixel bytes in process; every figure
 // is a ratio to those. The last line is the peak resident memory of the
-// run against the largest file.
+// run against the largest file, as it is and above what the program holds
+// with a small picture open.
 //
 //   road_bench [--data DIR] [--runs N] [--sizes 4096,8192]
 //   road_bench --huge [--data DIR]    32768 x 16384, once, and checked
@@ -342,6 +343,31 @@ void report(const Measured& m, bool withMagick)
     std::fflush(stdout);
 }
 
+// The most this process has held resident so far, in MiB.
+double peakResidentMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024; // ru_maxrss is in KiB
+}
+
+// What the program holds whatever the picture: its libraries, fonts,
+// window and swatches, with a small picture open and counted.
+double footprintMiB(const Options& options)
+{
+    const QString small = QDir(options.data).filePath("road-footprint.bmp");
+    bench::writeTestBitmap(small.toStdString(), 16, bench::Pattern::Noise);
+    {
+        fixture::Window w;
+        w.open(small);
+        QCoreApplication::processEvents();
+        if (!w.platform.errors.isEmpty())
+            fail(small + " showed: " + w.platform.errors.join('\n'));
+    }
+    QFile::remove(small);
+    return peakResidentMiB();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -355,6 +381,7 @@ int main(int argc, char** argv)
     if (options.magick)
         setUpMagickPolicy(QDir(options.data).filePath("magick"));
 
+    const double footprint = footprintMiB(options);
     std::int64_t largest = 0;
     for (const QSize size : options.sizes) {
         const bool both = !options.huge;
@@ -366,11 +393,12 @@ int main(int argc, char** argv)
         }
     }
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double peakMiB = double(usage.ru_maxrss) / 1024; // ru_maxrss is in KiB
+    const double peakMiB = peakResidentMiB();
     const double fileMiB = double(largest) / kBytesPerMiB;
-    std::printf("peak resident memory: %s MiB, %s x the largest file (%s MiB)\n", bench::fixed(peakMiB).c_str(),
-                bench::fixed(peakMiB / fileMiB, 2).c_str(), bench::fixed(fileMiB).c_str());
+    std::printf("peak resident memory: %s MiB, %s x the largest file (%s MiB); %s MiB above the program's own %s MiB "
+                "(a window with a 16 x 16 picture open), %s x the file\n",
+                bench::fixed(peakMiB).c_str(), bench::fixed(peakMiB / fileMiB, 2).c_str(), bench::fixed(fileMiB).c_str(),
+                bench::fixed(peakMiB - footprint).c_str(), bench::fixed(footprint).c_str(),
+                bench::fixed((peakMiB - footprint) / fileMiB, 2).c_str());
     return 0;
 }
