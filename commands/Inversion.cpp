@@ -3,6 +3,7 @@
 #include "ColourListing.h"
 #include "CoreBridge.h"
 #include "InvertPass.h"
+#include "InvertedColour.h"
 #include "Messages.h"
 #include "StepFile.h"
 #include "WorkingCopy.h"

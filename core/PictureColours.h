@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ColourValue.h"
-#include "InvertPass.h"
+#include "InvertedColour.h"
 
 #include <algorithm>
 #include <bit>
