@@ -5,6 +5,7 @@
 #include "Interruption.h"
 #include "Messages.h"
 #include "TerminalProgress.h"
+#include "ThreadShares.h"
 #include "UserError.h"
 
 #include <atomic>
@@ -233,12 +234,7 @@ int runBatch(const BatchOptions& options, const std::vector<BatchJob>& jobs)
 
     TerminalProgress progress(std::int64_t(jobs.size()), ::isatty(STDERR_FILENO) == 1);
     Shared shared{options, jobs, OrderedOutput(jobs.size()), progress};
-    std::vector<std::thread> others;
-    for (std::size_t i = 1; i < count; ++i)
-        others.emplace_back([&] { worker(shared); });
-    worker(shared);
-    for (std::thread& t : others)
-        t.join();
+    runShares(unsigned(count), [&](unsigned) { worker(shared); });
 
     if (shared.stopped || interruption::requested()) {
         progress.message(QStringLiteral("vantrel-batch: ") + texts::interrupted());

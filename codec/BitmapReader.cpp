@@ -2,10 +2,10 @@
 
 #include "BitmapStorage.h"
 #include "PixelDecoders.h"
+#include "ThreadShares.h"
 
 #include <algorithm>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -43,31 +43,15 @@ constexpr std::int64_t kPixelsForThreads = std::int64_t(1) << 18;
 // started leaves its band to this one.
 void convertColours(const ColourProfile& profile, const CanonicalPixels& into)
 {
-    auto convertBand = [&](std::int32_t from, std::int32_t to) {
-        for (std::int32_t row = from; row < to; ++row)
-            profile.convert(into.row(row), std::size_t(into.width));
-    };
     const std::int64_t pixels = std::int64_t(into.width) * into.height;
     const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     const int bands = pixels < kPixelsForThreads ? 1 : std::min(cores, into.height);
-    std::vector<std::thread> helpers;
-    std::int32_t left = 0;
-    for (int band = 1; band <= bands; ++band) {
-        const auto from = std::int32_t(std::int64_t(into.height) * (band - 1) / bands);
-        const auto to = std::int32_t(std::int64_t(into.height) * band / bands);
-        if (band == bands)
-            break;
-        try {
-            helpers.emplace_back(convertBand, from, to);
-        } catch (const std::system_error&) {
-            left = from;
-            break;
-        }
-        left = to;
-    }
-    convertBand(left, into.height);
-    for (std::thread& helper : helpers)
-        helper.join();
+    runShares(unsigned(bands), [&](unsigned band) {
+        const auto from = std::int32_t(std::int64_t(into.height) * band / bands);
+        const auto to = std::int32_t(std::int64_t(into.height) * (band + 1) / bands);
+        for (std::int32_t row = from; row < to; ++row)
+            profile.convert(into.row(row), std::size_t(into.width));
+    });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "BitmapSource.h"
 
 #include "BitmapError.h"
+#include "ThreadShares.h"
 
 #include <cerrno>
 #include <cstring>
@@ -87,12 +88,7 @@ void BitmapSource::read(std::int64_t offset, void* into, std::size_t count) cons
             failed[i] = std::current_exception();
         }
     };
-    std::vector<std::thread> others;
-    for (std::size_t i = 1; i < shares; ++i)
-        others.emplace_back(share, i);
-    share(0);
-    for (std::thread& t : others)
-        t.join();
+    runShares(unsigned(shares), share);
     for (const std::exception_ptr& failure : failed)
         if (failure)
             std::rethrow_exception(failure);

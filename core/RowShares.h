@@ -3,6 +3,7 @@
 #include "Geometry.h"
 #include "MappedFile.h"
 #include "MappingGuard.h"
+#include "ThreadShares.h"
 
 #include <algorithm>
 #include <atomic>
@@ -49,20 +50,7 @@ void inRowShares(const MappedFile& file, std::int32_t first, std::int32_t rows, 
             complete[i] = 1; // ended, by its exception rather than a fault
         }
     };
-    std::vector<std::thread> others;
-    unsigned started = 1;
-    try {
-        others.reserve(shares - 1);
-        for (; started < shares; ++started)
-            others.emplace_back(share, started);
-    } catch (...) {
-        // No more threads to be had: the rest run here.
-    }
-    for (unsigned i = started; i < shares; ++i)
-        share(i);
-    share(0);
-    for (std::thread& t : others)
-        t.join();
+    runShares(shares, share);
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
@@ -89,12 +77,7 @@ void inRowChunks(const MappedFile& file, const Geometry& g, std::int32_t first, 
                 work(i, first + from, first + std::min(rows, from + rowsAChunk));
         });
     };
-    std::vector<std::thread> others;
-    for (unsigned i = 1; i < threads; ++i)
-        others.emplace_back(thread, i);
-    thread(0);
-    for (std::thread& t : others)
-        t.join();
+    runShares(threads, thread);
     if (std::find(complete.begin(), complete.end(), 0) != complete.end())
         throwCutShortWhileMapped(file);
 }

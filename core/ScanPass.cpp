@@ -3,6 +3,7 @@
 #include "ColourRuns.h"
 #include "ColourTable.h"
 #include "RowShares.h"
+#include "ThreadShares.h"
 
 #include <algorithm>
 #include <array>
@@ -160,12 +161,7 @@ void countRows(const MappedFile& file, const Geometry& g, std::int32_t first, Ed
             for (std::size_t from; (from = next.fetch_add(kWordsAtOnce, std::memory_order_relaxed)) < kWords;)
                 added[i] += s.Present.mergeWords(of, from, std::min(kWords, from + kWordsAtOnce));
         };
-        std::vector<std::thread> others;
-        for (unsigned i = 1; i < threads; ++i)
-            others.emplace_back(merge, i);
-        merge(0);
-        for (std::thread& t : others)
-            t.join();
+        runShares(threads, merge);
         for (const std::int64_t n : added)
             s.Present.addDistinct(n);
     }

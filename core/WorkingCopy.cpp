@@ -3,6 +3,7 @@
 #include "BitmapError.h"
 #include "BitmapLayout.h"
 #include "SizeLimits.h"
+#include "ThreadShares.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -82,12 +83,7 @@ void mapPagesForWriting(std::uint8_t* bytes, std::int64_t size)
         const std::int64_t to = i + 1 == shares ? size : size * (i + 1) / shares / kPage * kPage;
         ::madvise(bytes + from, std::size_t(to - from), MADV_POPULATE_WRITE);
     };
-    std::vector<std::thread> others;
-    for (std::int64_t i = 1; i < shares; ++i)
-        others.emplace_back(populate, i);
-    populate(0);
-    for (std::thread& t : others)
-        t.join();
+    runShares(unsigned(shares), populate);
 #else
     (void)bytes;
     (void)size;

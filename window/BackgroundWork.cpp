@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <system_error>
 #include <thread>
 
 namespace vantrel {
@@ -54,16 +55,23 @@ void BackgroundWork::run(WorkProgress& progress, const std::function<void()>& wo
     std::exception_ptr failure;
     QEventLoop waiting;
     std::thread worker;
+    const auto body = [&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Back on the window's thread: the wait ends there.
+        QMetaObject::invokeMethod(this, [&waiting] { waiting.quit(); }, Qt::QueuedConnection);
+    };
     const auto begin = [&] {
-        worker = std::thread([&] {
-            try {
-                work();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            // Back on the window's thread: the wait ends there.
-            QMetaObject::invokeMethod(this, [&waiting] { waiting.quit(); }, Qt::QueuedConnection);
-        });
+        try {
+            worker = std::thread(body);
+        } catch (const std::system_error&) {
+            // No thread to be had: the work runs here, the window still
+            // for its length, rather than not at all.
+            body();
+        }
     };
     if (startHook_)
         QMetaObject::invokeMethod(this, [&] {
@@ -73,7 +81,8 @@ void BackgroundWork::run(WorkProgress& progress, const std::function<void()>& wo
     else
         begin();
     waiting.exec();
-    worker.join();
+    if (worker.joinable())
+        worker.join();
 
     ticks_->stop();
     sinceEnded_.start();
