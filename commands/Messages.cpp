@@ -481,6 +481,11 @@ QString replacementName(ColourValue from, ColourValue to)
     return QStringLiteral("استبدال اللون %1 باللون %2").arg(isolated(hexOf(from)), isolated(hexOf(to)));
 }
 
+QString similarReplacementName(ColourValue from, ColourValue to)
+{
+    return QStringLiteral("استبدال الألوان القريبة من %1 باللون %2").arg(isolated(hexOf(from)), isolated(hexOf(to)));
+}
+
 QString inversionName() { return QStringLiteral("عكس الألوان"); }
 
 QString colourMappingName(int colours)

@@ -68,6 +68,7 @@ QString cause(int osError);
 QString replacementName(ColourValue from, ColourValue to);
 QString inversionName();
 QString colourMappingName(int colours);
+QString similarReplacementName(ColourValue from, ColourValue to);
 
 // The command line: its help (the usage, the options and what they do),
 // the version, and what is wrong with the arguments given. For a

@@ -4,6 +4,7 @@
 #include "Document.h"
 #include "Inversion.h"
 #include "Replacement.h"
+#include "SimilarReplacement.h"
 #include "StepFile.h"
 #include "WorkingFiles.h"
 
@@ -39,8 +40,9 @@ FileDescriptor openForReading(WorkingFiles& files, const std::string& name)
     return files.folder().openFile(name, WorkingFolder::Access::ReadOnly);
 }
 
-std::unique_ptr<Edit> loadEdit(StepReader& in, std::int64_t pixelCount)
+std::unique_ptr<Edit> loadEdit(StepReader& in, const Geometry& g)
 {
+    const std::int64_t pixelCount = g.pixelCount();
     switch (stepfile::Kind(in.byte())) {
     case stepfile::Kind::Replacement:
         return Replacement::load(in, pixelCount);
@@ -48,6 +50,8 @@ std::unique_ptr<Edit> loadEdit(StepReader& in, std::int64_t pixelCount)
         return Inversion::load(in);
     case stepfile::Kind::ColourMapping:
         return ColourMapping::load(in, pixelCount);
+    case stepfile::Kind::SimilarReplacement:
+        return SimilarReplacement::load(in, g);
     }
     throw StepFileDamaged("a step of the history of no known kind");
 }
@@ -202,7 +206,7 @@ RecoveredHistory StoredHistory::read(WorkingFiles& files, const Geometry& g) noe
             if (in.number(kStepMark, kStepMark) != kStepMark
                 || in.number(0, INT64_MAX) != std::int64_t(entry.serial))
                 return {};
-            std::unique_ptr<Edit> edit = loadEdit(in, g.pixelCount());
+            std::unique_ptr<Edit> edit = loadEdit(in, g);
             in.finish();
             if (!found.steps.empty() && !sameTable(found.steps.back().edit->tableAfter(), edit->tableBefore()))
                 return {};
