@@ -247,17 +247,21 @@ std::int64_t SimilarRecord::bytes() const
     return total;
 }
 
-bool SimilarRecord::fits(const Geometry& g) const
+bool SimilarRecord::fits(std::int32_t rowWidth, std::int32_t height) const
 {
+    if (shares.empty())
+        return true;
+    if (width != rowWidth)
+        return false;
     std::int32_t next = 0;
     for (const Share& s : shares) {
-        if (s.firstRow != next || s.endRow <= s.firstRow || s.endRow > g.ImgHeight
-            || s.pixels.pixelCount() != std::int64_t(s.endRow - s.firstRow) * g.width()
+        if (s.firstRow != next || s.endRow <= s.firstRow || s.endRow > height
+            || s.pixels.pixelCount() != std::int64_t(s.endRow - s.firstRow) * width
             || s.colours.count() != s.pixels.size())
             return false;
         next = s.endRow;
     }
-    return g.hasPixels() ? next == g.ImgHeight : shares.empty();
+    return next == height;
 }
 
 std::int64_t similarPass(MappedFile& file, const Geometry& g, const SimilarColours& similar, SimilarRecord* record)
@@ -276,6 +280,7 @@ std::int64_t similarPass(MappedFile& file, const Geometry& g, const SimilarColou
             counts[i] = count;
         });
     } else {
+        record->width = g.width();
         record->shares.resize(shares);
         for (unsigned i = 0; i < shares; ++i) {
             SimilarRecord::Share& s = record->shares[i];

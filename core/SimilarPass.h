@@ -22,12 +22,14 @@ struct SimilarRecord {
         OldColours colours;
     };
     std::vector<Share> shares;
+    // The width of the rows, in pixels.
+    std::int32_t width = 0;
 
     std::int64_t pixels() const;
     std::int64_t bytes() const;
-    // Whether the shares cover the rows of `g` in order, each holding a
-    // colour for every pixel it names.
-    bool fits(const Geometry& g) const;
+    // Whether the shares cover `height` rows of `width` pixels in order,
+    // each holding a colour for every pixel it names.
+    bool fits(std::int32_t width, std::int32_t height) const;
 };
 
 // Rewrites every pixel that `similar` reaches, in one walk shared out

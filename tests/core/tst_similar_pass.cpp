@@ -169,7 +169,7 @@ private slots:
             SimilarRecord record;
             QCOMPARE(similarPass(file, g, similar, &record), changed);
             QCOMPARE(fixture::readFile(path), expected);
-            QVERIFY(record.fits(g));
+            QVERIFY(record.fits(g.width(), g.ImgHeight));
             QCOMPARE(record.pixels(), changed);
             putBack(file, g, record);
             QCOMPARE(fixture::readFile(path), before);

@@ -12,6 +12,9 @@
 
 namespace vantrel {
 
+constinit const EditKind SimilarReplacement::kKind{
+    4, [](StepReader& in, std::int64_t pixelCount) -> std::unique_ptr<Edit> { return load(in, pixelCount); }};
+
 namespace {
 
 // One bit for each of the 2^24 colours, for a moment.
@@ -145,6 +148,10 @@ void SimilarReplacement::apply(WorkingCopy& copy, EditorState& s)
 
 void SimilarReplacement::undo(WorkingCopy& copy, EditorState& s)
 {
+    // A record read back is checked against the picture it paints.
+    const Geometry& g = copy.geometry();
+    if (!record_.fits(g.width(), g.ImgHeight))
+        throw UserError(messages::unexpected(QStringLiteral("a stored step does not fit the picture")));
     runGuarded(copy, [&] { putBack(copy.file(), copy.geometry(), record_); });
     flipPresent(s);
     before_.restoreInto(s);
@@ -152,7 +159,7 @@ void SimilarReplacement::undo(WorkingCopy& copy, EditorState& s)
 
 void SimilarReplacement::store(StepWriter& out) const
 {
-    out.byte(std::uint8_t(stepfile::Kind::SimilarReplacement));
+    out.byte(kKind.stored);
     const auto& entries = similar_.map().entries();
     out.number(std::int64_t(entries.size()));
     for (const ColourMap::Entry& e : entries) {
@@ -163,6 +170,7 @@ void SimilarReplacement::store(StepWriter& out) const
     out.byte(std::uint8_t(similar_.way()));
     out.number(rewritten_);
     out.number(coloursRewritten_);
+    out.number(record_.width);
     out.number(std::int64_t(record_.shares.size()));
     for (const SimilarRecord::Share& share : record_.shares) {
         out.number(share.firstRow);
@@ -180,9 +188,8 @@ void SimilarReplacement::store(StepWriter& out) const
     }
 }
 
-std::unique_ptr<SimilarReplacement> SimilarReplacement::load(StepReader& in, const Geometry& g)
+std::unique_ptr<SimilarReplacement> SimilarReplacement::load(StepReader& in, std::int64_t pixelCount)
 {
-    const std::int64_t pixelCount = g.pixelCount();
     const std::int64_t entries = in.number(1, std::int64_t(1) << 24);
     ColourMap map;
     for (std::int64_t k = 0; k < entries; ++k) {
@@ -198,12 +205,18 @@ std::unique_ptr<SimilarReplacement> SimilarReplacement::load(StepReader& in, con
     auto r = std::make_unique<SimilarReplacement>(SimilarColours(map, reach, SimilarColours::Way(way)));
     r->rewritten_ = in.number(1, pixelCount);
     r->coloursRewritten_ = in.number(1, std::int64_t(1) << 24);
-    const std::int64_t shares = in.number(1, g.ImgHeight);
+    // The rows of the picture, as wide as the record says: the shares must
+    // cover them in order.
+    r->record_.width = std::int32_t(in.number(1, pixelCount));
+    const std::int64_t height = pixelCount / r->record_.width;
+    if (height * r->record_.width != pixelCount)
+        throw StepFileDamaged("a stored replacement of similar colours is of another picture");
+    const std::int64_t shares = in.number(1, height);
     for (std::int64_t i = 0; i < shares; ++i) {
         SimilarRecord::Share share;
-        share.firstRow = std::int32_t(in.number(0, g.ImgHeight));
-        share.endRow = std::int32_t(in.number(share.firstRow + 1, g.ImgHeight));
-        share.pixels = in.pixels(std::int64_t(share.endRow - share.firstRow) * g.width());
+        share.firstRow = std::int32_t(in.number(0, height));
+        share.endRow = std::int32_t(in.number(share.firstRow + 1, height));
+        share.pixels = in.pixels(std::int64_t(share.endRow - share.firstRow) * r->record_.width);
         const std::int64_t words = in.number(0, share.pixels.size());
         std::optional<OldColours> colours
             = OldColours::fromWords(readWords<std::uint32_t>(in, words), share.pixels.size());
@@ -212,7 +225,7 @@ std::unique_ptr<SimilarReplacement> SimilarReplacement::load(StepReader& in, con
         share.colours = std::move(*colours);
         r->record_.shares.push_back(std::move(share));
     }
-    if (!r->record_.fits(g) || r->record_.pixels() != r->rewritten_)
+    if (!r->record_.fits(r->record_.width, std::int32_t(height)) || r->record_.pixels() != r->rewritten_)
         throw StepFileDamaged("a stored replacement of similar colours does not add up");
     r->flipped_ = readWords<ColourValue>(in, in.number(0, std::int64_t(1) << 24));
     for (const ColourValue c : r->flipped_)

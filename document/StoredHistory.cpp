@@ -1,10 +1,7 @@
 #include "StoredHistory.h"
 
-#include "ColourMapping.h"
 #include "Document.h"
-#include "Inversion.h"
-#include "Replacement.h"
-#include "SimilarReplacement.h"
+#include "EditKind.h"
 #include "StepFile.h"
 #include "WorkingFiles.h"
 
@@ -40,20 +37,12 @@ FileDescriptor openForReading(WorkingFiles& files, const std::string& name)
     return files.folder().openFile(name, WorkingFolder::Access::ReadOnly);
 }
 
-std::unique_ptr<Edit> loadEdit(StepReader& in, const Geometry& g)
+std::unique_ptr<Edit> loadEdit(StepReader& in, std::int64_t pixelCount)
 {
-    const std::int64_t pixelCount = g.pixelCount();
-    switch (stepfile::Kind(in.byte())) {
-    case stepfile::Kind::Replacement:
-        return Replacement::load(in, pixelCount);
-    case stepfile::Kind::Inversion:
-        return Inversion::load(in);
-    case stepfile::Kind::ColourMapping:
-        return ColourMapping::load(in, pixelCount);
-    case stepfile::Kind::SimilarReplacement:
-        return SimilarReplacement::load(in, g);
-    }
-    throw StepFileDamaged("a step of the history of no known kind");
+    const EditKind* kind = editKindStoredAs(in.byte());
+    if (!kind)
+        throw StepFileDamaged("a step of the history of no known kind");
+    return kind->load(in, pixelCount);
 }
 
 // Whether a step leaves the table as the next one found it (the selection
@@ -206,7 +195,7 @@ RecoveredHistory StoredHistory::read(WorkingFiles& files, const Geometry& g) noe
             if (in.number(kStepMark, kStepMark) != kStepMark
                 || in.number(0, INT64_MAX) != std::int64_t(entry.serial))
                 return {};
-            std::unique_ptr<Edit> edit = loadEdit(in, g);
+            std::unique_ptr<Edit> edit = loadEdit(in, g.pixelCount());
             in.finish();
             if (!found.steps.empty() && !sameTable(found.steps.back().edit->tableAfter(), edit->tableBefore()))
                 return {};

@@ -2,6 +2,7 @@
 
 #include "ColourValue.h"
 #include "Edit.h"
+#include "EditKind.h"
 #include "SimilarColours.h"
 #include "SimilarPass.h"
 #include "TableSnapshot.h"
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace vantrel {
-
-struct Geometry;
 
 // Every pixel of a colour similar to a picked one rewritten, flat or
 // keeping its shading (see SimilarColours), in one pass; with several
@@ -33,9 +32,11 @@ public:
     void store(StepWriter& out) const override;
     const TableSnapshot& tableBefore() const override { return before_.table; }
     const TableSnapshot& tableAfter() const override { return after_.table; }
-    // A stored replacement of similar colours of a picture of geometry
-    // `g`, read after its kind; StepFileDamaged when it is not one.
-    static std::unique_ptr<SimilarReplacement> load(StepReader& in, const Geometry& g);
+    // A stored replacement of similar colours of a picture of
+    // `pixelCount` pixels, read after its kind; StepFileDamaged when it is
+    // not one.
+    static std::unique_ptr<SimilarReplacement> load(StepReader& in, std::int64_t pixelCount);
+    static const EditKind kKind;
 
     const SimilarColours& similar() const { return similar_; }
     // The pixels the edit rewrote, and how many colours they had.
