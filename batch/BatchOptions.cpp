@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <optional>
@@ -43,6 +44,19 @@ void addMapping(BatchOptions& o, const QString& text)
         throw UsageError(texts::mappedTwice(from->colour()));
 }
 
+// "P" or "P%", a percentage from 0 to 100.
+void setFuzz(BatchOptions& o, const QString& text)
+{
+    QString number = text.trimmed();
+    if (number.endsWith(QLatin1Char('%')))
+        number.chop(1);
+    bool ok = false;
+    const double percent = QLocale::c().toDouble(number, &ok);
+    if (!ok || !(percent >= 0 && percent <= 100))
+        throw UsageError(texts::badFuzz(text));
+    o.fuzz = percent;
+}
+
 void setJobs(BatchOptions& o, const QString& text)
 {
     bool ok = false;
@@ -53,7 +67,7 @@ void setJobs(BatchOptions& o, const QString& text)
     o.jobs = jobs;
 }
 
-enum class Option { Replace, Invert, List, Count, Output, OutputFolder, InPlace, Jobs, DryRun, Help, Version };
+enum class Option { Replace, Fuzz, KeepShading, Invert, List, Count, Output, OutputFolder, InPlace, Jobs, DryRun, Help, Version };
 
 struct Spelling {
     QChar shortName; // 0 for none
@@ -64,6 +78,7 @@ struct Spelling {
 
 const Spelling kSpellings[] = {
     {u'r', "replace", Option::Replace, true},      {u'i', "invert", Option::Invert, false},
+    {QChar(), "fuzz", Option::Fuzz, true},         {QChar(), "keep-shading", Option::KeepShading, false},
     {u'l', "list", Option::List, false},           {u'c', "count", Option::Count, false},
     {u'o', "output", Option::Output, true},        {u'd', "output-dir", Option::OutputFolder, true},
     {QChar(), "in-place", Option::InPlace, false}, {u'j', "jobs", Option::Jobs, true},
@@ -76,6 +91,12 @@ void apply(BatchOptions& o, Option option, const QString& value)
     switch (option) {
     case Option::Replace:
         addMapping(o, value);
+        break;
+    case Option::Fuzz:
+        setFuzz(o, value);
+        break;
+    case Option::KeepShading:
+        o.keepShading = true;
         break;
     case Option::Invert:
         o.invert = true;
@@ -177,6 +198,8 @@ BatchOptions parseOptions(const QStringList& arguments)
         throw UsageError(texts::noFiles());
     if (!o.writes() && !o.list && !o.count)
         throw UsageError(texts::nothingToDo());
+    if ((o.fuzz > 0 || o.keepShading) && o.map.empty())
+        throw UsageError(texts::fuzzWithoutReplacement());
     const bool hasTarget = !o.output.isEmpty() || !o.outputFolder.isEmpty() || o.inPlace;
     if (!o.writes() && hasTarget)
         throw UsageError(texts::writeWithoutOperation());

@@ -12,6 +12,8 @@ namespace vantrel {
 // What the command line asks for.
 struct BatchOptions {
     ColourMap map;          // -r, all applied together
+    double fuzz = 0;        // --fuzz, a percentage: each -r takes the colours within it
+    bool keepShading = false; // --keep-shading: those colours move by TO - FROM
     bool invert = false;    // -i, after the map
     bool list = false;      // -l
     bool count = false;     // -c

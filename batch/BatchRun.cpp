@@ -140,8 +140,14 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, std::optio
         picture.open(job.source);
         bytes = picture.bytes();
         std::int64_t replaced = 0;
-        if (!o.map.empty())
+        std::optional<std::int64_t> colours; // told with a tolerance
+        if (!o.map.empty() && o.fuzz > 0) {
+            const BatchPicture::Rewritten rewritten = picture.applySimilar(o.map, o.fuzz, o.keepShading);
+            replaced = rewritten.pixels;
+            colours = rewritten.colours;
+        } else if (!o.map.empty()) {
             replaced = picture.apply(o.map);
+        }
         if (o.invert)
             picture.invert();
         if (o.list) {
@@ -157,7 +163,8 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, std::optio
         }
         if (o.writes()) {
             if (o.dryRun)
-                report.wouldWrite = texts::wouldWrite(job.source, job.target, replaced);
+                report.wouldWrite = colours ? texts::wouldWriteSimilar(job.source, job.target, replaced, *colours)
+                                            : texts::wouldWrite(job.source, job.target, replaced);
             else if (interruption::requested())
                 shared.stopped = true; // its target stays as it was
             else

@@ -518,6 +518,9 @@ QString help()
                "\n"
                "  -r, --replace FROM=TO   يستبدل باللون FROM اللون TO (#RRGGBB=#RRGGBB)؛ يُكرَّر،\n"
                "                          وتُطبَّق الاستبدالات كلها معاً في مرور واحد\n"
+               "      --fuzz P            كل -r يأخذ أيضاً الألوان القريبة من FROM حتى P% (0 إلى 100)؛\n"
+               "                          يأخذ البكسلَ أقربُ FROM إليه، والأول عند التساوي\n"
+               "      --keep-shading      مع --fuzz: تتحرك تلك الألوان بمقدار TO - FROM فيبقى تظليلها\n"
                "  -i, --invert            عكس الألوان كما في النافذة، بعد الاستبدالات\n"
                "  -l, --list              يطبع ألوان الصورة بترتيب ظهورها مع عدد بكسلات كل لون\n"
                "  -c, --count             يطبع عدد ألوان الصورة المختلفة\n"
@@ -535,6 +538,9 @@ QString help()
                "\n"
                "  -r, --replace FROM=TO   replace the colour FROM by TO (#RRGGBB=#RRGGBB); repeat it:\n"
                "                          all replacements are applied together, in one pass\n"
+               "      --fuzz P            each -r also takes the colours within P% (0 to 100) of FROM;\n"
+               "                          a pixel goes with the nearest FROM, the first on a tie\n"
+               "      --keep-shading      with --fuzz: those colours move by TO - FROM, keeping their shading\n"
                "  -i, --invert            the window's Invert, applied after the replacements\n"
                "  -l, --list              print the picture's colours in first-met order with their pixel counts\n"
                "  -c, --count             print the number of distinct colours\n"
@@ -613,6 +619,25 @@ QString wouldWrite(const QString& source, const QString& target, std::int64_t pi
     return pick("سيُكتب %2 من %1 (%3 بكسل يُستبدل)", "would write %2 from %1 (%3 pixels replaced)")
         .arg(shownName(source), shownName(target))
         .arg(pixels);
+}
+
+QString wouldWriteSimilar(const QString& source, const QString& target, std::int64_t pixels, std::int64_t colours)
+{
+    return pick("سيُكتب %2 من %1 (يُستبدل %3 بكسل في %4 لون)", "would write %2 from %1 (%3 pixels in %4 colours replaced)")
+        .arg(shownName(source), shownName(target))
+        .arg(pixels)
+        .arg(colours);
+}
+
+QString badFuzz(const QString& text)
+{
+    return pick("تسامح غير صالح: %1 (نسبة من 0 إلى 100، مثل 10 أو ‎10%)", "not a tolerance: %1 (a percentage from 0 to 100, as 10 or 10%)")
+        .arg(text);
+}
+
+QString fuzzWithoutReplacement()
+{
+    return pick("--fuzz و--keep-shading يعملان مع -r", "--fuzz and --keep-shading go with -r");
 }
 
 QString interrupted() { return pick("قوطع العمل؛ بقيت الملفات التي لم تكتمل كما كانت", "interrupted; files not finished were left as they were"); }

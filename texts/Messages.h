@@ -127,6 +127,10 @@ QString notAFolder(const QString& path);
 QString outputIsInput(const QString& path);
 QString twoInputsOneTarget(const QString& target);
 QString wouldWrite(const QString& source, const QString& target, std::int64_t pixels);
+// With a tolerance: how many pixels in how many colours.
+QString wouldWriteSimilar(const QString& source, const QString& target, std::int64_t pixels, std::int64_t colours);
+QString badFuzz(const QString& text);
+QString fuzzWithoutReplacement();
 QString interrupted();
 // The progress line: files done of all, and the speed.
 QString progress(std::int64_t done, std::int64_t all, double mibPerSecond);
