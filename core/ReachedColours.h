@@ -12,9 +12,11 @@ namespace vantrel {
 // from the set of colours rather than the pixels: changed(colour, result)
 // for each, as ColourValues, each colour once. Walks the ball of each
 // `from` a run of red at a time, and takes a colour in the ball of the
-// entry nearest to it only.
+// entry nearest to it only. With `everyOne`, each colour within reach is
+// told, the ones the replacement leaves as they are too.
 template <typename Changed>
-void forEachReached(const PictureColours& present, const SimilarColours& similar, Changed&& changed)
+void forEachReached(const PictureColours& present, const SimilarColours& similar, Changed&& changed,
+                    bool everyOne = false)
 {
     const int steps = similar.reachSteps();
     const auto& entries = similar.map().entries();
@@ -40,7 +42,7 @@ void forEachReached(const PictureColours& present, const SimilarColours& similar
                                          if (nearest != int(k))
                                              return;
                                          const std::uint32_t result = similar.resultOf(key, nearest);
-                                         if (result != key)
+                                         if (everyOne || result != key)
                                              changed(c, SimilarColours::bgrOf(result).colour());
                                      });
             }

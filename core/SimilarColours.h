@@ -95,6 +95,9 @@ public:
         return result == key ? kUnchanged : result;
     }
 
+    // Whether any entry reaches `key`, whatever it would make of it.
+    bool reaches(std::uint32_t key) const { return nearest(key) >= 0; }
+
     // The whole reach, in whole channel steps from a `from` (the square
     // root of reach(), rounded down).
     int reachSteps() const { return int(std::sqrt(double(reach_))); }

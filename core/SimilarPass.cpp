@@ -45,8 +45,9 @@ struct Judged {
 // The walk of rows [first, end) of `g`: each pixel the replacement
 // changes is rewritten when `write`, and told to record(index, count, key)
 // before, `count` neighbours of colour `key` at once where they come so,
-// the index counted from the first pixel of row `first`.
-template <bool write, typename Record>
+// the index counted from the first pixel of row `first`. With `reached`
+// (and not `write`), every pixel within reach is told, changed or not.
+template <bool write, typename Record, bool reached = false>
 class SimilarWalk {
 public:
     SimilarWalk(const SimilarColours& similar, Record& record) : similar_(similar), record_(record)
@@ -69,6 +70,16 @@ public:
     }
 
 private:
+    // What a colour becomes, or kUnchanged; counting what is reached, any
+    // other value for a colour within reach.
+    std::uint32_t judge(std::uint32_t key) const
+    {
+        if constexpr (reached)
+            return similar_.reaches(key) ? 0 : SimilarColours::kUnchanged;
+        else
+            return similar_.rewrite(key);
+    }
+
     void rewrite(std::uint8_t* pixel, std::int64_t index, std::int64_t count, std::uint32_t key, std::uint32_t result)
     {
         record_(index, count, key);
@@ -82,7 +93,7 @@ private:
     {
         const std::uint32_t key = keyAt(at);
         if (key != judged_.key)
-            judged_ = {key, similar_.rewrite(key)};
+            judged_ = {key, judge(key)};
         if (judged_.result != SimilarColours::kUnchanged)
             rewrite(at, index, 1, key, judged_.result);
     }
@@ -139,7 +150,7 @@ private:
             chunkKey_ = key;
             chunkOfKey_ = chunk::Chunk::filledWith(SimilarColours::bgrOf(key));
             if (key != judged_.key)
-                judged_ = {key, similar_.rewrite(key)};
+                judged_ = {key, judge(key)};
             chunkResult_ = judged_.result;
             if (chunkResult_ != SimilarColours::kUnchanged)
                 chunkOfResult_ = chunk::Chunk::filledWith(SimilarColours::bgrOf(chunkResult_));
@@ -176,6 +187,8 @@ private:
         }
         if (best < 0)
             return SimilarColours::kUnchanged;
+        if constexpr (reached)
+            return 0;
         const std::uint32_t result = similar_.resultOf(key, best);
         return result == key ? SimilarColours::kUnchanged : result;
     }
@@ -194,11 +207,11 @@ private:
 #endif
 };
 
-template <bool write, typename Record>
+template <bool write, bool reached = false, typename Record>
 void walkSimilar(const MappedFile& file, const Geometry& g, const SimilarColours& similar, std::int32_t first,
                  std::int32_t end, Record&& record)
 {
-    SimilarWalk<write, std::remove_reference_t<Record>> walk(similar, record);
+    SimilarWalk<write, std::remove_reference_t<Record>, reached> walk(similar, record);
     walk.rows(file, g, first, end);
 }
 
@@ -318,7 +331,7 @@ std::int64_t similarPass(MappedFile& file, const Geometry& g, const SimilarColou
     return total;
 }
 
-std::int64_t countSimilar(const MappedFile& file, const Geometry& g, const SimilarColours& similar)
+std::int64_t countSimilar(const MappedFile& file, const Geometry& g, const SimilarColours& similar, Counted counted)
 {
     if (similar.map().empty() || !g.hasPixels())
         return 0;
@@ -326,7 +339,11 @@ std::int64_t countSimilar(const MappedFile& file, const Geometry& g, const Simil
     std::vector<std::int64_t> counts(shares, 0);
     inRowShares(file, 0, g.ImgHeight, shares, [&](unsigned i, std::int32_t from, std::int32_t to) {
         std::int64_t count = 0;
-        walkSimilar<false>(file, g, similar, from, to, [&](std::int64_t, std::int64_t n, std::uint32_t) { count += n; });
+        const auto add = [&](std::int64_t, std::int64_t n, std::uint32_t) { count += n; };
+        if (counted == Counted::Reached)
+            walkSimilar<false, true>(file, g, similar, from, to, add);
+        else
+            walkSimilar<false>(file, g, similar, from, to, add);
         counts[i] = count;
     });
     std::int64_t total = 0;

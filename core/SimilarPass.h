@@ -42,8 +42,11 @@ struct SimilarRecord {
 std::int64_t similarPass(MappedFile& file, const Geometry& g, const SimilarColours& similar,
                          SimilarRecord* record = nullptr);
 
-// How many pixels similarPass would rewrite; reads only.
-std::int64_t countSimilar(const MappedFile& file, const Geometry& g, const SimilarColours& similar);
+// How many pixels similarPass would rewrite, or (Reached) how many lie
+// within reach of an entry, rewritten or not; reads only.
+enum class Counted { Rewritten, Reached };
+std::int64_t countSimilar(const MappedFile& file, const Geometry& g, const SimilarColours& similar,
+                          Counted counted = Counted::Rewritten);
 
 // Paints every pixel of the record with the colour it had before the pass.
 void putBack(MappedFile& file, const Geometry& g, const SimilarRecord& record);
