@@ -1,10 +1,12 @@
 #include "BatchOptions.h"
 
+#include "BitmapError.h"
 #include "ColourMapFile.h"
 #include "ColourSpelling.h"
 #include "FileNames.h"
 #include "ListFile.h"
 #include "Messages.h"
+#include "SaveTarget.h"
 #include "UsageError.h"
 
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel {
 
@@ -267,6 +270,8 @@ BatchOptions parseOptions(const QStringList& arguments)
         o.files << namesInList(readListFile(o.filesFrom), o.nulNames);
     if (!o.output.isEmpty() && o.files.size() > 1)
         throw UsageError(texts::outputForOneInput());
+    if (isStandardOutput(o.output) && (o.list || o.count))
+        throw UsageError(texts::pictureAndListingToStandardOutput());
     return o;
 }
 
@@ -286,10 +291,25 @@ std::vector<BatchJob> jobsOf(const BatchOptions& o)
             target = o.output;
         else if (!o.outputFolder.isEmpty())
             target = QDir(o.outputFolder).filePath(QFileInfo(source).fileName());
-        jobs.push_back({source, target, isStandardInput(source)});
+        jobs.push_back({source, target, isStandardInput(source), o.writes() && isStandardOutput(o.output)});
     }
     if (!o.writes())
         return jobs;
+    if (jobs.front().toStandardOutput) {
+        if (::isatty(STDOUT_FILENO) == 1)
+            throw UsageError(texts::pictureToTerminal());
+        return jobs;
+    }
+    // What the save service would refuse, refused before any work.
+    for (const BatchJob& job : jobs) {
+        try {
+            const std::string path = bytesOfName(job.target).toStdString();
+            checkSaveTarget(inspectSaveTarget(path), path, kSaveRules);
+        } catch (const BitmapError& error) {
+            if (error.reason() != BitmapError::Reason::WriteFailed) // one that cannot be looked at fails at its save
+                throw UsageError(messages::bitmapError(error).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        }
+    }
     // One file written twice would be recoloured twice (a swap undone) or
     // raced for: refused, also when it is named twice in place.
     std::set<QString> targets;
