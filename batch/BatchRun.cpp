@@ -1,6 +1,7 @@
 #include "BatchRun.h"
 
 #include "BatchPicture.h"
+#include "CoreBridge.h"
 #include "FileNames.h"
 #include "Interruption.h"
 #include "Messages.h"
@@ -9,6 +10,7 @@
 #include "UserError.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -16,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantrel {
@@ -67,8 +70,9 @@ void writeOut(const std::string& text) { std::fwrite(text.data(), 1, text.size()
 
 void writeOut(const QString& text) { writeOut((text + QLatin1Char('\n')).toStdString()); }
 
-// #RRGGBB<TAB>count, one line a colour, written in large pieces.
-void writeListing(const ColourCensus& census)
+// #RRGGBB<TAB>count, one line a colour, each after `prefix`, written in
+// large pieces.
+void writeListing(const ColourCensus& census, const std::string& prefix)
 {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string text;
@@ -76,6 +80,7 @@ void writeListing(const ColourCensus& census)
     text.reserve(kPiece + 64);
     for (const ColourCensus::Entry& e : census.colours()) {
         const std::uint8_t bytes[3] = {e.colour.r, e.colour.g, e.colour.b};
+        text += prefix;
         text += '#';
         for (const std::uint8_t b : bytes) {
             text += kDigits[b >> 4];
@@ -109,11 +114,52 @@ struct Report {
     bool listed = false;
 };
 
-// A failure on one line, naming the file it is about.
-QString oneLineAbout(const QString& source, QString text)
+// Above this a file's own progress (reading, the pass, writing) shows on
+// the terminal's line.
+constexpr std::int64_t kLargeFile = std::int64_t(64) << 20;
+
+// The document's long work on the worker's own thread, watched by the
+// terminal's line while the file is a large one.
+class WatchedWork : public WorkRunner {
+public:
+    explicit WatchedWork(TerminalProgress& progress) : progress_(progress) {}
+    // The file worked on from now on, and whether it is watched.
+    void setFile(const QString& name, bool large)
+    {
+        name_ = name;
+        large_ = large;
+    }
+    void run(WorkProgress& progress, const std::function<void()>& work) override
+    {
+        if (!large_) {
+            work();
+            return;
+        }
+        struct Watch {
+            TerminalProgress& line;
+            const WorkProgress& progress;
+            Watch(TerminalProgress& l, const QString& name, const WorkProgress& p) : line(l), progress(p) { line.watch(name, p); }
+            ~Watch() { line.unwatch(progress); }
+        } watch(progress_, name_, progress);
+        work();
+    }
+
+private:
+    TerminalProgress& progress_;
+    QString name_;
+    bool large_ = false;
+};
+
+std::int64_t sizeOfFile(const QString& path)
+{
+    struct stat st {};
+    return ::stat(bytesOfName(path).constData(), &st) == 0 ? std::int64_t(st.st_size) : 0;
+}
+
+// A failure on one line, naming the file it is about (as shown).
+QString oneLineAbout(const QString& shown, QString text)
 {
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString shown = shownName(source);
     if (!text.contains(shown))
         text = shown + QStringLiteral(": ") + text;
     return QStringLiteral("vantrel-batch: ") + text;
@@ -130,15 +176,40 @@ void failed(Shared& shared, std::size_t index, BatchPicture& picture, std::int64
     shared.progress.fileDone(bytes);
 }
 
-void workOn(Shared& shared, std::size_t index, BatchPicture& picture, std::optional<ColourCensus>& census)
+// What the dry run says it would do with the job's target.
+QString whatWouldBeWritten(const BatchJob& job, std::int64_t replaced, std::int64_t colours)
+{
+    using Way = texts::WriteWay;
+    if (job.toStandardOutput)
+        return texts::wouldWrite(job.source, {}, replaced, Way::StandardOutput, {}, colours);
+    const std::string path = toStatePath(job.target);
+    // One that cannot be looked at fails here, as its save would.
+    const SaveTarget target = reportingBitmapErrors([&] { return inspectSaveTarget(path); });
+    if (target.stream())
+        return texts::wouldWrite(job.source, job.target, replaced, Way::Stream, {}, colours);
+    if (target.path != path)
+        return texts::wouldWrite(job.source, job.target, replaced, Way::ThroughLink, fromStatePath(target.path), colours);
+    return texts::wouldWrite(job.source, job.target, replaced, Way::File, {}, colours);
+}
+
+void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWork& watched,
+            std::optional<ColourCensus>& census)
 {
     const BatchOptions& o = shared.options;
     const BatchJob& job = shared.jobs[index];
+    const QString shown = job.standardInput ? texts::standardInput() : shownName(job.source);
+    const auto started = std::chrono::steady_clock::now();
     Report report;
     std::int64_t bytes = 0;
     try {
-        picture.open(job.source);
+        watched.setFile(shown, !job.standardInput && sizeOfFile(job.source) > kLargeFile);
+        if (job.standardInput)
+            picture.openStandardInput(shown);
+        else
+            picture.open(job.source);
         bytes = picture.bytes();
+        if (bytes > kLargeFile)
+            watched.setFile(shown, true);
         std::int64_t replaced = 0;
         std::optional<std::int64_t> colours; // told with a tolerance
         if (!o.map.empty() && o.fuzz > 0) {
@@ -163,35 +234,43 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, std::optio
         }
         if (o.writes()) {
             if (o.dryRun)
-                report.wouldWrite = colours ? texts::wouldWriteSimilar(job.source, job.target, replaced, *colours)
-                                            : texts::wouldWrite(job.source, job.target, replaced);
+                report.wouldWrite = whatWouldBeWritten(job, replaced, colours.value_or(-1));
             else if (interruption::requested())
                 shared.stopped = true; // its target stays as it was
+            else if (job.toStandardOutput)
+                picture.writeToStandardOutput();
             else
                 picture.save(job.target);
+        } else if (o.dryRun && o.edits()) {
+            report.wouldWrite = texts::wouldChange(job.source, replaced, colours.value_or(-1));
+        }
+        if (o.verbose && !shared.stopped) {
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            shared.progress.message(QStringLiteral("vantrel-batch: ") + texts::fileDone(shown, replaced, o.invert, seconds));
         }
     } catch (const UserError& error) {
-        failed(shared, index, picture, bytes, oneLineAbout(job.source, error.message()));
+        failed(shared, index, picture, bytes, oneLineAbout(shown, error.message()));
         return;
     } catch (const std::bad_alloc&) {
-        failed(shared, index, picture, bytes, oneLineAbout(job.source, messages::outOfMemory()));
+        failed(shared, index, picture, bytes, oneLineAbout(shown, messages::outOfMemory()));
         return;
     } catch (const std::exception& error) {
         failed(shared, index, picture, bytes,
-               oneLineAbout(job.source, messages::unexpected(QString::fromLocal8Bit(error.what()))));
+               oneLineAbout(shown, messages::unexpected(QString::fromLocal8Bit(error.what()))));
         return;
     }
 
-    const bool named = shared.jobs.size() > 1;
+    // With several inputs each line starts with its file's name and a TAB,
+    // for awk, sort and grep; the name's own bytes, as ls prints them to
+    // a pipe.
+    const std::string prefix = shared.jobs.size() > 1 ? (bytesOfName(job.source) + '\t').toStdString() : std::string();
     const bool toStdout = report.listed || report.distinct;
     if (toStdout || report.wouldWrite) {
         shared.output.finish(index, shared.progress, [&] {
-            if (named && toStdout)
-                writeOut((bytesOfName(job.source) + '\n').toStdString()); // the name's own bytes, as ls prints them to a pipe
             if (report.listed)
-                writeListing(*census);
+                writeListing(*census, prefix);
             if (report.distinct)
-                writeOut(std::to_string(*report.distinct) + '\n');
+                writeOut(prefix + std::to_string(*report.distinct) + '\n');
             if (report.wouldWrite) {
                 // With a listing on stdout, the dry run speaks on stderr, so
                 // that stdout still pipes.
@@ -212,6 +291,8 @@ void worker(Shared& shared)
 {
     try {
         BatchPicture picture;
+        WatchedWork watched(shared.progress);
+        picture.setRunner(&watched);
         std::optional<ColourCensus> census;
         for (;;) {
             if (interruption::requested()) {
@@ -221,7 +302,7 @@ void worker(Shared& shared)
             const std::size_t index = shared.next++;
             if (index >= shared.jobs.size())
                 return;
-            workOn(shared, index, picture, census);
+            workOn(shared, index, picture, watched, census);
         }
     } catch (const std::exception& error) {
         // A job that cannot even start (no memory for its census): the
@@ -239,7 +320,7 @@ int runBatch(const BatchOptions& options, const std::vector<BatchJob>& jobs)
     const std::size_t wanted = options.jobs > 0 ? std::size_t(options.jobs) : cores;
     const std::size_t count = std::max<std::size_t>(1, std::min(wanted, jobs.size()));
 
-    TerminalProgress progress(std::int64_t(jobs.size()), ::isatty(STDERR_FILENO) == 1);
+    TerminalProgress progress(std::int64_t(jobs.size()), !options.quiet && ::isatty(STDERR_FILENO) == 1);
     Shared shared{options, jobs, OrderedOutput(jobs.size()), progress};
     runShares(unsigned(count), [&](unsigned) { worker(shared); });
 

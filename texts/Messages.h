@@ -13,7 +13,8 @@ class BitmapError;
 
 // Every text the program shows, in Arabic; the texts a front end without a
 // window can show are in English too, for a user whose locale is not
-// Arabic (see setLanguage). A file name inside a sentence
+// Arabic (see setLanguage), each written once with its two languages side
+// by side (Messages.cpp). A file name inside a sentence
 // is wrapped in left-to-right isolate marks, so that a path reads in its
 // own order inside the right-to-left sentence; the marks show nothing.
 namespace messages {
@@ -126,14 +127,39 @@ QString writeWithoutOperation();
 QString notAFolder(const QString& path);
 QString outputIsInput(const QString& path);
 QString twoInputsOneTarget(const QString& target);
-QString wouldWrite(const QString& source, const QString& target, std::int64_t pixels);
-// With a tolerance: how many pixels in how many colours.
-QString wouldWriteSimilar(const QString& source, const QString& target, std::int64_t pixels, std::int64_t colours);
+// What a dry run would do with `target`: make or replace the file there,
+// replace the file a link there leads to (`leadsTo`), write through to a
+// device or a pipe, or write to standard output.
+enum class WriteWay { File, ThroughLink, Stream, StandardOutput };
+// `colours`, when told (a tolerance), how many colours the pixels had.
+QString wouldWrite(const QString& source, const QString& target, std::int64_t pixels, WriteWay way = WriteWay::File,
+                   const QString& leadsTo = {}, std::int64_t colours = -1);
+QString pictureToTerminal();
+QString pictureAndListingToStandardOutput();
 QString badFuzz(const QString& text);
 QString fuzzWithoutReplacement();
 QString interrupted();
 // The progress line: files done of all, and the speed.
 QString progress(std::int64_t done, std::int64_t all, double mibPerSecond);
+// Its part for one large file: what is done to it (a WorkStage) and how far.
+QString fileProgress(const QString& name, int stage, int percent);
+// That an unquoted '#' starts a comment in the shell.
+QString quoteTheHash();
+QString nulWithoutList();
+QString quietAndVerbose();
+QString standardInputTwice();
+QString standardInputNeedsOutput();
+// The name of the picture read from standard input.
+QString standardInput();
+QString cannotRead(const QString& path, const QString& reason);
+QString cannotKeepStandardInput(const QString& reason);
+QString cannotMakeFolder(const QString& path, const QString& reason);
+// A map file's error, with where it is.
+QString atLine(const QString& file, int line, const QString& error);
+// What a dry run with no output would change.
+QString wouldChange(const QString& source, std::int64_t pixels, std::int64_t colours = -1);
+// --verbose: one file done.
+QString fileDone(const QString& name, std::int64_t replaced, bool inverted, double seconds);
 } // namespace batch
 
 } // namespace messages
