@@ -38,16 +38,32 @@ int showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text, QM
     return box.exec();
 }
 
-} // namespace
-
-QString QtPlatform::askOpenFileName(const QString& filter, const QString& folder)
+// A file dialog as QFileDialog's static functions show it (`start` a
+// folder, or a file to propose in its folder), with `recent` as its
+// history. The save dialog asks before it replaces a file.
+QString askFileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter, const QString& start,
+                    const QStringList& recent)
 {
-    return trueName(QFileDialog::getOpenFileName(parent_, {}, folder, filter, nullptr, kFileDialogOptions));
+    QFileDialog dialog(parent, {}, start, filter);
+    dialog.setOptions(kFileDialogOptions);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setHistory(recent);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
-QString QtPlatform::askSaveFileName(const QString& filter, const QString& proposed)
+} // namespace
+
+QString QtPlatform::askOpenFileName(const QString& filter, const QString& folder, const QStringList& recent)
 {
-    return QFileDialog::getSaveFileName(parent_, {}, proposed, filter, nullptr, kFileDialogOptions);
+    return trueName(askFileName(parent_, QFileDialog::AcceptOpen, filter, folder, recent));
+}
+
+QString QtPlatform::askSaveFileName(const QString& filter, const QString& proposed, const QStringList& recent)
+{
+    return askFileName(parent_, QFileDialog::AcceptSave, filter, proposed, recent);
 }
 
 QString QtPlatform::trueName(const QString& chosen)
