@@ -4,10 +4,12 @@
 #include "Messages.h"
 #include "QtColours.h"
 #include "QtTranslations.h"
+#include "SaveAndExit.h"
 
 #include <QAbstractButton>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -38,32 +40,61 @@ int showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text, QM
     return box.exec();
 }
 
-// A file dialog as QFileDialog's static functions show it (`start` a
-// folder, or a file to propose in its folder), with `recent` as its
-// history. The save dialog asks before it replaces a file.
-QString askFileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter, const QString& start,
-                    const QStringList& recent)
+// Shows a file dialog with `recent` as its history: the name chosen, or
+// empty on a cancel.
+QString chosenIn(QFileDialog& dialog, const QStringList& recent)
 {
-    QFileDialog dialog(parent, {}, start, filter);
-    dialog.setOptions(kFileDialogOptions);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setHistory(recent);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles().value(0);
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
 }
+
+// The save dialog, refusing a target that is not a file to replace (a
+// pipe, a device, a socket) with a message, before its own question
+// whether to replace what is there; the dialog stays for another name.
+class SaveDialog : public QFileDialog {
+public:
+    SaveDialog(QWidget* parent, const QString& proposed, const QString& filter, Platform& platform)
+        : QFileDialog(parent, {}, proposed, filter), platform_(platform)
+    {
+        setOptions(kFileDialogOptions);
+        setAcceptMode(AcceptSave);
+        setFileMode(AnyFile);
+        selectFile(proposed);
+    }
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (!chosen.isEmpty() && !QFileInfo(chosen.first()).isDir()) {
+            if (const std::optional<QString> refusal = saveTargetRefusal(chosen.first())) {
+                platform_.showError(*refusal);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    Platform& platform_;
+};
 
 } // namespace
 
 QString QtPlatform::askOpenFileName(const QString& filter, const QString& folder, const QStringList& recent)
 {
-    return trueName(askFileName(parent_, QFileDialog::AcceptOpen, filter, folder, recent));
+    QFileDialog dialog(parent_, {}, folder, filter);
+    dialog.setOptions(kFileDialogOptions);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return trueName(chosenIn(dialog, recent));
 }
 
 QString QtPlatform::askSaveFileName(const QString& filter, const QString& proposed, const QStringList& recent)
 {
-    return askFileName(parent_, QFileDialog::AcceptSave, filter, proposed, recent);
+    SaveDialog dialog(parent_, proposed, filter, *this);
+    return chosenIn(dialog, recent);
 }
 
 QString QtPlatform::trueName(const QString& chosen)
