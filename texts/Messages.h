@@ -145,6 +145,25 @@ QString pictureAndListingToStandardOutput();
 QString interrupted();
 // The progress line: files done of all, and the speed.
 QString progress(std::int64_t done, std::int64_t all, double mibPerSecond);
+// Its part for one large file: what is done to it (a WorkStage) and how far.
+QString fileProgress(const QString& name, int stage, int percent);
+// That an unquoted '#' starts a comment in the shell.
+QString quoteTheHash();
+QString nulWithoutList();
+QString quietAndVerbose();
+QString standardInputTwice();
+QString standardInputNeedsOutput();
+// The name of the picture read from standard input.
+QString standardInput();
+QString cannotRead(const QString& path, const QString& reason);
+QString cannotKeepStandardInput(const QString& reason);
+QString cannotMakeFolder(const QString& path, const QString& reason);
+// A map file's error, with where it is.
+QString atLine(const QString& file, int line, const QString& error);
+// What a dry run with no output would change.
+QString wouldChange(const QString& source, std::int64_t pixels);
+// --verbose: one file done.
+QString fileDone(const QString& name, std::int64_t replaced, bool inverted, double seconds);
 } // namespace batch
 
 } // namespace messages
