@@ -328,6 +328,16 @@ QString noWorkingFolder(const QString& name)
         .arg(shownName(name));
 }
 
+QString windowTitle(const QString& fileName)
+{
+    const QString program = QStringLiteral("Vantrel");
+    if (fileName.isEmpty())
+        return program;
+    // A [*] of the name itself is doubled, which Qt shows as one.
+    return shownName(fileName).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) + QStringLiteral("[*] — ")
+        + program;
+}
+
 QString buttonName(const QString& picture)
 {
     static const QHash<QString, QString> names{
@@ -373,6 +383,11 @@ QString pictureStatus(const QString& name, int width, int height, bool unsaved)
     if (unsaved)
         text += QStringLiteral(" · ● تغييرات لم تُحفظ");
     return text;
+}
+
+QString recoveredInsteadOf(const QString& named)
+{
+    return QStringLiteral("فُتحت الصورة المستعادة بدلاً من %1؛ يمكن فتح %1 بعدها بزر فتح.").arg(isolated(named));
 }
 
 QString zoomStatus(double factor)

@@ -82,6 +82,11 @@ QString oneFileOnly();
 QString emptyFileName();
 QString noWorkingFolder(const QString& name);
 
+// The window's title: the picture's file name, where Qt's mark of unsaved
+// changes ([*]) goes, then the program's; the program's alone with no
+// picture open.
+QString windowTitle(const QString& fileName);
+
 // The words on the image buttons, by their pictures' names (open, save,
 // invert, exit, undo, redo), for screen readers.
 QString buttonName(const QString& picture);
@@ -97,6 +102,9 @@ QString colourSummary(std::int64_t distinct, int listed, int shown);
 // its colour's pixel count, or, when that is not counted, that the colour
 // is past the table.
 QString pictureStatus(const QString& name, int width, int height, bool unsaved);
+// A picture recovered at start was opened in place of the one named on the
+// command line, which can be opened next.
+QString recoveredInsteadOf(const QString& named);
 QString zoomStatus(double factor);
 // The status line's part for long work: what is being done (a WorkStage)
 // and how far, in percent.
