@@ -2,6 +2,7 @@
 
 #include "CanonicalPixels.h"
 #include "ColourValue.h"
+#include "SimilarColours.h"
 
 #include <QImage>
 #include <QString>
@@ -10,6 +11,13 @@ namespace vantrel {
 
 // Number of swatches, Pic(0) to Pic(383).
 constexpr int kSwatchCount = 384;
+
+// The tolerance and the way chosen beside the buttons, which a pick of a
+// colour takes: 0 % replaces the colour alone.
+struct Similarity {
+    double percent = 0;
+    bool keepShading = false;
+};
 
 // What the window shows: the picture (read straight from the working
 // copy's bytes), the swatches, the hidden colour holder, the colour
@@ -50,6 +58,12 @@ public:
 
     // Shows the busy cursor while a command reads or writes the image.
     virtual void setBusy(bool busy) = 0;
+
+    // The tolerance and the way the user chose for the next pick.
+    virtual Similarity similarity() const = 0;
+    // Marks on the picture every pixel within reach of `similar`, and says
+    // `text` (how many) in the status line, until called with null.
+    virtual void showSimilarPreview(const SimilarColours* similar, const QString& text) = 0;
 };
 
 // The busy cursor for one scope; restored on every way out.

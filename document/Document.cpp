@@ -172,6 +172,17 @@ WorkingCopy& Document::checkedCopy()
     return copy;
 }
 
+void Document::read(const std::function<void(const WorkingCopy&)>& work)
+{
+    const WorkingCopy& copy = checkedCopy();
+    WorkProgress progress;
+    progress.setStage(int(WorkStage::Counting), copy.geometry().ImgHeight);
+    runWork(progress, [&] {
+        work(copy);
+        progress.advance(copy.geometry().ImgHeight);
+    });
+}
+
 template <typename Change>
 void Document::guardedChange(Change&& change, const WorkingCopy& copy)
 {

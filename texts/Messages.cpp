@@ -444,6 +444,23 @@ QString similarReplacementName(ColourValue from, ColourValue to)
     return QStringLiteral("استبدال الألوان القريبة من %1 باللون %2").arg(isolated(hexOf(from)), isolated(hexOf(to)));
 }
 
+QString toleranceLabel() { return QStringLiteral("التسامح:"); }
+
+QString toleranceName() { return QStringLiteral("التسامح: الألوان القريبة من اللون المختار تُستبدل معه"); }
+
+QString keepShadingLabel() { return QStringLiteral("إبقاء التظليل"); }
+
+QString keepShadingName()
+{
+    return QStringLiteral("إبقاء التظليل: تتحرك الألوان القريبة بمقدار تغيّر اللون المختار بدلاً من أن تصير مثله");
+}
+
+QString similarPreview(std::int64_t pixels, std::int64_t colours)
+{
+    return QStringLiteral("سيتغيّر %1 بكسل في %2 لون (المعلَّم على الصورة)")
+        .arg(isolated(QLocale().toString(qlonglong(pixels))), isolated(QLocale().toString(qlonglong(colours))));
+}
+
 QString inversionName() { return QStringLiteral("عكس الألوان"); }
 
 QString colourMappingName(int colours)

@@ -70,6 +70,14 @@ QString replacementName(ColourValue from, ColourValue to);
 QString inversionName();
 QString colourMappingName(int colours);
 QString similarReplacementName(ColourValue from, ColourValue to);
+// The tolerance control and the choice beside it: their labels, and the
+// names a screen reader says.
+QString toleranceLabel();
+QString toleranceName();
+QString keepShadingLabel();
+QString keepShadingName();
+// Before the colour dialog of a pick with a tolerance: what will change.
+QString similarPreview(std::int64_t pixels, std::int64_t colours);
 
 // The command line: its help (the usage, the options and what they do),
 // the version, and what is wrong with the arguments given. For a
