@@ -385,11 +385,22 @@ void PictureView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_PageDown:
         down->triggerAction(QAbstractSlider::SliderPageStepAdd);
         break;
+    // The picture's start at the area's corner; its end at the far one
+    // where it is larger than the area, and whole where it fits: never
+    // into a gap a zoom left beside it.
     case Qt::Key_Home:
-        scrollTo(QPoint(across->minimum(), down->minimum()));
+        showAt(QPoint(0, 0));
         break;
     case Qt::Key_End:
-        scrollTo(QPoint(across->maximum(), down->maximum()));
+        // Worked out again once the bars are set, as they take room.
+        for (int round = 0; round < 2; ++round) {
+            const QSize zoomed = zoomedSize(), seen = room();
+            const auto end = [](int length, int space, int at) {
+                return length > space ? length - space : std::clamp(at, length - space, 0);
+            };
+            const QPoint at = scrollPosition();
+            showAt(QPoint(end(zoomed.width(), seen.width(), at.x()), end(zoomed.height(), seen.height(), at.y())));
+        }
         break;
     default:
         event->ignore();
