@@ -327,6 +327,29 @@ void copyFileBytes(int from, int to, std::int64_t size, const std::string& targe
     }
 }
 
+void saveWritten(const std::string& target, const std::function<void(int fd)>& write)
+{
+    FileBeside file(target);
+    write(file.fd());
+    file.commitAs(target);
+}
+
+void writeAll(int fd, const std::uint8_t* bytes, std::size_t size, const std::string& path, WorkProgress* progress)
+{
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t put = ::write(fd, bytes + done, size - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            writeFailed(path, put < 0 ? errno : ENOSPC);
+        done += std::size_t(put);
+    }
+    if (progress) {
+        progress->advance(std::int64_t(size));
+        progress->stopIfAsked();
+    }
+}
+
 void saveCopy(int fd, std::int64_t size, const std::string& target, WorkProgress* progress)
 {
     FileBeside file(target);

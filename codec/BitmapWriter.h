@@ -36,6 +36,16 @@ namespace vantrel {
 // removed and the target as it was.
 void saveCopy(int fd, std::int64_t size, const std::string& target, WorkProgress* progress = nullptr);
 
+// Saves the file that `write` writes, from the start of the descriptor it
+// is handed, as the file `target`, as saveCopy does: beside it, synced,
+// renamed over it, nothing left behind by a failure or a stop (whatever
+// `write` throws passes through, the target as it was). `writeAll` puts
+// bytes to such a descriptor, counting them into `progress` and stopping
+// where it asks.
+void saveWritten(const std::string& target, const std::function<void(int fd)>& write);
+void writeAll(int fd, const std::uint8_t* bytes, std::size_t size, const std::string& path,
+              WorkProgress* progress = nullptr);
+
 // Copies the first `size` bytes of the file open as `from` into the file
 // open as `to`, from their starts, in the kernel where it can. With
 // Writeback::AsItGoes the copy goes in pieces, each handed to the disk as

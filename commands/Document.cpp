@@ -1,5 +1,7 @@
 #include "Document.h"
 
+#include "AlphaBitmapWriter.h"
+#include "BitmapError.h"
 #include "BitmapWriter.h"
 #include "ColourListing.h"
 #include "ColourTable.h"
@@ -84,6 +86,9 @@ void Document::open(const QString& path, const SizeApproval& mayTake)
     // made there behind the program's back) gives way to the new one.
     files_.removeFile(WorkingFiles::kWorkingCopy);
     files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
+    files_.removeFile(WorkingFiles::kAlphaPlane);
+    if (copy->alpha())
+        files_.renameFile(WorkingFiles::kIncomingAlpha, WorkingFiles::kAlphaPlane);
     install(std::move(copy), path, true);
 }
 
@@ -94,8 +99,27 @@ void Document::openRecovered(const WorkingFolder::Abandoned& left)
     const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
     std::unique_ptr<WorkingCopy> copy
         = reportingBitmapErrors([&] { return WorkingCopy::adopt(std::move(fd), toStatePath(workPath)); });
+    adoptAlpha(*copy);
     RecoveredHistory recovered = StoredHistory::read(files_, copy->geometry());
     install(std::move(copy), fromStatePath(left.sourceName), false, &recovered);
+}
+
+void Document::adoptAlpha(WorkingCopy& copy)
+{
+    // A folder left before transparency was kept, or a plane that does not
+    // fit the picture: the picture comes back opaque.
+    FileDescriptor fd;
+    try {
+        fd = files_.openFile(WorkingFiles::kAlphaPlane);
+    } catch (const UserError&) {
+        return;
+    }
+    const Geometry& g = copy.geometry();
+    try {
+        copy.setAlpha(AlphaPlane::adopt(std::move(fd), toStatePath(files_.pathOf(WorkingFiles::kAlphaPlane)),
+                                        g.width(), g.ImgHeight));
+    } catch (const BitmapError&) {
+    }
 }
 
 void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean,
@@ -162,6 +186,16 @@ WorkingCopy& Document::checkedCopy()
             copyFileBytes(copy_->descriptor(), fd.get(), copy_->geometry().requiredFileSize(), path);
             return WorkingCopy::adopt(std::move(fd), path);
         });
+        if (const AlphaPlane* alpha = copy_->alpha()) {
+            const std::string alphaPath = toStatePath(files_.pathOf(WorkingFiles::kAlphaPlane));
+            FileDescriptor alphaFd = files_.createFile(WorkingFiles::kIncomingAlpha);
+            const AlphaRows rows = alpha->rows();
+            moved->setAlpha(reportingBitmapErrors([&] {
+                copyFileBytes(alpha->descriptor(), alphaFd.get(), rows.bytes(), alphaPath);
+                return AlphaPlane::adopt(std::move(alphaFd), alphaPath, rows.width, rows.height);
+            }));
+            files_.renameFile(WorkingFiles::kIncomingAlpha, WorkingFiles::kAlphaPlane);
+        }
         files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
         copy_ = std::move(moved);
         state_.WorkPath = path;
@@ -233,13 +267,30 @@ bool Document::saveTo(const QString& path)
     if (!copy_)
         throw UserError(messages::noPictureToSave());
     const WorkingCopy& copy = *copy_;
+    const AlphaPlane* alpha = copy.alpha();
+    const Geometry& g = copy.geometry();
     WorkProgress progress;
-    progress.setStage(int(WorkStage::Saving), copy.geometry().requiredFileSize());
+    progress.setStage(int(WorkStage::Saving), alpha ? alphaBitmapSize(g.width(), g.ImgHeight) : g.requiredFileSize());
     progress.setCancellable(true);
     try {
         runWork(progress, [&] {
             reportingBitmapErrors([&] {
-                saveCopy(copy.descriptor(), copy.geometry().requiredFileSize(), toStatePath(path), &progress);
+                const std::string target = toStatePath(path);
+                if (!alpha) {
+                    saveCopy(copy.descriptor(), g.requiredFileSize(), target, &progress);
+                    return;
+                }
+                // The 32-bit file is written from the mappings: both must
+                // still hold every byte.
+                copy.requireWhole();
+                if (!alpha->isWhole())
+                    throw BitmapError(BitmapError::Reason::CutShort, alpha->path(), "the alpha plane was cut short");
+                saveWritten(target, [&](int fd) {
+                    writeAlphaBitmap(copy.pixels(), alpha->rows(), copy.resolution(), target,
+                                     [&](const std::uint8_t* bytes, std::size_t size) {
+                                         writeAll(fd, bytes, size, target, &progress);
+                                     });
+                });
             });
         });
     } catch (const WorkCancelled&) {

@@ -86,8 +86,9 @@ public:
     // nothing when there is none.
     void undo();
     void redo();
-    // Writes the picture as a 24-bit bitmap at `path`; the state now
-    // counts as saved. With no picture open, refuses. False when the user
+    // Writes the picture at `path` as a 24-bit bitmap, or, when it has
+    // transparency, as the 32-bit bitmap that keeps it (AlphaBitmapWriter.h),
+    // with the resolution it was opened with; the state now counts as saved. With no picture open, refuses. False when the user
     // stopped it: the target as it was.
     bool saveTo(const QString& path);
     // The unsaved changes count as saved from now on: the user let them
@@ -116,6 +117,8 @@ public:
 private:
     // Makes `copy` the open picture, from `source`, with the history
     // `recovered` when given.
+    // Gives a recovered copy the transparency its folder kept, if any.
+    void adoptAlpha(WorkingCopy& copy);
     void install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean,
                  RecoveredHistory* recovered = nullptr);
     void runWork(WorkProgress& progress, const std::function<void()>& work);
