@@ -8,7 +8,7 @@ namespace vantrel {
 
 // A bitmap file that cannot be read or written, with the reason, the
 // file's path and, where the system gave one, its error number. Thrown by
-// the codec and the core; the commands turn it into the user's message.
+// the codec and the core; the texts turn it into the user's message.
 class BitmapError : public std::runtime_error {
 public:
     enum class Reason {
