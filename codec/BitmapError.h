@@ -29,6 +29,13 @@ public:
         CompressedTopDown, // run-length coded rows stored top-down, which the format does not allow
         NoRoom,            // no room for the working copy where it is kept (bytesNeeded)
         WriteFailed,       // a write failed (osError says why)
+        // A save's target that is not a file to replace, refused before
+        // anything was written (SaveTarget.h):
+        TargetIsFolder,
+        TargetIsDevice,    // a block device, or a character device where streams are not written
+        TargetIsPipe,      // a FIFO where streams are not written
+        TargetIsSocket,
+        TargetIsOther,
     };
 
     BitmapError(Reason reason, std::string path, const std::string& detail, int osError = 0,

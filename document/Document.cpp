@@ -1,6 +1,5 @@
 #include "Document.h"
 
-#include "AlphaBitmapWriter.h"
 #include "BitmapError.h"
 #include "BitmapWriter.h"
 #include "ColourListing.h"
@@ -262,43 +261,45 @@ void Document::redo()
     notifyRows(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
 }
 
-bool Document::saveTo(const QString& path)
+bool Document::saveTo(const QString& path, const PictureWriter& writer, const SaveRules& rules,
+                      std::vector<PendingSync>* leftToSync)
 {
     if (!copy_)
         throw UserError(messages::noPictureToSave());
     const WorkingCopy& copy = *copy_;
-    const AlphaPlane* alpha = copy.alpha();
-    const Geometry& g = copy.geometry();
     WorkProgress progress;
-    progress.setStage(int(WorkStage::Saving), alpha ? alphaBitmapSize(g.width(), g.ImgHeight) : g.requiredFileSize());
+    progress.setStage(int(WorkStage::Saving), copy.geometry().requiredFileSize());
     progress.setCancellable(true);
+    std::optional<PendingSync> pending;
     try {
         runWork(progress, [&] {
             reportingBitmapErrors([&] {
-                const std::string target = toStatePath(path);
-                if (!alpha) {
-                    saveCopy(copy.descriptor(), g.requiredFileSize(), target, &progress);
-                    return;
-                }
-                // The 32-bit file is written from the mappings: both must
-                // still hold every byte.
-                copy.requireWhole();
-                if (!alpha->isWhole())
-                    throw BitmapError(BitmapError::Reason::CutShort, alpha->path(), "the alpha plane was cut short");
-                saveWritten(target, [&](int fd) {
-                    writeAlphaBitmap(copy.pixels(), alpha->rows(), copy.resolution(), target,
-                                     [&](const std::uint8_t* bytes, std::size_t size) {
-                                         writeAll(fd, bytes, size, target, &progress);
-                                     });
-                });
+                pending = saveToTarget(
+                    toStatePath(path), [&](const SaveSink& sink) { writer.write(copy, sink, progress); }, rules);
             });
         });
     } catch (const WorkCancelled&) {
         return false; // the new file is gone, the target as it was
     }
+    if (pending && leftToSync)
+        leftToSync->push_back(std::move(*pending));
     history_.markClean();
     notify(DocumentChange::Saved);
     return true;
+}
+
+void Document::writeToStream(int fd, const QString& name, const PictureWriter& writer)
+{
+    if (!copy_)
+        throw UserError(messages::noPictureToSave());
+    const WorkingCopy& copy = *copy_;
+    WorkProgress progress;
+    progress.setStage(int(WorkStage::Saving), copy.geometry().requiredFileSize());
+    runWork(progress, [&] {
+        reportingBitmapErrors([&] {
+            vantrel::writeToStream(fd, toStatePath(name), [&](const SaveSink& sink) { writer.write(copy, sink, progress); });
+        });
+    });
 }
 
 void Document::letChangesGo()

@@ -13,7 +13,8 @@ class BitmapError;
 
 // Every text the program shows, in Arabic; the texts a front end without a
 // window can show are in English too, for a user whose locale is not
-// Arabic (see setLanguage). A file name inside a sentence
+// Arabic (see setLanguage), each written once with its two languages side
+// by side (Messages.cpp). A file name inside a sentence
 // is wrapped in left-to-right isolate marks, so that a path reads in its
 // own order inside the right-to-left sentence; the marks show nothing.
 namespace messages {
@@ -127,7 +128,14 @@ QString writeWithoutOperation();
 QString notAFolder(const QString& path);
 QString outputIsInput(const QString& path);
 QString twoInputsOneTarget(const QString& target);
-QString wouldWrite(const QString& source, const QString& target, std::int64_t pixels);
+// What a dry run would do with `target`: make or replace the file there,
+// replace the file a link there leads to (`leadsTo`), write through to a
+// device or a pipe, or write to standard output.
+enum class WriteWay { File, ThroughLink, Stream, StandardOutput };
+QString wouldWrite(const QString& source, const QString& target, std::int64_t pixels, WriteWay way = WriteWay::File,
+                   const QString& leadsTo = {});
+QString pictureToTerminal();
+QString pictureAndListingToStandardOutput();
 QString interrupted();
 // The progress line: files done of all, and the speed.
 QString progress(std::int64_t done, std::int64_t all, double mibPerSecond);

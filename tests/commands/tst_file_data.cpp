@@ -9,6 +9,7 @@
 
 #include "Document.h"
 #include "Inversion.h"
+#include "PictureWriter.h"
 #include "Recovery.h"
 #include "Replacement.h"
 #include "StatusLine.h"
@@ -148,7 +149,7 @@ private slots:
         d.open(folder_.write("scan.bmp", file));
         d.apply(std::make_unique<Replacement>(pixelsOf(d)[0], kNew));
         const QString saved = folder_.path("saved.bmp");
-        QVERIFY(d.saveTo(saved));
+        QVERIFY(d.saveTo(saved, BitmapFileWriter()));
         const QByteArray bytes = fixture::readFile(saved);
         QCOMPARE(fixture::field32(bytes, 38), std::uint32_t(x));
         QCOMPARE(fixture::field32(bytes, 42), std::uint32_t(y));
@@ -198,7 +199,7 @@ private slots:
         QCOMPARE(alphaOf(d), alpha);
 
         const QString saved = folder_.path("saved.bmp");
-        QVERIFY(d.saveTo(saved));
+        QVERIFY(d.saveTo(saved, BitmapFileWriter()));
         const QByteArray bytes = fixture::readFile(saved);
         QCOMPARE(bytes.size(), 14 + 124 + 4 * 6);
         QCOMPARE(fixture::field32(bytes, 10), 138u); // the pixels right after the headers
@@ -248,7 +249,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(road.files.pathOf(WorkingFiles::kAlphaPlane)));
         QVERIFY(!QFileInfo::exists(road.files.pathOf(WorkingFiles::kIncomingAlpha)));
         const QString saved = folder_.path("saved.bmp");
-        QVERIFY(d.saveTo(saved));
+        QVERIFY(d.saveTo(saved, BitmapFileWriter()));
         const QByteArray bytes = fixture::readFile(saved);
         QCOMPARE(fixture::field32(bytes, 14), 40u);
         QCOMPARE(fixture::field32(bytes, 28) & 0xffff, 24u);
@@ -296,7 +297,7 @@ private slots:
         d.redo();
 
         const QString saved = folder_.path("recovered.bmp");
-        QVERIFY(d.saveTo(saved));
+        QVERIFY(d.saveTo(saved, BitmapFileWriter()));
         const QByteArray bytes = fixture::readFile(saved);
         QCOMPARE(fixture::field32(bytes, 38), 11811u);
         QCOMPARE(bytes.mid(138), fixture::bgraRows(withAlpha(edited, kAlpha)));
