@@ -108,12 +108,12 @@ void BatchPicture::save(const QString& target, std::vector<PendingSync>& leftToS
 {
     SaveRules rules = kSaveRules;
     rules.durability = SaveRules::Durability::LeftToCaller;
-    document_.saveTo(target, BitmapCopyWriter(), rules, &leftToSync);
+    document_.saveTo(target, BitmapFileWriter(), rules, &leftToSync);
 }
 
 void BatchPicture::writeToStandardOutput()
 {
-    document_.writeToStream(STDOUT_FILENO, QStringLiteral("-"), BitmapCopyWriter());
+    document_.writeToStream(STDOUT_FILENO, QStringLiteral("-"), BitmapFileWriter());
 }
 
 void BatchPicture::close() noexcept

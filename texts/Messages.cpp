@@ -328,6 +328,16 @@ QString noWorkingFolder(const QString& name)
         .arg(shownName(name));
 }
 
+QString windowTitle(const QString& fileName)
+{
+    const QString program = QStringLiteral("Vantrel");
+    if (fileName.isEmpty())
+        return program;
+    // A [*] of the name itself is doubled, which Qt shows as one.
+    return shownName(fileName).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) + QStringLiteral("[*] — ")
+        + program;
+}
+
 QString buttonName(const QString& picture)
 {
     static const QHash<QString, QString> names{
@@ -375,6 +385,11 @@ QString pictureStatus(const QString& name, int width, int height, bool unsaved)
     return text;
 }
 
+QString recoveredInsteadOf(const QString& named)
+{
+    return QStringLiteral("فُتحت الصورة المستعادة بدلاً من %1؛ يمكن فتح %1 بعدها بزر فتح.").arg(isolated(named));
+}
+
 QString zoomStatus(double factor)
 {
     const double percent = factor * 100;
@@ -394,7 +409,7 @@ QString cancelWork() { return QStringLiteral("إلغاء"); }
 
 QString cancelWorkTip() { return QStringLiteral("إيقاف العمل وترك كل شيء كما كان (Esc)"); }
 
-QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels)
+QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels, std::optional<int> alpha)
 {
     QString text = QStringLiteral("الموضع %1 · اللون %2").arg(isolated(QStringLiteral("%1, %2").arg(x).arg(y)),
                                                              isolated(hexOf(c)));
@@ -402,6 +417,8 @@ QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> p
         text += QStringLiteral(" · %1 بكسل").arg(isolated(QLocale().toString(qlonglong(*pixels))));
     else
         text += QStringLiteral(" · خارج جدول الألوان");
+    if (alpha)
+        text += QStringLiteral(" · ألفا %1 من 255").arg(isolated(QString::number(*alpha)));
     return text;
 }
 
