@@ -435,6 +435,11 @@ void Form1::layOut()
 
 void Form1::refreshPictureStatus()
 {
+    // The desktop's title: the picture's name, marked while it has unsaved
+    // changes.
+    setWindowTitle(messages::windowTitle(
+        document_.isOpen() ? QFileInfo(fromStatePath(state().SrcName)).fileName() : QString()));
+    setWindowModified(document_.hasUnsavedChanges());
     if (!document_.isOpen()) {
         status_->showDocument(QString());
         status_->showColours(QString());
@@ -649,9 +654,12 @@ void Form1::dropEvent(QDropEvent* event)
 
 void Form1::openAtStart(const QString& path)
 {
-    // Brought back instead: the user chose the recovered picture.
-    if (recoveredAtStart_)
+    // Brought back instead: the user chose the recovered picture, and is
+    // told that the named one is still to be opened.
+    if (recoveredAtStart_) {
+        status_->showProgress(messages::recoveredInsteadOf(path));
         return;
+    }
     run([&] { openFile(editor_, path); });
 }
 
