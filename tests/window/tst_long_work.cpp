@@ -8,8 +8,7 @@
 #include "../support/WindowFixture.h"
 
 #include "BackgroundWork.h"
-#include "Editor.h"
-#include "InvertCommand.h"
+#include "Inversion.h"
 #include "Messages.h"
 #include "WorkingFiles.h"
 
@@ -241,11 +240,10 @@ private slots:
         const double zoom = w.form.image1()->zoom().factor();
         bool refused = false;
         w.form.work().setStartHook(first([&] {
-            // The window's own parts, as its commands are handed them.
+            // The window's own document, as its commands are handed it.
             Document& document = const_cast<Document&>(w.form.document());
-            Editor editor{document, w.platform, w.form, document.files()};
             try {
-                invertCommand(editor);
+                document.apply(std::make_unique<Inversion>());
             } catch (const WorkUnderWay&) {
                 refused = true;
             }
