@@ -68,6 +68,10 @@ int main(int argc, char* argv[])
             return 0;
         }
         const std::vector<BatchJob> jobs = jobsOf(options);
+        if (const QString failure = makeOutputFolder(options); !failure.isEmpty()) {
+            printLine(stderr, QStringLiteral("vantrel-batch: ") + failure);
+            return 1;
+        }
         // No more jobs at once than the descriptors allow: a job that
         // would run out of them would fail its file.
         const std::int64_t fit = (descriptors - kOwnDescriptors) / kDescriptorsPerJob;

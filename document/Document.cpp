@@ -1,5 +1,6 @@
 #include "Document.h"
 
+#include "BitmapError.h"
 #include "BitmapWriter.h"
 #include "ColourListing.h"
 #include "ColourTable.h"
@@ -9,8 +10,6 @@
 #include "StoredHistory.h"
 #include "UserError.h"
 #include "WorkingFiles.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -61,7 +60,7 @@ void Document::runWork(WorkProgress& progress, const std::function<void()>& work
         work();
 }
 
-void Document::open(const QString& path, const SizeApproval& mayTake)
+bool Document::open(const QString& path, const SizeApproval& mayTake)
 {
     ensureFolder();
     const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
@@ -69,7 +68,7 @@ void Document::open(const QString& path, const SizeApproval& mayTake)
     // any of the long work.
     PictureImport picture(path);
     if (mayTake && picture.needsApproval() && !mayTake(picture.copyBytes(), picture.fileBytes()))
-        return;
+        return false;
     std::unique_ptr<WorkingCopy> copy;
     WorkProgress progress;
     progress.setStage(int(WorkStage::Reading), picture.fileBytes());
@@ -77,14 +76,18 @@ void Document::open(const QString& path, const SizeApproval& mayTake)
     try {
         runWork(progress, [&] { copy = picture.readInto(files_, workPath, &progress); });
     } catch (const WorkCancelled&) {
-        return; // the copy being made is gone, the open picture as it was
+        return false; // the copy being made is gone, the open picture as it was
     }
     notify(DocumentChange::Changing);
     // Whatever holds the working copy's name (the last one, or a folder
     // made there behind the program's back) gives way to the new one.
     files_.removeFile(WorkingFiles::kWorkingCopy);
     files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
+    files_.removeFile(WorkingFiles::kAlphaPlane);
+    if (copy->alpha())
+        files_.renameFile(WorkingFiles::kIncomingAlpha, WorkingFiles::kAlphaPlane);
     install(std::move(copy), path, true);
+    return true;
 }
 
 void Document::openRecovered(const WorkingFolder::Abandoned& left)
@@ -94,8 +97,27 @@ void Document::openRecovered(const WorkingFolder::Abandoned& left)
     const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
     std::unique_ptr<WorkingCopy> copy
         = reportingBitmapErrors([&] { return WorkingCopy::adopt(std::move(fd), toStatePath(workPath)); });
+    adoptAlpha(*copy);
     RecoveredHistory recovered = StoredHistory::read(files_, copy->geometry());
     install(std::move(copy), fromStatePath(left.sourceName), false, &recovered);
+}
+
+void Document::adoptAlpha(WorkingCopy& copy)
+{
+    // A folder left before transparency was kept, or a plane that does not
+    // fit the picture: the picture comes back opaque.
+    FileDescriptor fd;
+    try {
+        fd = files_.openFile(WorkingFiles::kAlphaPlane);
+    } catch (const UserError&) {
+        return;
+    }
+    const Geometry& g = copy.geometry();
+    try {
+        copy.setAlpha(AlphaPlane::adopt(std::move(fd), toStatePath(files_.pathOf(WorkingFiles::kAlphaPlane)),
+                                        g.width(), g.ImgHeight));
+    } catch (const BitmapError&) {
+    }
 }
 
 void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean,
@@ -110,7 +132,6 @@ void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source,
     const bool restoring = recovered && !recovered->steps.empty();
     if (restoring)
         history_.restore(std::move(recovered->steps), recovered->done, recovered->clean);
-    dialogFolder = QFileInfo(source).absolutePath();
     state_.SrcName = toStatePath(source);
     state_.WorkPath = copy_->path();
     // The picture shows before its colours are counted.
@@ -162,6 +183,16 @@ WorkingCopy& Document::checkedCopy()
             copyFileBytes(copy_->descriptor(), fd.get(), copy_->geometry().requiredFileSize(), path);
             return WorkingCopy::adopt(std::move(fd), path);
         });
+        if (const AlphaPlane* alpha = copy_->alpha()) {
+            const std::string alphaPath = toStatePath(files_.pathOf(WorkingFiles::kAlphaPlane));
+            FileDescriptor alphaFd = files_.createFile(WorkingFiles::kIncomingAlpha);
+            const AlphaRows rows = alpha->rows();
+            moved->setAlpha(reportingBitmapErrors([&] {
+                copyFileBytes(alpha->descriptor(), alphaFd.get(), rows.bytes(), alphaPath);
+                return AlphaPlane::adopt(std::move(alphaFd), alphaPath, rows.width, rows.height);
+            }));
+            files_.renameFile(WorkingFiles::kIncomingAlpha, WorkingFiles::kAlphaPlane);
+        }
         files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
         copy_ = std::move(moved);
         state_.WorkPath = path;
@@ -251,6 +282,9 @@ bool Document::saveTo(const QString& path, const PictureWriter& writer, const Sa
     if (pending && leftToSync)
         leftToSync->push_back(std::move(*pending));
     history_.markClean();
+    // The picture goes by the name of the file saved to from now on, never
+    // again by the one it was opened from.
+    state_.SrcName = absoluteName(bytesOfName(path), currentFolder()).toStdString();
     notify(DocumentChange::Saved);
     return true;
 }

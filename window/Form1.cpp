@@ -436,6 +436,11 @@ void Form1::layOut()
 
 void Form1::refreshPictureStatus()
 {
+    // The desktop's title: the picture's name, marked while it has unsaved
+    // changes.
+    setWindowTitle(messages::windowTitle(
+        document_.isOpen() ? QFileInfo(fromStatePath(state().SrcName)).fileName() : QString()));
+    setWindowModified(document_.hasUnsavedChanges());
     if (!document_.isOpen()) {
         status_->showDocument(QString());
         status_->showColours(QString());
@@ -471,7 +476,10 @@ void Form1::showPointer(QPoint pixel, bool onPicture)
         pixels = counted_->second;
     else if (std::int64_t(Image1->pictureSize().width()) * Image1->pictureSize().height() <= kLargestCountedOnRest)
         countTimer_->start();
-    status_->showPointer(messages::pointerStatus(pixel.x(), pixel.y(), colour, pixels));
+    std::optional<int> alpha;
+    if (const AlphaPlane* plane = document().isOpen() ? document().copy().alpha() : nullptr)
+        alpha = plane->at(pixel.x(), pixel.y());
+    status_->showPointer(messages::pointerStatus(pixel.x(), pixel.y(), colour, pixels, alpha));
 }
 
 void Form1::offerRecovery()
@@ -649,9 +657,12 @@ void Form1::dropEvent(QDropEvent* event)
 
 void Form1::openAtStart(const QString& path)
 {
-    // Brought back instead: the user chose the recovered picture.
-    if (recoveredAtStart_)
+    // Brought back instead: the user chose the recovered picture, and is
+    // told that the named one is still to be opened.
+    if (recoveredAtStart_) {
+        status_->showProgress(messages::recoveredInsteadOf(path));
         return;
+    }
     run([&] { openFile(editor_, path); });
 }
 
