@@ -109,6 +109,9 @@ QString whatIsWrong(const BitmapError& error)
     case Reason::CompressedTopDown:
         return say({"الصورة مضغوطة ومخزّنة من الأعلى إلى الأسفل، وهذا لا تجيزه صيغة bitmap؛ الملف تالف.",
                     "it is compressed and stored top-down, which the bitmap format does not allow; the file is damaged."});
+    case Reason::BadPlainPbm:
+        return say({"حجم الصورة أو بكسلاتها ليست مكتوبة كما يكتبها ملف PBM نصي؛ الملف تالف.",
+                    "its size or its pixels are not written as a plain PBM file writes them; the file is damaged."});
     case Reason::NoRoom:
         return say({"لا توجد مساحة كافية لنسخة العمل من الصورة: تحتاج إلى %1.",
                     "there is no room for the picture's working copy: it needs %1."}).arg(megabytes(error.bytesNeeded()));
