@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <malloc.h>
+
 using namespace vantrel;
 
 namespace {
@@ -38,6 +40,12 @@ constexpr std::int64_t kDescriptorsPerJob = 8;
 
 int main(int argc, char* argv[])
 {
+    // Each picture's colour table holds sets of 2 MiB, made afresh for
+    // every file: kept by the allocator between files instead of handed
+    // back to the system and faulted in again page by page, which would
+    // cost a small file more than its own bytes do.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
     messages::setLanguage(languageOfEnvironment());
     // A file size limit (ulimit -f) fails the write with EFBIG, which is
     // told as that file's failure, rather than ending the tool by signal.
@@ -68,10 +76,6 @@ int main(int argc, char* argv[])
             return 0;
         }
         const std::vector<BatchJob> jobs = jobsOf(options);
-        if (const QString failure = makeOutputFolder(options); !failure.isEmpty()) {
-            printLine(stderr, QStringLiteral("vantrel-batch: ") + failure);
-            return 1;
-        }
         // No more jobs at once than the descriptors allow: a job that
         // would run out of them would fail its file.
         const std::int64_t fit = (descriptors - kOwnDescriptors) / kDescriptorsPerJob;
