@@ -1,5 +1,6 @@
 #include "Document.h"
 
+#include "BitmapError.h"
 #include "BitmapWriter.h"
 #include "ColourListing.h"
 #include "ColourTable.h"
@@ -52,8 +53,22 @@ void Document::ensureFolder()
         notify(DocumentChange::FolderReplaced);
 }
 
+void Document::refuseWhileWorking() const
+{
+    if (working_)
+        throw WorkUnderWay();
+}
+
 void Document::runWork(WorkProgress& progress, const std::function<void()>& work)
 {
+    // One piece of work at a time: never a second one on the caller's
+    // thread beside the first.
+    refuseWhileWorking();
+    struct Working {
+        bool& flag;
+        explicit Working(bool& f) : flag(f) { flag = true; }
+        ~Working() { flag = false; }
+    } working(working_);
     if (runner_)
         runner_->run(progress, work);
     else
@@ -62,6 +77,7 @@ void Document::runWork(WorkProgress& progress, const std::function<void()>& work
 
 bool Document::open(const QString& path, const SizeApproval& mayTake)
 {
+    refuseWhileWorking();
     ensureFolder();
     const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
     // The headers first, here: the question about the size comes before
@@ -83,19 +99,42 @@ bool Document::open(const QString& path, const SizeApproval& mayTake)
     // made there behind the program's back) gives way to the new one.
     files_.removeFile(WorkingFiles::kWorkingCopy);
     files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
+    files_.removeFile(WorkingFiles::kAlphaPlane);
+    if (copy->alpha())
+        files_.renameFile(WorkingFiles::kIncomingAlpha, WorkingFiles::kAlphaPlane);
     install(std::move(copy), path, true);
     return true;
 }
 
 void Document::openRecovered(const WorkingFolder::Abandoned& left)
 {
+    refuseWhileWorking();
     files_.adopt(left);
     FileDescriptor fd = files_.openFile(WorkingFiles::kWorkingCopy);
     const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
     std::unique_ptr<WorkingCopy> copy
         = reportingBitmapErrors([&] { return WorkingCopy::adopt(std::move(fd), toStatePath(workPath)); });
+    adoptAlpha(*copy);
     RecoveredHistory recovered = StoredHistory::read(files_, copy->geometry());
     install(std::move(copy), fromStatePath(left.sourceName), false, &recovered);
+}
+
+void Document::adoptAlpha(WorkingCopy& copy)
+{
+    // A folder left before transparency was kept, or a plane that does not
+    // fit the picture: the picture comes back opaque.
+    FileDescriptor fd;
+    try {
+        fd = files_.openFile(WorkingFiles::kAlphaPlane);
+    } catch (const UserError&) {
+        return;
+    }
+    const Geometry& g = copy.geometry();
+    try {
+        copy.setAlpha(AlphaPlane::adopt(std::move(fd), toStatePath(files_.pathOf(WorkingFiles::kAlphaPlane)),
+                                        g.width(), g.ImgHeight));
+    } catch (const BitmapError&) {
+    }
 }
 
 void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean,
@@ -144,7 +183,8 @@ void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source,
 
 void Document::close() noexcept
 {
-    if (!copy_)
+    // Never the rows unmapped under the work.
+    if (!copy_ || working_)
         return;
     notify(DocumentChange::Closed);
     copy_.reset();
@@ -152,6 +192,7 @@ void Document::close() noexcept
 
 WorkingCopy& Document::checkedCopy()
 {
+    refuseWhileWorking();
     if (files_.ensure()) {
         // The folder the working copy was in is gone: the copy, still open,
         // moves into the fresh one.
@@ -161,6 +202,16 @@ WorkingCopy& Document::checkedCopy()
             copyFileBytes(copy_->descriptor(), fd.get(), copy_->geometry().requiredFileSize(), path);
             return WorkingCopy::adopt(std::move(fd), path);
         });
+        if (const AlphaPlane* alpha = copy_->alpha()) {
+            const std::string alphaPath = toStatePath(files_.pathOf(WorkingFiles::kAlphaPlane));
+            FileDescriptor alphaFd = files_.createFile(WorkingFiles::kIncomingAlpha);
+            const AlphaRows rows = alpha->rows();
+            moved->setAlpha(reportingBitmapErrors([&] {
+                copyFileBytes(alpha->descriptor(), alphaFd.get(), rows.bytes(), alphaPath);
+                return AlphaPlane::adopt(std::move(alphaFd), alphaPath, rows.width, rows.height);
+            }));
+            files_.renameFile(WorkingFiles::kIncomingAlpha, WorkingFiles::kAlphaPlane);
+        }
         files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
         copy_ = std::move(moved);
         state_.WorkPath = path;
@@ -214,6 +265,7 @@ DocumentChange Document::changeRows(Change&& change, const WorkingCopy& copy, co
 
 void Document::apply(std::unique_ptr<Edit> edit)
 {
+    refuseWhileWorking();
     if (!copy_)
         return;
     WorkingCopy& copy = checkedCopy();
@@ -226,6 +278,7 @@ void Document::apply(std::unique_ptr<Edit> edit)
 
 void Document::undo()
 {
+    refuseWhileWorking();
     if (!copy_ || !history_.canUndo())
         return;
     WorkingCopy& copy = checkedCopy();
@@ -238,6 +291,7 @@ void Document::undo()
 
 void Document::redo()
 {
+    refuseWhileWorking();
     if (!copy_ || !history_.canRedo())
         return;
     WorkingCopy& copy = checkedCopy();
@@ -251,6 +305,7 @@ void Document::redo()
 bool Document::saveTo(const QString& path, const PictureWriter& writer, const SaveRules& rules,
                       std::vector<PendingSync>* leftToSync)
 {
+    refuseWhileWorking();
     if (!copy_)
         throw UserError(messages::noPictureToSave());
     const WorkingCopy& copy = *copy_;
@@ -280,6 +335,7 @@ bool Document::saveTo(const QString& path, const PictureWriter& writer, const Sa
 
 void Document::writeToStream(int fd, const QString& name, const PictureWriter& writer)
 {
+    refuseWhileWorking();
     if (!copy_)
         throw UserError(messages::noPictureToSave());
     const WorkingCopy& copy = *copy_;
@@ -294,6 +350,7 @@ void Document::writeToStream(int fd, const QString& name, const PictureWriter& w
 
 void Document::letChangesGo()
 {
+    refuseWhileWorking();
     history_.markClean();
     notify(DocumentChange::Saved);
 }

@@ -34,7 +34,7 @@ struct RecoveredHistory;
 //     Document picture(files);
 //     picture.open(path);                  // throws UserError
 //     picture.apply(std::make_unique<Replacement>(from, to));
-//     picture.saveTo(output, BitmapCopyWriter());
+//     picture.saveTo(output, BitmapFileWriter());
 //
 // Every failure is a UserError with the user's message, thrown before the
 // change is made; a pass that fails half-way leaves the rows as the
@@ -59,6 +59,10 @@ public:
     void removeAnalysis(RowAnalysis& analysis);
 
     bool isOpen() const { return copy_ != nullptr; }
+    // Whether long work is under way (see setRunner): until it is back the
+    // rows and the table are the work's, and every change below is refused
+    // with WorkUnderWay before it touches anything.
+    bool working() const { return working_; }
     // Whether closing now would lose changes.
     bool hasUnsavedChanges() const { return copy_ && !history_.isClean(); }
     // The names, the colour table and the selection (SrcName, WorkPath,
@@ -109,7 +113,11 @@ public:
     // go (at the desktop session's end), so no record offers them back.
     void letChangesGo();
     // Selects a table entry (a swatch took the focus).
-    void select(int index) { state_.SelIndex = std::int16_t(index); }
+    void select(int index)
+    {
+        refuseWhileWorking();
+        state_.SelIndex = std::int16_t(index);
+    }
 
     // The working copy, checked fit for a pass: still the file of its name
     // in the working folder and still holding every row. When the whole
@@ -128,6 +136,8 @@ public:
 private:
     // Makes `copy` the open picture, from `source`, with the history
     // `recovered` when given.
+    // Gives a recovered copy the transparency its folder kept, if any.
+    void adoptAlpha(WorkingCopy& copy);
     void install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean,
                  RecoveredHistory* recovered = nullptr);
     void runWork(WorkProgress& progress, const std::function<void()>& work);
@@ -140,6 +150,9 @@ private:
     DocumentChange changeRows(Change&& change, const WorkingCopy& copy, const Edit& edit);
     // Tells the observers when ensuring the folder made a fresh one.
     void ensureFolder();
+    // The gate every change passes first: throws WorkUnderWay while work
+    // is under way.
+    void refuseWhileWorking() const;
 
     WorkingFiles& files_;
     EditorState state_;
@@ -148,6 +161,7 @@ private:
     std::vector<DocumentObserver*> observers_;
     std::vector<RowAnalysis*> analyses_;
     WorkRunner* runner_ = nullptr;
+    bool working_ = false;
 };
 
 } // namespace vantrel

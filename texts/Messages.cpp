@@ -109,6 +109,9 @@ QString whatIsWrong(const BitmapError& error)
     case Reason::CompressedTopDown:
         return say({"الصورة مضغوطة ومخزّنة من الأعلى إلى الأسفل، وهذا لا تجيزه صيغة bitmap؛ الملف تالف.",
                     "it is compressed and stored top-down, which the bitmap format does not allow; the file is damaged."});
+    case Reason::BadPlainPbm:
+        return say({"حجم الصورة أو بكسلاتها ليست مكتوبة كما يكتبها ملف PBM نصي؛ الملف تالف.",
+                    "its size or its pixels are not written as a plain PBM file writes them; the file is damaged."});
     case Reason::NoRoom:
         return say({"لا توجد مساحة كافية لنسخة العمل من الصورة: تحتاج إلى %1.",
                     "there is no room for the picture's working copy: it needs %1."}).arg(megabytes(error.bytesNeeded()));
@@ -409,7 +412,7 @@ QString cancelWork() { return QStringLiteral("إلغاء"); }
 
 QString cancelWorkTip() { return QStringLiteral("إيقاف العمل وترك كل شيء كما كان (Esc)"); }
 
-QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels)
+QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels, std::optional<int> alpha)
 {
     QString text = QStringLiteral("الموضع %1 · اللون %2").arg(isolated(QStringLiteral("%1, %2").arg(x).arg(y)),
                                                              isolated(hexOf(c)));
@@ -417,6 +420,8 @@ QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> p
         text += QStringLiteral(" · %1 بكسل").arg(isolated(QLocale().toString(qlonglong(*pixels))));
     else
         text += QStringLiteral(" · خارج جدول الألوان");
+    if (alpha)
+        text += QStringLiteral(" · ألفا %1 من 255").arg(isolated(QString::number(*alpha)));
     return text;
 }
 
@@ -645,6 +650,15 @@ QString quoteTheHash()
 }
 
 QString nulWithoutList() { return say({"-0 يأتي مع --files-from", "-0 goes with --files-from"}); }
+
+QString outputsNotDurable(const QString& why)
+{
+    QString text = why;
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return say({"لم تُحفظ النواتج على القرص كلها، فقد يضيع بعضها إن انقطعت الكهرباء: %1",
+                "the outputs could not all be made durable, and some may be lost in a crash: %1"})
+        .arg(text);
+}
 
 QString quietAndVerbose() { return say({"اختر -q أو -v، لا كليهما", "give -q or -v, not both"}); }
 

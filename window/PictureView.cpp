@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -289,18 +290,30 @@ void PictureView::paintEvent(QPaintEvent* event)
     if (!picture_)
         return;
     QPainter painter(viewport());
-    // The surround under all, the picture's part over it.
-    painter.fillRect(event->rect(), surround());
     const CanonicalPixels& p = *picture_;
     const qreal d = scale();
     const QPoint scrolled = scrollPosition();
     const QSize zoomed = zoomedSize();
-    // The exposed part, in device pixels of the zoomed picture.
+    // The exposed part, in device pixels of the viewport.
     const QRect exposed = event->rect();
-    const int left = std::max(0, int(std::floor(exposed.left() * d)) + scrolled.x());
-    const int top = std::max(0, int(std::floor(exposed.top() * d)) + scrolled.y());
-    const int right = std::min(zoomed.width(), int(std::ceil((exposed.right() + 1) * d)) + scrolled.x());
-    const int bottom = std::min(zoomed.height(), int(std::ceil((exposed.bottom() + 1) * d)) + scrolled.y());
+    const QRect exposedDevice(QPoint(int(std::floor(exposed.left() * d)), int(std::floor(exposed.top() * d))),
+                              QPoint(int(std::ceil((exposed.right() + 1) * d)) - 1,
+                                     int(std::ceil((exposed.bottom() + 1) * d)) - 1));
+    // The surround beside the picture only, filled in device pixels so
+    // that it meets the picture's edge exactly at any scale.
+    const QRegion beside = QRegion(exposedDevice) - QRegion(QRect(-scrolled, zoomed));
+    if (!beside.isEmpty()) {
+        painter.save();
+        painter.scale(1 / d, 1 / d);
+        for (const QRect& part : beside)
+            painter.fillRect(part, surround());
+        painter.restore();
+    }
+    // The exposed part, in device pixels of the zoomed picture.
+    const int left = std::max(0, exposedDevice.left() + scrolled.x());
+    const int top = std::max(0, exposedDevice.top() + scrolled.y());
+    const int right = std::min(zoomed.width(), exposedDevice.right() + 1 + scrolled.x());
+    const int bottom = std::min(zoomed.height(), exposedDevice.bottom() + 1 + scrolled.y());
     if (right <= left || bottom <= top)
         return;
 
@@ -387,11 +400,22 @@ void PictureView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_PageDown:
         down->triggerAction(QAbstractSlider::SliderPageStepAdd);
         break;
+    // The picture's start at the area's corner; its end at the far one
+    // where it is larger than the area, and whole where it fits: never
+    // into a gap a zoom left beside it.
     case Qt::Key_Home:
-        scrollTo(QPoint(across->minimum(), down->minimum()));
+        showAt(QPoint(0, 0));
         break;
     case Qt::Key_End:
-        scrollTo(QPoint(across->maximum(), down->maximum()));
+        // Worked out again once the bars are set, as they take room.
+        for (int round = 0; round < 2; ++round) {
+            const QSize zoomed = zoomedSize(), seen = room();
+            const auto end = [](int length, int space, int at) {
+                return length > space ? length - space : std::clamp(at, length - space, 0);
+            };
+            const QPoint at = scrollPosition();
+            showAt(QPoint(end(zoomed.width(), seen.width(), at.x()), end(zoomed.height(), seen.height(), at.y())));
+        }
         break;
     default:
         event->ignore();

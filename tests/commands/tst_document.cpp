@@ -3,6 +3,7 @@
 // as exceptions; and, with an observer, the notices each step sends.
 
 #include "../support/BitmapFixture.h"
+#include "../support/DocumentPixels.h"
 
 #include "ColourTable.h"
 #include "Document.h"
@@ -10,6 +11,7 @@
 #include "Replacement.h"
 #include "UserError.h"
 #include "WorkingFiles.h"
+#include "WorkRunner.h"
 
 #include <QtTest>
 
@@ -19,6 +21,7 @@
 
 using namespace vantrel;
 using fixture::Bgr;
+using fixture::pixelsOf;
 
 namespace {
 
@@ -40,19 +43,6 @@ struct LastEdit : DocumentObserver {
     }
 };
 
-// The pixels of the working copy, in file order.
-std::vector<Bgr> pixelsOf(const Document& d)
-{
-    std::vector<Bgr> pixels;
-    const CanonicalPixels rows = d.rows();
-    for (std::int32_t r = 0; r < rows.height; ++r)
-        for (std::int32_t x = 0; x < rows.width; ++x) {
-            const std::uint8_t* p = rows.row(r) + 3 * x;
-            pixels.push_back({p[0], p[1], p[2]});
-        }
-    return pixels;
-}
-
 // Every listed colour's count against a plain count of the pixels.
 void compareCountsWithPixels(const Document& d)
 {
@@ -63,6 +53,41 @@ void compareCountsWithPixels(const Document& d)
         const ColourValue c = entryColour(d.state(), i);
         QCOMPARE(d.state().Listed.pixels(c), plain[c]);
     }
+}
+
+// A runner that, while its first work is under way, asks the document
+// for one more change, as an event taken meanwhile would.
+struct MeddlingRunner : WorkRunner {
+    std::function<void()> meddle;
+    int runs = 0;
+    bool refused = false;
+    void run(WorkProgress&, const std::function<void()>& work) override
+    {
+        if (++runs == 1 && meddle) {
+            try {
+                meddle();
+            } catch (const WorkUnderWay&) {
+                refused = true;
+            }
+        }
+        work();
+    }
+};
+
+// Every change of the document, by name.
+const std::map<QString, std::function<void(Document&, const QString& folder)>>& changes()
+{
+    static const std::map<QString, std::function<void(Document&, const QString&)>> all{
+        {"open", [](Document& d, const QString& folder) { d.open(folder + "/two.bmp"); }},
+        {"apply", [](Document& d, const QString&) { d.apply(std::make_unique<Inversion>()); }},
+        {"undo", [](Document& d, const QString&) { d.undo(); }},
+        {"redo", [](Document& d, const QString&) { d.redo(); }},
+        {"save", [](Document& d, const QString& folder) { d.saveTo(folder + "/refused.bmp", BitmapCopyWriter()); }},
+        {"select", [](Document& d, const QString&) { d.select(1); }},
+        {"let changes go", [](Document& d, const QString&) { d.letChangesGo(); }},
+        {"check the copy", [](Document& d, const QString&) { d.checkedCopy(); }},
+    };
+    return all;
 }
 
 } // namespace
@@ -204,6 +229,44 @@ private slots:
             }
         }
         d.removeObserver(last);
+    }
+
+    // While work is under way every change is refused before it touches
+    // anything, and no second work runs beside the first.
+    void everyChangeIsRefusedWhileWorkIsUnderWay_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const auto& [name, change] : changes())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void everyChangeIsRefusedWhileWorkIsUnderWay()
+    {
+        QFETCH(QString, change);
+        WorkingFiles files(base());
+        Document d(files);
+        d.open(picture());
+        d.apply(std::make_unique<Replacement>(A, N)); // one step to undo
+        d.undo();                                      // and to redo
+        Recorder recorder;
+        d.addObserver(recorder);
+        const auto selected = d.state().SelIndex;
+        MeddlingRunner runner;
+        d.setRunner(&runner);
+        runner.meddle = [&] {
+            QVERIFY(d.working());
+            changes().at(change)(d, folder_.path(""));
+        };
+        d.redo(); // the work the change arrives during
+        QVERIFY(runner.refused);
+        QCOMPARE(runner.runs, 1);
+        QVERIFY(!d.working());
+        QCOMPARE(pixelsOf(d), (std::vector<Bgr>{N, B, N}));
+        QCOMPARE(d.state().SelIndex, selected);
+        QVERIFY(d.hasUnsavedChanges());
+        QVERIFY(!QFile::exists(folder_.path("refused.bmp")));
+        using C = DocumentChange;
+        QCOMPARE(recorder.seen, (std::vector<unsigned>{C::Changing, C::Pixels | C::Table | C::History | C::Saved}));
+        d.removeObserver(recorder);
     }
 
     void observersAreToldWhatChanged()
