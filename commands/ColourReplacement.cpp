@@ -111,7 +111,6 @@ void replaceColour(Editor& e, ColourValue from, ColourFace face)
         return;
     preview.reset();
 
-    const BusyScope busy(e.screen);
     // Checked before the scratch file is written in the working folder.
     e.document.checkedCopy();
     face.show(chosen);

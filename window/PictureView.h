@@ -3,6 +3,7 @@
 #include "CanonicalPixels.h"
 #include "SimilarColours.h"
 #include "ColourValue.h"
+#include "RowSpan.h"
 #include "Zoom.h"
 
 #include <QAbstractScrollArea>
@@ -41,6 +42,9 @@ public:
     // paints what it showed when the hold began and reads no row; it shows
     // the rows again once let go.
     void setHeld(bool held);
+    // The bytes of rows of the shown picture changed: the part of the view
+    // that shows them is painted again.
+    void rowsChanged(RowSpan rows);
     // Marks every pixel within reach of `similar` as it paints, at any
     // zoom; nothing takes the marks away.
     void setMarks(std::optional<SimilarColours> similar);
