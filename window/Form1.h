@@ -116,6 +116,8 @@ private:
     QRect twips(int left, int top, int width, int height) const;
     void buildControls();
     void addShortcuts();
+    // Each image button's tooltip: what it does, and its keys.
+    void describeButtons();
     void setTabOrder();
     // An arrow key, Home or End on swatch `from`.
     void moveSwatchFocus(int from, int key);
@@ -131,6 +133,9 @@ private:
     void layOut();
     // The status line's parts that follow the document and the pointer.
     void refreshPictureStatus();
+    // The picture area's description for screen readers: what it shows,
+    // and the pixel under the keyboard's cursor when there is one.
+    void describePicture(const QString& cursor = QString());
     void showPointer(QPoint pixel, bool onPicture);
     // Runs one command; a failure it reports is shown to the user.
     template <typename Command>
@@ -184,6 +189,7 @@ private:
         QKeySequence keys;
         std::function<void()> command;
         bool repeats; // acts again while the key is held
+        ImageButton* button = nullptr; // the button whose command it runs
     };
     std::vector<Shortcut> shortcuts_;
 
@@ -199,6 +205,8 @@ private:
     ImageButton* ImgRedo = nullptr;
     Swatch* Pico = nullptr;
     std::array<Swatch*, kSwatchCount> Pic{};
+    // The image buttons by the names of their pictures.
+    std::vector<std::pair<ImageButton*, QString>> buttonPictures_;
     StatusLine* status_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Bgr.h"
 #include "ColourCount.h"
+#include "FocusMark.h"
 #include "MappingGuard.h"
 #include "ScrollBars.h"
 #include "ZoomedRows.h"
@@ -14,16 +15,24 @@
 #include <QStyle>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vantrel {
 
 namespace {
 
-// Device pixels an arrow key moves the picture, and a wheel's notch.
+// Device pixels a scroll bar's arrow moves the picture, and a wheel's
+// notch.
 constexpr int kArrowStep = 20;
 constexpr int kNotchStep = 3 * kArrowStep;
 constexpr int kAnglePerNotch = 120;
+// Picture pixels the cursor moves with Shift and an arrow key.
+constexpr int kCursorLongStep = 10;
+// The cursor's frame around its pixel, in device pixels: a black ring
+// outside a white one.
+constexpr int kCursorFrame = 2 * kFocusRingWidth;
 
 } // namespace
 
@@ -45,6 +54,7 @@ qreal PictureView::scale() const { return devicePixelRatioF(); }
 void PictureView::setPicture(const CanonicalPixels& picture)
 {
     picture_ = picture;
+    cursor_ = QPoint(0, 0);
     zoom_ = Zoom{};
     fitting_ = false;
     updateScrollBars();
@@ -224,14 +234,113 @@ void PictureView::paintEvent(QPaintEvent* event)
     visible_.setDevicePixelRatio(d);
     QPainter painter(viewport());
     painter.drawImage(QPointF((left - scrolled.x()) / d, (top - scrolled.y()) / d), visible_);
+    if (hasFocus() && cursorShown_) {
+        // In device pixels, so that the frame lies just around the pixel's
+        // square at every scale.
+        painter.scale(1 / d, 1 / d);
+        const QRect square = deviceRectOf(cursor_).translated(-scrolled);
+        drawFocusMark(painter, square.adjusted(-kCursorFrame, -kCursorFrame, kCursorFrame, kCursorFrame));
+    }
 }
 
 void PictureView::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
-    if (const auto pixel = pixelAt(event->position()))
-        if (const auto colour = colourAt(*pixel))
-            emit picked(*colour);
+    cursorShown_ = false;
+    if (const auto pixel = pixelAt(event->position())) {
+        placeCursor(*pixel, false);
+        pickPixel(*pixel);
+    }
+}
+
+void PictureView::pickPixel(QPoint pixel)
+{
+    if (const auto colour = colourAt(pixel))
+        emit picked(*colour);
+}
+
+std::optional<QPoint> PictureView::keyboardCursor() const
+{
+    return picture_ ? std::optional(cursor_) : std::nullopt;
+}
+
+void PictureView::setKeyboardCursor(QPoint pixel) { placeCursor(pixel, true); }
+
+void PictureView::pickAtCursor()
+{
+    if (picture_)
+        pickPixel(cursor_);
+}
+
+QRect PictureView::deviceRectOf(QPoint pixel) const
+{
+    const auto span = [&](std::int64_t p, std::int64_t pixels) {
+        const std::int64_t extent = zoom_.extent(pixels);
+        const std::int64_t from = std::min(zoom_.toDevice(p), extent - 1);
+        const std::int64_t to = std::min(zoom_.toDevice(p + 1), extent);
+        return std::pair(int(from), int(std::max<std::int64_t>(to - from, 1)));
+    };
+    const auto [x, width] = span(pixel.x(), picture_->width);
+    const auto [y, height] = span(pixel.y(), picture_->height);
+    return QRect(x, y, width, height);
+}
+
+void PictureView::placeCursor(QPoint pixel, bool scroll)
+{
+    if (!picture_)
+        return;
+    const QPoint inside(std::clamp(pixel.x(), 0, int(picture_->width) - 1),
+                        std::clamp(pixel.y(), 0, int(picture_->height) - 1));
+    if (scroll) {
+        // The pixel and its frame in the room the viewport shows.
+        const QRect wanted = deviceRectOf(inside).adjusted(-kCursorFrame, -kCursorFrame, kCursorFrame, kCursorFrame);
+        const QSize room = viewport()->size() * scale();
+        const QPoint at = scrollPosition();
+        const auto follow = [](int from, int length, int start, int end) {
+            if (end - start > length || start < from)
+                return start;
+            return end > from + length ? end - length : from;
+        };
+        scrollTo(QPoint(follow(at.x(), room.width(), wanted.left(), wanted.right() + 1),
+                        follow(at.y(), room.height(), wanted.top(), wanted.bottom() + 1)));
+    }
+    const bool moved = inside != cursor_;
+    cursor_ = inside;
+    viewport()->update();
+    if (moved)
+        emit cursorMoved(cursor_);
+}
+
+std::optional<QPoint> PictureView::cursorAfterKey(const QKeyEvent& event) const
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const bool shift = modifiers == Qt::ShiftModifier;
+    const bool ctrl = modifiers == Qt::ControlModifier;
+    if (modifiers != Qt::NoModifier && !shift && !ctrl)
+        return std::nullopt;
+    const int step = shift ? kCursorLongStep : 1;
+    const int last = int(picture_->width) - 1, bottom = int(picture_->height) - 1;
+    const QPoint at = cursor_;
+    switch (event.key()) {
+    case Qt::Key_Left:
+        return ctrl ? std::nullopt : std::optional(at - QPoint(step, 0));
+    case Qt::Key_Right:
+        return ctrl ? std::nullopt : std::optional(at + QPoint(step, 0));
+    case Qt::Key_Up:
+        return ctrl ? std::nullopt : std::optional(at - QPoint(0, step));
+    case Qt::Key_Down:
+        return ctrl ? std::nullopt : std::optional(at + QPoint(0, step));
+    case Qt::Key_Home:
+        return ctrl ? QPoint(0, 0) : QPoint(0, at.y());
+    case Qt::Key_End:
+        return ctrl ? QPoint(last, bottom) : QPoint(last, at.y());
+    case Qt::Key_PageUp:
+        return QPoint(at.x(), 0);
+    case Qt::Key_PageDown:
+        return QPoint(at.x(), bottom);
+    default:
+        return std::nullopt;
+    }
 }
 
 void PictureView::mouseMoveEvent(QMouseEvent* event)
@@ -270,38 +379,48 @@ void PictureView::wheelEvent(QWheelEvent* event)
 
 void PictureView::keyPressEvent(QKeyEvent* event)
 {
-    QScrollBar* across = horizontalScrollBar();
-    QScrollBar* down = verticalScrollBar();
-    switch (event->key()) {
-    case Qt::Key_Left:
-        across->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        break;
-    case Qt::Key_Right:
-        across->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        break;
-    case Qt::Key_Up:
-        down->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        break;
-    case Qt::Key_Down:
-        down->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        break;
-    case Qt::Key_PageUp:
-        down->triggerAction(QAbstractSlider::SliderPageStepSub);
-        break;
-    case Qt::Key_PageDown:
-        down->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        break;
-    case Qt::Key_Home:
-        scrollTo(QPoint(across->minimum(), down->minimum()));
-        break;
-    case Qt::Key_End:
-        scrollTo(QPoint(across->maximum(), down->maximum()));
-        break;
-    default:
-        event->ignore();
-        return;
+    if (!picture_)
+        return event->ignore();
+    const auto show = [this] {
+        if (!std::exchange(cursorShown_, true))
+            viewport()->update();
+    };
+    if (KeyClick::isClickKey(*event) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        keyClick_.press(*event);
+        show();
+        return event->accept();
     }
+    const auto to = cursorAfterKey(*event);
+    if (!to)
+        return event->ignore();
+    show();
+    placeCursor(*to, true);
     event->accept();
+}
+
+void PictureView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!KeyClick::isClickKey(*event) || !keyClick_.release(*event))
+        return QAbstractScrollArea::keyReleaseEvent(event);
+    pickAtCursor();
+}
+
+void PictureView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+        cursorShown_ = true;
+    viewport()->update();
+    if (picture_)
+        emit cursorMoved(cursor_);
+}
+
+void PictureView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    keyClick_.cancel();
+    viewport()->update();
 }
 
 bool PictureView::event(QEvent* event)
