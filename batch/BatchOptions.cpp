@@ -1,8 +1,10 @@
 #include "BatchOptions.h"
 
+#include "BitmapError.h"
 #include "ColourValue.h"
 #include "FileNames.h"
 #include "Messages.h"
+#include "SaveTarget.h"
 #include "UsageError.h"
 
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel {
 
@@ -186,6 +189,8 @@ BatchOptions parseOptions(const QStringList& arguments)
         throw UsageError(texts::inPlaceAndOutput());
     if (!o.output.isEmpty() && o.files.size() > 1)
         throw UsageError(texts::outputForOneInput());
+    if (isStandardOutput(o.output) && (o.list || o.count))
+        throw UsageError(texts::pictureAndListingToStandardOutput());
     if (o.writes() && !hasTarget)
         throw UsageError(texts::noTarget());
     return o;
@@ -206,10 +211,25 @@ std::vector<BatchJob> jobsOf(const BatchOptions& o)
             target = o.output;
         else if (!o.outputFolder.isEmpty())
             target = QDir(o.outputFolder).filePath(QFileInfo(source).fileName());
-        jobs.push_back({source, target});
+        jobs.push_back({source, target, o.writes() && isStandardOutput(o.output)});
     }
     if (!o.writes())
         return jobs;
+    if (jobs.front().toStandardOutput) {
+        if (::isatty(STDOUT_FILENO) == 1)
+            throw UsageError(texts::pictureToTerminal());
+        return jobs;
+    }
+    // What the save service would refuse, refused before any work.
+    for (const BatchJob& job : jobs) {
+        try {
+            const std::string path = bytesOfName(job.target).toStdString();
+            checkSaveTarget(inspectSaveTarget(path), path, kSaveRules);
+        } catch (const BitmapError& error) {
+            if (error.reason() != BitmapError::Reason::WriteFailed) // one that cannot be looked at fails at its save
+                throw UsageError(messages::bitmapError(error).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        }
+    }
     // One file written twice would be recoloured twice (a swap undone) or
     // raced for: refused, also when it is named twice in place.
     std::set<QString> targets;

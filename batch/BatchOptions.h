@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ColourMap.h"
+#include "SaveTarget.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,7 @@ struct BatchOptions {
     bool invert = false;    // -i, after the map
     bool list = false;      // -l
     bool count = false;     // -c
-    QString output;         // -o
+    QString output;         // -o; "-" for standard output
     QString outputFolder;   // -d
     bool inPlace = false;   // --in-place
     int jobs = 0;           // -j; 0: the number of cores
@@ -38,11 +39,21 @@ BatchOptions parseOptions(const QStringList& arguments);
 struct BatchJob {
     QString source;
     QString target; // empty when nothing is written
+    // Written to standard output ("-o -"), not to a file.
+    bool toStandardOutput = false;
 };
+
+// How the tool saves: a device or a pipe is written through, as a stream.
+inline constexpr SaveRules kSaveRules{.streamsAllowed = true};
+
+// Whether `-o` names standard output.
+inline bool isStandardOutput(const QString& output) { return output == QLatin1String("-"); }
 
 // The jobs of the options, after the checks that need the file system:
 // the output folder is a folder, no output is an input unless --in-place,
-// no two inputs go to one output. Throws UsageError.
+// no two inputs go to one output, no output is a folder, a socket or a
+// block device (a device or a pipe is written through), and standard output
+// is not a terminal for "-o -". Throws UsageError.
 std::vector<BatchJob> jobsOf(const BatchOptions& options);
 
 } // namespace vantrel

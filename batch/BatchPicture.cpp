@@ -2,7 +2,10 @@
 
 #include "ColourMapping.h"
 #include "CoreBridge.h"
+#include "BatchOptions.h"
 #include "Inversion.h"
+
+#include <unistd.h>
 
 namespace vantrel {
 
@@ -44,7 +47,12 @@ void BatchPicture::takeCensus(ColourCensus& census)
 
 std::int64_t BatchPicture::distinctColours() const { return document_.state().Present.distinct(); }
 
-void BatchPicture::save(const QString& target) { document_.saveTo(target); }
+void BatchPicture::save(const QString& target) { document_.saveTo(target, BitmapCopyWriter(), kSaveRules); }
+
+void BatchPicture::writeToStandardOutput()
+{
+    document_.writeToStream(STDOUT_FILENO, QStringLiteral("-"), BitmapCopyWriter());
+}
 
 void BatchPicture::close() noexcept
 {

@@ -34,8 +34,11 @@ public:
     void takeCensus(ColourCensus& census);
     // The number of distinct colours, as the document keeps it.
     std::int64_t distinctColours() const;
-    // Written beside `target`, synced, then renamed over it.
+    // Saved as `target` by the save service (a file written beside it,
+    // synced, then renamed over it; a device or a pipe written through).
     void save(const QString& target);
+    // Written to standard output.
+    void writeToStandardOutput();
     // Lets the picture go, its working copy removed, so that a job holds
     // one at a time.
     void close() noexcept;

@@ -1,6 +1,7 @@
 #include "BatchRun.h"
 
 #include "BatchPicture.h"
+#include "CoreBridge.h"
 #include "FileNames.h"
 #include "Interruption.h"
 #include "Messages.h"
@@ -130,6 +131,22 @@ void failed(Shared& shared, std::size_t index, BatchPicture& picture, std::int64
     shared.progress.fileDone(bytes);
 }
 
+// What the dry run says it would do with the job's target.
+QString whatWouldBeWritten(const BatchJob& job, std::int64_t replaced)
+{
+    using Way = texts::WriteWay;
+    if (job.toStandardOutput)
+        return texts::wouldWrite(job.source, {}, replaced, Way::StandardOutput);
+    const std::string path = toStatePath(job.target);
+    // One that cannot be looked at fails here, as its save would.
+    const SaveTarget target = reportingBitmapErrors([&] { return inspectSaveTarget(path); });
+    if (target.stream())
+        return texts::wouldWrite(job.source, job.target, replaced, Way::Stream);
+    if (target.path != path)
+        return texts::wouldWrite(job.source, job.target, replaced, Way::ThroughLink, fromStatePath(target.path));
+    return texts::wouldWrite(job.source, job.target, replaced);
+}
+
 void workOn(Shared& shared, std::size_t index, BatchPicture& picture, std::optional<ColourCensus>& census)
 {
     const BatchOptions& o = shared.options;
@@ -157,9 +174,11 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, std::optio
         }
         if (o.writes()) {
             if (o.dryRun)
-                report.wouldWrite = texts::wouldWrite(job.source, job.target, replaced);
+                report.wouldWrite = whatWouldBeWritten(job, replaced);
             else if (interruption::requested())
                 shared.stopped = true; // its target stays as it was
+            else if (job.toStandardOutput)
+                picture.writeToStandardOutput();
             else
                 picture.save(job.target);
         }

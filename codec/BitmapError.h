@@ -8,7 +8,7 @@ namespace vantrel {
 
 // A bitmap file that cannot be read or written, with the reason, the
 // file's path and, where the system gave one, its error number. Thrown by
-// the codec and the core; the commands turn it into the user's message.
+// the codec and the core; the texts turn it into the user's message.
 class BitmapError : public std::runtime_error {
 public:
     enum class Reason {
@@ -29,6 +29,13 @@ public:
         CompressedTopDown, // run-length coded rows stored top-down, which the format does not allow
         NoRoom,            // no room for the working copy where it is kept (bytesNeeded)
         WriteFailed,       // a write failed (osError says why)
+        // A save's target that is not a file to replace, refused before
+        // anything was written (SaveTarget.h):
+        TargetIsFolder,
+        TargetIsDevice,    // a block device, or a character device where streams are not written
+        TargetIsPipe,      // a FIFO where streams are not written
+        TargetIsSocket,
+        TargetIsOther,
     };
 
     BitmapError(Reason reason, std::string path, const std::string& detail, int osError = 0,

@@ -22,22 +22,9 @@ void writeCanonicalBitmap(int fd, const std::string& path, std::int32_t width, s
 
 namespace vantrel {
 
-// Saves the first `size` bytes of the file open as `fd` (a canonical
-// bitmap) as the file `target`: written to a new file beside it, synced to
-// the disk and only then renamed over it, so that a failure at any point
-// leaves an earlier file of that name as it was and no partial file
-// behind; a save killed half-way leaves none either, or one that the next
-// save into the folder removes. A new file gets the usual permissions
-// (0666 less the umask); a replaced regular file keeps its own permission
-// bits within those (never setuid, setgid or sticky, and never taken from
-// where a link leads). Throws BitmapError (WriteFailed, with the system's
-// error number) naming `target`. With `progress`, the bytes copied count
-// into it, and a stop asked ends the save with WorkCancelled, the new file
-// removed and the target as it was.
-void saveCopy(int fd, std::int64_t size, const std::string& target, WorkProgress* progress = nullptr);
-
-// Copies the first `size` bytes of the file open as `from` into the file
-// open as `to`, from their starts, in the kernel where it can. With
+// Copies the first `size` bytes of the file open as `from`, from its
+// start, to the descriptor `to` at its own position (a file, or a stream),
+// in the kernel where it can. With
 // Writeback::AsItGoes the copy goes in pieces, each handed to the disk as
 // soon as it is copied, so that a sync afterwards waits for little more
 // than the last piece. Throws BitmapError (WriteFailed) naming `path`.

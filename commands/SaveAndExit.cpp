@@ -1,7 +1,10 @@
 #include "SaveAndExit.h"
 
 #include "CoreBridge.h"
+#include "BitmapError.h"
 #include "Messages.h"
+#include "PictureWriter.h"
+#include "SaveTarget.h"
 #include "WorkingFiles.h"
 
 #include <QDir>
@@ -25,9 +28,13 @@ bool saveAs(Editor& e)
     // A name typed without an extension is a bitmap's; any other is kept.
     if (QFileInfo(name).suffix().isEmpty())
         name += kBitmapSuffix;
+    if (const std::optional<QString> refusal = saveTargetRefusal(name)) {
+        e.platform.showError(*refusal);
+        return false;
+    }
 
     const BusyScope busy(e.screen);
-    if (!e.document.saveTo(name))
+    if (!e.document.saveTo(name, BitmapCopyWriter()))
         return false; // stopped by the user: nothing saved
     e.document.dialogFolder = QFileInfo(name).absolutePath();
     return true;
@@ -39,6 +46,17 @@ bool askedToSave(Editor& e)
 }
 
 } // namespace
+
+std::optional<QString> saveTargetRefusal(const QString& name)
+{
+    try {
+        const std::string path = toStatePath(name);
+        checkSaveTarget(inspectSaveTarget(path), path, SaveRules());
+    } catch (const BitmapError& error) {
+        return messages::bitmapError(error);
+    }
+    return std::nullopt;
+}
 
 void saveCommand(Editor& e)
 {

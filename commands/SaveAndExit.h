@@ -2,6 +2,10 @@
 
 #include "Editor.h"
 
+#include <QString>
+
+#include <optional>
+
 namespace vantrel {
 
 // The Save button: asks whether to save the changes to SrcName; on Yes,
@@ -9,6 +13,12 @@ namespace vantrel {
 // no picture open it says so and asks nothing. A cancelled dialog writes
 // nothing; a failed write keeps any earlier file.
 void saveCommand(Editor& e);
+
+// Why the window will not save as `name`: the message for a target that
+// is not a regular file, a link to one or a new name (a folder, a device,
+// a pipe, a socket) or that cannot even be looked at, naming it; nothing
+// for one it may replace.
+std::optional<QString> saveTargetRefusal(const QString& name);
 
 // The Exit button: with a picture open, offers to save it as Save does (a
 // cancelled save dialog stops the Exit); then asks whether to quit, and on

@@ -18,6 +18,7 @@
 #include "StartCommand.h"
 #include "StatusLine.h"
 #include "Swatch.h"
+#include "SwatchArea.h"
 #include "SwatchGrid.h"
 #include "UserError.h"
 #include "WindowSurface.h"
@@ -68,6 +69,8 @@ constexpr int kMargin = 120;
 // grid's bottom edge at 8535 and a margin of 225).
 constexpr int kBlockTop = 4680;
 constexpr int kBlockReach = 8760;
+// The smallest picture area the window keeps, in pixels.
+constexpr int kLeastPictureWidth = 200, kLeastPictureHeight = 150;
 
 } // namespace
 
@@ -128,25 +131,43 @@ void Form1::fitToControls()
 {
     // The grid's swatches are hidden until a picture lists its colours, so
     // the extent is worked out from where they all lie.
-    for (QWidget* control : std::initializer_list<QWidget*>{ImgOpen, ImgSave, ImgRe, ImgEnd, ImgUndo, ImgRedo,
-                                                          Pic.front(), Pic.back(), Pic[kGridColumns - 1]})
+    blockDesign_.top = twips(0, kBlockTop, 0, 0).top();
+    blockDesign_.grid = swatchArea_->geometry();
+    blockDesign_.step = twips(0, 0, kColumnStep, kRowStep).size();
+    blockDesign_.swatch = twips(0, 0, kSwatchWidth, kSwatchHeight).size();
+    for (const auto& [control, place] : block_)
+        if (control != swatchArea_)
+            blockDesign_.rowRight = std::max(blockDesign_.rowRight, control->geometry().right() + 1);
+    blockDesign_.margin = twips(0, 0, kMargin, 0).width();
+    blockDesign_.reach = twips(0, 0, 0, kBlockReach).height();
+    blockDesign_.leastPicture = QSize(kLeastPictureWidth, kLeastPictureHeight);
+    controlsExtent_ = blockDesign_.grid;
+    for (const auto& [control, place] : block_)
         controlsExtent_ |= control->geometry();
     // A little room on the right and below.
     const QSize margin = twips(0, 0, kMargin, kMargin).size();
     controlsExtent_.adjust(0, 0, margin.width(), margin.height());
-    // Never smaller than that and the status line, unless the screen is.
+    // Never smaller than the buttons, two rows of swatches, a small
+    // picture area and the status line, unless the screen is.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize least(controlsExtent_.right() + 1, controlsExtent_.bottom() + 1 + status_->height());
+    const QSize least = leastSurface(blockDesign_, scrollBarExtent()) + QSize(0, status_->height());
     // The screen's room less the title bar and the frame that the window
     // manager adds, so that the status line stays on a small screen.
     const int frame = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    const QSize room = screen ? screen->availableGeometry().size() - QSize(0, frame) : least;
+    const QSize room = screen ? screen->availableGeometry().size() - QSize(0, frame) : designSize();
     setMinimumSize(least.boundedTo(room));
     // The design size, centred, for when the desktop does not maximize.
-    resize(twips(0, 0, 8190, 8340).size().expandedTo(minimumSize()));
+    resize(designSize().boundedTo(room).expandedTo(minimumSize()));
     if (screen)
         move(screen->availableGeometry().center() - rect().center());
 }
+
+QSize Form1::designSize() const
+{
+    return QSize(controlsExtent_.right() + 1, controlsExtent_.bottom() + 1 + status_->height());
+}
+
+int Form1::scrollBarExtent() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_); }
 
 Form1::~Form1()
 {
@@ -234,15 +255,23 @@ void Form1::buildControls()
     Pico->setGeometry(twips(8640, 5040, 615, 375));
     Pico->hide();
 
+    // The grid lies in an area of its own, which scrolls where the window
+    // has no room for all of it.
+    const QRect grid = twips(kGridLeft, kGridTop, kColumnStep * (kGridColumns - 1) + kSwatchWidth,
+                             kRowStep * (kGridRows - 1) + kSwatchHeight);
+    swatchArea_ = new SwatchArea(grid.size(), twips(0, 0, kColumnStep, kRowStep).size(), surface_);
+    swatchArea_->setGeometry(grid);
     for (int row = 0; row < kGridRows; ++row) {
         for (int column = 0; column < kGridColumns; ++column) {
             const int index = swatchIndexAt(row, column);
-            auto* swatch = new Swatch(index, surface_);
+            auto* swatch = new Swatch(index, swatchArea_->grid());
             swatch->setObjectName(QStringLiteral("Pic(%1)").arg(index));
             swatch->setGeometry(twips(kGridLeft + kColumnStep * column, kGridTop + kRowStep * row,
-                                      kSwatchWidth, kSwatchHeight));
+                                      kSwatchWidth, kSwatchHeight)
+                                    .translated(-grid.topLeft()));
             swatch->hide();
-            connect(swatch, &Swatch::focused, this, [this](int i) {
+            connect(swatch, &Swatch::focused, this, [this, swatch](int i) {
+                swatchArea_->reveal(swatch);
                 if (!work_->running())
                     swatchFocused(editor_, i);
             });
@@ -409,25 +438,26 @@ void Form1::layOut()
     const int statusHeight = status_->height();
     status_->setGeometry(0, height() - statusHeight, width(), statusHeight);
     scroller_->setGeometry(0, 0, width(), height() - statusHeight);
-    // The surface is the room above the status line, or the controls'
-    // extent where that is smaller; only then does it scroll.
-    const QSize extent(controlsExtent_.right() + 1, controlsExtent_.bottom() + 1);
-    surface_->resize(scroller_->size().expandedTo(extent));
+    // The surface is the room above the status line, or the least room
+    // the controls take where that is smaller (a screen smaller than the
+    // window's least size); only then does it scroll.
+    const int bar = scrollBarExtent();
+    surface_->resize(scroller_->size().expandedTo(leastSurface(blockDesign_, bar)));
     // Its bars are set here, at once, as the picture's are (PictureView).
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
     const auto [across, down] = scrollBarsNeeded(surface_->size(), scroller_->size(), bar);
     scroller_->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     scroller_->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 
-    // The block follows the bottom edge once the window is taller than
-    // the design; its controls keep their places among themselves.
-    blockOffset_ = std::max(0, surface_->height() - twips(0, 0, 0, kBlockReach).height());
-    for (const auto& [control, place] : block_)
-        control->move(place + QPoint(0, blockOffset_));
-    const int roomAbove = twips(0, kBlockTop, 0, 0).top() + blockOffset_;
+    // The block keeps to the bottom edge; its controls keep their places
+    // among themselves, and the grid shows what fits of it.
+    const BlockPlace place = placeBlock(blockDesign_, surface_->size(), height(), bar);
+    blockOffset_ = place.top - blockDesign_.top;
+    for (const auto& [control, at] : block_)
+        control->move(at + QPoint(0, blockOffset_));
+    swatchArea_->showPart(place.gridView, place.across, place.down);
     // The window's width: where the surface scrolls, the part in view, so
     // that the picture's own scroll bars are in view too.
-    Image1->setGeometry(0, 0, visibleArea().width(), roomAbove);
+    Image1->setGeometry(0, 0, visibleArea().width(), place.top);
 }
 
 void Form1::describePicture(const QString& cursor)
@@ -520,6 +550,9 @@ void Form1::showPicture(const CanonicalPixels& picture)
 {
     Image1->setPicture(picture);
     Image1->scrollTo(QPoint(0, 0));
+    // The grid's first row runs from its right end: the first swatches in
+    // view where only part of the grid is.
+    swatchArea_->reveal(Pic.front());
     counted_.reset();
     refreshPictureStatus();
 }
@@ -600,7 +633,7 @@ void Form1::workEnded()
 
 QRect Form1::visibleArea() const
 {
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
+    const int bar = scrollBarExtent();
     const auto [across, down] = scrollBarsNeeded(surface_->size(), scroller_->size(), bar);
     return QRect(0, 0, scroller_->width() - (down ? bar : 0), scroller_->height() - (across ? bar : 0));
 }

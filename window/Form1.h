@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockLayout.h"
 #include "Document.h"
 #include "Editor.h"
 #include "EditorState.h"
@@ -31,6 +32,7 @@ class ImageButton;
 class PictureView;
 class StatusLine;
 class Swatch;
+class SwatchArea;
 class WindowSurface;
 
 // The program's one window: the picture, the image buttons and the grid of
@@ -58,11 +60,19 @@ public:
     ImageButton* imgUndo() const { return ImgUndo; }
     ImageButton* imgRedo() const { return ImgRedo; }
     StatusLine* statusLine() const { return status_; }
+    // The swatch grid's part of the window, which scrolls where the window
+    // has no room for the whole grid.
+    SwatchArea* swatchArea() const { return swatchArea_; }
     // Where the document's long work runs while the window stays alive.
     BackgroundWork& work() const { return *work_; }
-    // Where the controls below the picture stand: Part of the layout moved
-    // down by this many pixels in a window taller than the design.
+    // Where the controls below the picture stand: the design's place moved
+    // down by this many pixels in a window taller than the design (up, in
+    // one smaller than it).
     int blockOffset() const { return blockOffset_; }
+    // The least size from which on every control stands at its design
+    // place: the whole grid and the buttons with a margin, and the status
+    // line.
+    QSize designSize() const;
     // The part of the window's surface in view: all of it, unless the
     // window is smaller than its controls and the surface scrolls.
     QRect visibleArea() const;
@@ -128,9 +138,11 @@ private:
     ImageButton* imageButton(const QString& name, const QString& picture, QRect normal, QRect pressed,
                              bool greyable = false);
     // Lays the window out for its size: the status line along the bottom
-    // edge, the block of controls anchored to the bottom-left corner, and
-    // the picture area in all the room above the block.
+    // edge, the block of controls anchored to the bottom-left corner (with
+    // as much of the grid as fits, BlockLayout.h), and the picture area in
+    // all the room above the block.
     void layOut();
+    int scrollBarExtent() const;
     // The status line's parts that follow the document and the pointer.
     void refreshPictureStatus();
     // The picture area's description for screen readers: what it shows,
@@ -155,9 +167,10 @@ private:
     RecoveryRecord recoveryRecord_{*files_};
     QScrollArea* scroller_ = nullptr;
     WindowSurface* surface_ = nullptr;
-    // Where the controls lie, with a margin: the window's least size, less
-    // the status line.
+    // Where the controls lie in the design, with a margin: the design size,
+    // less the status line.
     QRect controlsExtent_;
+    BlockDesign blockDesign_;
     // The controls of the block below the picture, each at its place in
     // the design.
     std::vector<std::pair<QWidget*, QPoint>> block_;
@@ -204,6 +217,7 @@ private:
     ImageButton* ImgUndo = nullptr;
     ImageButton* ImgRedo = nullptr;
     Swatch* Pico = nullptr;
+    SwatchArea* swatchArea_ = nullptr;
     std::array<Swatch*, kSwatchCount> Pic{};
     // The image buttons by the names of their pictures.
     std::vector<std::pair<ImageButton*, QString>> buttonPictures_;

@@ -4,10 +4,12 @@
 #include "Messages.h"
 #include "QtColours.h"
 #include "QtTranslations.h"
+#include "SaveAndExit.h"
 
 #include <QAbstractButton>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -45,9 +47,47 @@ QString QtPlatform::askOpenFileName(const QString& filter, const QString& folder
     return trueName(QFileDialog::getOpenFileName(parent_, {}, folder, filter, nullptr, kFileDialogOptions));
 }
 
+namespace {
+
+// The save dialog, refusing a target that is not a file to replace (a
+// pipe, a device, a socket) with a message, before its own question
+// whether to replace what is there; the dialog stays for another name.
+class SaveDialog : public QFileDialog {
+public:
+    SaveDialog(QWidget* parent, const QString& proposed, const QString& filter, Platform& platform)
+        : QFileDialog(parent, {}, proposed, filter), platform_(platform)
+    {
+        setOptions(kFileDialogOptions);
+        setAcceptMode(AcceptSave);
+        setFileMode(AnyFile);
+        selectFile(proposed);
+    }
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (!chosen.isEmpty() && !QFileInfo(chosen.first()).isDir()) {
+            if (const std::optional<QString> refusal = saveTargetRefusal(chosen.first())) {
+                platform_.showError(*refusal);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    Platform& platform_;
+};
+
+} // namespace
+
 QString QtPlatform::askSaveFileName(const QString& filter, const QString& proposed)
 {
-    return QFileDialog::getSaveFileName(parent_, {}, proposed, filter, nullptr, kFileDialogOptions);
+    SaveDialog dialog(parent_, proposed, filter, *this);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
 }
 
 QString QtPlatform::trueName(const QString& chosen)

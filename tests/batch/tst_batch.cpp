@@ -13,7 +13,14 @@
 #include <map>
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using fixture::Bgr;
 
@@ -183,6 +190,9 @@ private slots:
         QTest::newRow("jobs 0") << QStringList{"-j", "0", "-c", "a.bmp"};
         QTest::newRow("jobs not a number") << QStringList{"--jobs=many", "-c", "a.bmp"};
         QTest::newRow("a flag with a value") << QStringList{"--invert=yes", "-o", "x.bmp", "a.bmp"};
+        QTest::newRow("-o a folder") << QStringList{"-i", "-o", "out", "a.bmp"};
+        QTest::newRow("-o a link to a folder") << QStringList{"-i", "-o", "to-out", "a.bmp"};
+        QTest::newRow("-o - with a listing") << QStringList{"-i", "-c", "-o", "-", "a.bmp"};
     }
     void aUsageErrorDoesNothingAndExits2()
     {
@@ -193,6 +203,7 @@ private slots:
         QDir(dir()).mkpath(QStringLiteral("out"));
         QDir(dir()).mkpath(QStringLiteral("sub"));
         folder_.write(QStringLiteral("sub/a.bmp"), a);
+        QFile::link(QStringLiteral("out"), folder_.path(QStringLiteral("to-out")));
         const Run run = runTool(arguments, dir());
         QCOMPARE(run.status, 2);
         QCOMPARE(run.out, QString());
@@ -316,6 +327,113 @@ private slots:
         run = runTool({"-l", "-r", "#ff0000=#0000ff", "-r", "#0000ff=#ff0000", "-n", "-o", "new.bmp", "first.bmp"}, dir());
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, plainListing(swapped));
+    }
+
+    // What stands at -o decides how it is written: a device node or a pipe
+    // of the test's own is written through and stays what it is; a socket
+    // or a folder is refused, naming it, before any work, and stays; a link
+    // to a file replaces that file and stays a link; "-" is standard
+    // output, the same bytes as a file. The dry run says which it would do.
+    void anOutputIsWrittenAsWhatStandsThere_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("dryRun"); // what the dry run's line holds
+        QTest::newRow("a new name") << "new" << 0 << "would write target";
+        QTest::newRow("a device node") << "device" << 0 << "straight into target (a device or a pipe";
+        QTest::newRow("a pipe") << "fifo" << 0 << "straight into target (a device or a pipe";
+        QTest::newRow("a link to a file") << "link" << 0 << "where the link target leads";
+        QTest::newRow("standard output") << "stdout" << 0 << "to standard output";
+        QTest::newRow("a socket") << "socket" << 2 << "";
+        QTest::newRow("a folder") << "folder" << 2 << "";
+    }
+    void anOutputIsWrittenAsWhatStandsThere()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        QFETCH(QString, dryRun);
+        const fixture::Folder folder;
+        const std::vector<Bgr> pixels = picture(width_, height_, palette_, 9);
+        folder.write(QStringLiteral("in.bmp"), fixture::bitmap24(width_, height_, pixels));
+        const QString target = folder.path(QStringLiteral("target"));
+        const QByteArray name = QFile::encodeName(target);
+        int socket = -1;
+        int reader = -1;
+        if (kind == "device" && ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            kind = "fifo"; // a device node of one's own takes root
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+            // Its reader open first; the picture fits in the pipe's buffer.
+            reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            QVERIFY(reader >= 0);
+        } else if (kind == "socket") {
+            socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+            QCOMPARE(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir(folder.path(QString())).mkdir(QStringLiteral("target")));
+        } else if (kind == "link") {
+            folder.write(QStringLiteral("real.bmp"), "an earlier file");
+            QVERIFY(QFile::link(QStringLiteral("real.bmp"), target));
+        }
+        const auto modeOfTarget = [&] {
+            struct stat st {};
+            return ::lstat(name.constData(), &st) == 0 ? st.st_mode : mode_t(0);
+        };
+        const mode_t before = modeOfTarget();
+        const QStringList entriesBefore = QDir(folder.path(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+        const QString output = kind == "stdout" ? QStringLiteral("-") : QStringLiteral("target");
+        const QStringList arguments{"-r", "#ff0000=#0000ff", "-o", output, "in.bmp"};
+
+        const Run dry = runTool(QStringList{"-n"} + arguments, folder.path(QString()));
+        QCOMPARE(dry.status, status);
+        QVERIFY2(dry.out.contains(dryRun), qPrintable(dry.out + dry.err));
+        QCOMPARE(modeOfTarget(), before);
+
+        const Run run = runTool(arguments, folder.path(QString()));
+        QCOMPARE(run.status, status);
+        std::vector<Bgr> expected = pixels;
+        std::replace(expected.begin(), expected.end(), kRed, kBlue);
+        if (status != 0) {
+            QVERIFY2(run.err.contains(QStringLiteral("target")) && run.err.contains(QStringLiteral("not a file")),
+                     qPrintable(run.err));
+            QCOMPARE(modeOfTarget(), before);
+        } else if (kind == "fifo") {
+            QByteArray received(1 << 16, '\0');
+            const ssize_t got = ::read(reader, received.data(), std::size_t(received.size()));
+            QCOMPARE(fixture::pictureOf(received.left(int(std::max<ssize_t>(got, 0)))), pictureOf(expected));
+            QVERIFY(S_ISFIFO(modeOfTarget()));
+        } else if (kind == "device") {
+            QVERIFY(S_ISCHR(modeOfTarget()));
+        } else if (kind == "link") {
+            QVERIFY(S_ISLNK(modeOfTarget()));
+            QCOMPARE(pictureIn(folder.path(QStringLiteral("real.bmp"))), pictureOf(expected));
+        } else if (kind == "new") {
+            QCOMPARE(pictureIn(target), pictureOf(expected));
+        } // standard output: standardOutputGetsTheBytesOfAFile
+        if (kind != "new")
+            QCOMPARE(QDir(folder.path(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), entriesBefore);
+        if (reader >= 0)
+            ::close(reader);
+        if (socket >= 0)
+            ::close(socket);
+    }
+
+    // "-o -": the bytes a file would get, on standard output, and nothing
+    // else there.
+    void standardOutputGetsTheBytesOfAFile()
+    {
+        const fixture::Folder folder;
+        folder.write(QStringLiteral("in.bmp"), fixture::bitmap24(width_, height_, picture(width_, height_, palette_, 10)));
+        QCOMPARE(runTool({"-i", "-o", "file.bmp", "in.bmp"}, folder.path(QString())).status, 0);
+        QProcess process;
+        process.setWorkingDirectory(folder.path(QString()));
+        process.start(QStringLiteral(VANTREL_BATCH), {"-i", "-o", "-", "in.bmp"});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(process.readAllStandardOutput() == fixture::readFile(folder.path(QStringLiteral("file.bmp"))));
     }
 
     void aDryRunWritesNothing()

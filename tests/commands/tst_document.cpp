@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(pixelsOf(d), (std::vector<Bgr>{N, B, N}));
 
         const QString saved = folder_.path("saved.bmp");
-        d.saveTo(saved);
+        d.saveTo(saved, BitmapCopyWriter());
         QVERIFY(!d.hasUnsavedChanges());
         QCOMPARE(fixture::readFile(saved).mid(54), fixture::bitmap24(3, 1, {N, B, N}, '\0').mid(54));
         d.close();
@@ -162,7 +162,7 @@ private slots:
         d.redo();
         d.undo(); // nothing more to undo after this one
         d.undo();
-        d.saveTo(folder_.path("saved.bmp"));
+        d.saveTo(folder_.path("saved.bmp"), BitmapCopyWriter());
         d.close();
         QCOMPARE(recorder.seen, (std::vector<unsigned>{C::Changing, edited, C::Changing, edited, C::Changing, edited,
                                                        C::Changing, edited, C::Saved, C::Closed}));

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace vantrel;
 using fixture::Bgr;
@@ -181,6 +182,54 @@ private slots:
         QVERIFY2(w->platform.errors[0].endsWith(because), qPrintable(w->platform.errors[0]));
         QCOMPARE(fixture::readFile(folder.path("out.bmp")), QByteArray("an earlier file"));
         QCOMPARE(QDir(folder.path({})).entryList(QDir::Files | QDir::Hidden), QStringList{"out.bmp"}); // no partial file
+        QVERIFY(w->form.document().hasUnsavedChanges());
+    }
+
+    // A target that is not a file to replace (a pipe, a folder, a link to
+    // a pipe) is refused with a message naming it: nothing written there or
+    // beside it, the changes still unsaved. A link to a file replaces the
+    // file and stays a link.
+    void saveWritesOnlyFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("because"); // empty: saved
+        QTest::newRow("pipe") << "fifo" << QStringLiteral("هذا أنبوب (FIFO) وليس ملفاً؛ لم يُكتب فيه شيء.");
+        QTest::newRow("link to a pipe") << "link to fifo" << QStringLiteral("هذا أنبوب (FIFO) وليس ملفاً؛ لم يُكتب فيه شيء.");
+        QTest::newRow("folder") << "folder" << QStringLiteral("هذا مجلد وليس ملفاً؛ لم يُكتب فيه شيء.");
+        QTest::newRow("link to a file") << "link to file" << QString();
+    }
+    void saveWritesOnlyFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, because);
+        auto w = edited();
+        const fixture::Folder folder;
+        const QString thing = folder.path("thing.bmp");
+        if (kind.endsWith("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(thing).constData(), 0600), 0);
+        else if (kind == "folder")
+            QVERIFY(QDir(folder.path({})).mkdir("thing.bmp"));
+        else
+            folder.write("thing.bmp", "an earlier file");
+        const QString target = kind.startsWith("link") ? folder.path("link.bmp") : thing;
+        if (kind.startsWith("link"))
+            QVERIFY(QFile::link(thing, target));
+        const QStringList before = QDir(folder.path({})).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+
+        w->platform.answerYesNo(true);
+        w->platform.answerSave(target);
+        save(*w);
+        QCOMPARE(QDir(folder.path({})).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+        if (because.isEmpty()) {
+            QVERIFY(w->platform.errors.isEmpty());
+            QVERIFY(QFileInfo(target).isSymLink());
+            QCOMPARE(fixture::readFile(thing), w->workingCopy());
+            QVERIFY(!w->form.document().hasUnsavedChanges());
+            return;
+        }
+        fixture::verifyOneMessageNaming(*w, target);
+        QVERIFY2(w->platform.errors[0].endsWith(because), qPrintable(w->platform.errors[0]));
+        QVERIFY(kind == "folder" ? QFileInfo(thing).isDir() : QFileInfo(thing).isFile() == false);
         QVERIFY(w->form.document().hasUnsavedChanges());
     }
 

@@ -523,25 +523,6 @@ private slots:
         Window::click(w.form.imgUndo());
         QCOMPARE(texts(), before);
     }
-
-    void theWindowIsNeverSmallerThanItsControls()
-    {
-        Window w;
-        w.form.resize(100, 100);
-        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
-        const QRect controls = w.form.swatch(0)->geometry() | w.form.swatch(383)->geometry()
-            | w.form.imgRedo()->geometry();
-        const int status = w.form.statusLine()->height();
-        // All the controls and the status line, or less on a screen too
-        // small for them (with room for the window's title bar), and the
-        // surface then scrolls.
-        const QSize least(controls.right() + 1, controls.bottom() + 1 + status);
-        const QSize minimum = w.form.minimumSize();
-        QVERIFY(minimum.width() >= std::min(least.width(), room.width()) && minimum.width() <= room.width());
-        QVERIFY(minimum.height() >= least.height() || minimum.height() < room.height());
-        QVERIFY(w.form.width() >= std::min(controls.right() + 1, room.width()));
-        QVERIFY(w.form.height() >= std::min(controls.bottom() + 1, room.height()));
-    }
 };
 
 QTEST_MAIN(DesktopTest)

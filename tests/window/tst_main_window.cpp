@@ -63,10 +63,11 @@ private slots:
             return QRect(w.form.image1()->mapTo(&w.form, QPoint(0, 0)), w.form.image1()->size());
         };
         const int status = w.form.statusLine()->height();
-        // The design's height and its least width: the block where the
-        // layout puts it, the picture area above it.
-        w.form.resize(w.form.minimumWidth(), 556);
-        QCOMPARE(w.form.size(), w.form.minimumSize()); // the least height is the design's, or more
+        // The design size (the whole grid and the buttons with a margin,
+        // and the status line): the block where the layout puts it, the
+        // picture area above it.
+        QCOMPARE(w.form.designSize(), QSize(793, 577 + status));
+        w.form.resize(w.form.designSize());
         QCOMPARE(w.form.blockOffset(), 0);
         QCOMPARE(placed(), expected);
         QCOMPARE(pictureArea(), QRect(0, 0, w.form.width(), 312));

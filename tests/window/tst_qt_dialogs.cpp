@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace vantrel;
 
 namespace {
@@ -239,6 +241,33 @@ private slots:
         QVERIFY(asked);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
         QVERIFY2(questionFaults.isEmpty(), qPrintable(questionFaults.join('\n')));
+    }
+
+    // A pipe chosen in the save dialog: refused with a message naming it,
+    // before the dialog's question whether to replace it; the dialog stays
+    // for another name.
+    void theSaveDialogRefusesAPipeBeforeAskingToReplaceIt()
+    {
+        const QString pipe = folder_.path(QStringLiteral("pipe.bmp"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QString told;
+        bool dialogStayed = false;
+        whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            QTimer::singleShot(0, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    told = box->text();
+                    box->accept();
+                }
+            });
+            dialog->selectFile(pipe);
+            QMetaObject::invokeMethod(dialog, "accept");
+            dialogStayed = dialog->isVisible();
+        });
+        QCOMPARE(platform_.askSaveFileName(messages::bitmapFilter(), pipe), QString());
+        QVERIFY(dialogStayed);
+        QVERIFY2(told.contains(messages::isolated(pipe)) && told.contains(QStringLiteral("FIFO")), qPrintable(told));
+        struct stat st {};
+        QVERIFY(::lstat(QFile::encodeName(pipe).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
     }
 
     void theColourDialogAndTheMessageBoxesReadInArabic()

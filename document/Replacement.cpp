@@ -9,6 +9,9 @@
 
 namespace vantrel {
 
+constinit const EditKind Replacement::kKind{
+    1, [](StepReader& in, std::int64_t pixelCount) -> std::unique_ptr<Edit> { return load(in, pixelCount); }};
+
 void Replacement::apply(WorkingCopy& copy, EditorState& s)
 {
     if (!applied_) {
@@ -89,7 +92,7 @@ void Replacement::undo(WorkingCopy& copy, EditorState& s)
 
 void Replacement::store(StepWriter& out) const
 {
-    out.byte(std::uint8_t(stepfile::Kind::Replacement));
+    out.byte(kKind.stored);
     out.colour(from_);
     out.colour(to_);
     out.flag(toWasListed_);

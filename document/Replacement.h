@@ -2,6 +2,7 @@
 
 #include "Bgr.h"
 #include "Edit.h"
+#include "EditKind.h"
 #include "PixelSet.h"
 #include "TableSnapshot.h"
 
@@ -29,6 +30,7 @@ public:
     // A stored replacement of a picture of `pixelCount` pixels, read after
     // its kind; StepFileDamaged when it is not one.
     static std::unique_ptr<Replacement> load(StepReader& in, std::int64_t pixelCount);
+    static const EditKind kKind;
 
     Bgr from() const { return from_; }
     Bgr to() const { return to_; }

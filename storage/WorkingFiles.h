@@ -9,7 +9,7 @@
 
 namespace vantrel {
 
-// The files of this instance's private working folder, as the commands use
+// The files of this instance's private working folder, as the rooms above use
 // them: failures come as UserError with the user's message.
 class WorkingFiles {
 public:

@@ -10,6 +10,9 @@
 
 namespace vantrel {
 
+constinit const EditKind Inversion::kKind{
+    2, [](StepReader& in, std::int64_t) -> std::unique_ptr<Edit> { return load(in); }};
+
 // The pass turns every colour into another one to one, so each colour's
 // pixels after it are those of the colour it came from: the counts of the
 // table before it spare the scan after it a count of the whole picture.
@@ -54,7 +57,7 @@ void Inversion::undo(WorkingCopy& copy, EditorState& s)
 
 void Inversion::store(StepWriter& out) const
 {
-    out.byte(std::uint8_t(stepfile::Kind::Inversion));
+    out.byte(kKind.stored);
     out.table(before_);
     out.table(after_);
 }

@@ -228,7 +228,8 @@ void Document::redo()
     notifyRows(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
 }
 
-bool Document::saveTo(const QString& path)
+bool Document::saveTo(const QString& path, const PictureWriter& writer, const SaveRules& rules,
+                      std::vector<PendingSync>* leftToSync)
 {
     if (!copy_)
         throw UserError(messages::noPictureToSave());
@@ -236,18 +237,36 @@ bool Document::saveTo(const QString& path)
     WorkProgress progress;
     progress.setStage(int(WorkStage::Saving), copy.geometry().requiredFileSize());
     progress.setCancellable(true);
+    std::optional<PendingSync> pending;
     try {
         runWork(progress, [&] {
             reportingBitmapErrors([&] {
-                saveCopy(copy.descriptor(), copy.geometry().requiredFileSize(), toStatePath(path), &progress);
+                pending = saveToTarget(
+                    toStatePath(path), [&](const SaveSink& sink) { writer.write(copy, sink, progress); }, rules);
             });
         });
     } catch (const WorkCancelled&) {
         return false; // the new file is gone, the target as it was
     }
+    if (pending && leftToSync)
+        leftToSync->push_back(std::move(*pending));
     history_.markClean();
     notify(DocumentChange::Saved);
     return true;
+}
+
+void Document::writeToStream(int fd, const QString& name, const PictureWriter& writer)
+{
+    if (!copy_)
+        throw UserError(messages::noPictureToSave());
+    const WorkingCopy& copy = *copy_;
+    WorkProgress progress;
+    progress.setStage(int(WorkStage::Saving), copy.geometry().requiredFileSize());
+    runWork(progress, [&] {
+        reportingBitmapErrors([&] {
+            vantrel::writeToStream(fd, toStatePath(name), [&](const SaveSink& sink) { writer.write(copy, sink, progress); });
+        });
+    });
 }
 
 void Document::letChangesGo()

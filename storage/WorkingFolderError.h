@@ -8,7 +8,7 @@ namespace vantrel {
 
 // A working folder that cannot be chosen, made, kept or used, with the
 // reason, the path concerned and, where the system gave one, its error
-// number. Thrown by WorkingFolder; the commands turn it into the user's
+// number. Thrown by WorkingFolder; the texts turn it into the user's
 // message.
 class WorkingFolderError : public std::runtime_error {
 public:

@@ -5,6 +5,7 @@
 #include "EditorState.h"
 #include "History.h"
 #include "PictureImport.h"
+#include "PictureWriter.h"
 #include "WorkingCopy.h"
 #include "WorkingFolder.h"
 #include "WorkRunner.h"
@@ -31,7 +32,7 @@ struct RecoveredHistory;
 //     Document picture(files);
 //     picture.open(path);                  // throws UserError
 //     picture.apply(std::make_unique<Replacement>(from, to));
-//     picture.saveTo(output);
+//     picture.saveTo(output, BitmapCopyWriter());
 //
 // Every failure is a UserError with the user's message, thrown before the
 // change is made; a pass that fails half-way leaves the rows as the
@@ -86,10 +87,16 @@ public:
     // nothing when there is none.
     void undo();
     void redo();
-    // Writes the picture as a 24-bit bitmap at `path`; the state now
-    // counts as saved. With no picture open, refuses. False when the user
-    // stopped it: the target as it was.
-    bool saveTo(const QString& path);
+    // Writes the picture through `writer` to `path`, as the save service
+    // does by what stands there and by `rules` (SaveTarget.h); the state
+    // now counts as saved. With no picture open, refuses. False when the
+    // user stopped it: the target as it was. What the rules leave to sync
+    // is added to `leftToSync`.
+    bool saveTo(const QString& path, const PictureWriter& writer, const SaveRules& rules = {},
+                std::vector<PendingSync>* leftToSync = nullptr);
+    // Writes the picture through `writer` to the stream open as `fd`
+    // (standard output), shown as `name`; what is saved stays as it was.
+    void writeToStream(int fd, const QString& name, const PictureWriter& writer);
     // The unsaved changes count as saved from now on: the user let them
     // go (at the desktop session's end), so no record offers them back.
     void letChangesGo();

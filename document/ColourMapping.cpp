@@ -13,6 +13,9 @@
 
 namespace vantrel {
 
+constinit const EditKind ColourMapping::kKind{
+    3, [](StepReader& in, std::int64_t pixelCount) -> std::unique_ptr<Edit> { return load(in, pixelCount); }};
+
 void ColourMapping::apply(WorkingCopy& copy, EditorState& s)
 {
     if (applied_) {
@@ -103,7 +106,7 @@ void ColourMapping::turnPresentBack(EditorState& s) const
 
 void ColourMapping::store(StepWriter& out) const
 {
-    out.byte(std::uint8_t(stepfile::Kind::ColourMapping));
+    out.byte(kKind.stored);
     out.number(std::int64_t(map_.size()));
     for (std::size_t k = 0; k < map_.size(); ++k) {
         out.colour(map_.entries()[k].from);

@@ -2,6 +2,7 @@
 
 #include "ColourMap.h"
 #include "Edit.h"
+#include "EditKind.h"
 #include "PixelSet.h"
 #include "TableSnapshot.h"
 
@@ -32,6 +33,7 @@ public:
     // A stored colour map of a picture of `pixelCount` pixels, read after
     // its kind; StepFileDamaged when it is not one.
     static std::unique_ptr<ColourMapping> load(StepReader& in, std::int64_t pixelCount);
+    static const EditKind kKind;
 
     const ColourMap& map() const { return map_; }
     // The pixels the edit rewrote.

@@ -1,9 +1,7 @@
 #include "StoredHistory.h"
 
-#include "ColourMapping.h"
 #include "Document.h"
-#include "Inversion.h"
-#include "Replacement.h"
+#include "EditKind.h"
 #include "StepFile.h"
 #include "WorkingFiles.h"
 
@@ -41,15 +39,10 @@ FileDescriptor openForReading(WorkingFiles& files, const std::string& name)
 
 std::unique_ptr<Edit> loadEdit(StepReader& in, std::int64_t pixelCount)
 {
-    switch (stepfile::Kind(in.byte())) {
-    case stepfile::Kind::Replacement:
-        return Replacement::load(in, pixelCount);
-    case stepfile::Kind::Inversion:
-        return Inversion::load(in);
-    case stepfile::Kind::ColourMapping:
-        return ColourMapping::load(in, pixelCount);
-    }
-    throw StepFileDamaged("a step of the history of no known kind");
+    const EditKind* kind = editKindStoredAs(in.byte());
+    if (!kind)
+        throw StepFileDamaged("a step of the history of no known kind");
+    return kind->load(in, pixelCount);
 }
 
 // Whether a step leaves the table as the next one found it (the selection

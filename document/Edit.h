@@ -17,12 +17,14 @@ class WorkingCopy;
 // An edit works on the working copy's rows through the passes, under the
 // mapping guard, and on the colour table; it refuses (UserError) before it
 // writes anything when it cannot run, and a pass cut short leaves the rows
-// as its undo would put them back. A new kind of edit is one new class.
+// as its undo would put them back. A new kind of edit is one new class,
+// with its pass and its texts.
 //
 // An edit the history keeps is written once to a file of the working
 // folder (store), so that the history comes back with a picture recovered
-// after a crash; each kind reads itself back with a static load(StepReader&,
-// pixelCount) that checks every field.
+// after a crash; each class defines its kind (EditKind.h: the number its
+// files carry and the loader that reads one back, checking every field)
+// and is named in the list of kinds.
 class Edit {
 public:
     virtual ~Edit() = default;
@@ -40,8 +42,8 @@ public:
     // kept.
     virtual bool changedPixels() const { return true; }
 
-    // Writes what undo and redo need, its kind first (see StepFile.h). Only
-    // for an edit applied.
+    // Writes what undo and redo need, its kind's number first. Only for an
+    // edit applied.
     virtual void store(StepWriter& out) const = 0;
     // The colour table before and after the edit.
     virtual const TableSnapshot& tableBefore() const = 0;

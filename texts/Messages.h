@@ -142,7 +142,14 @@ QString writeWithoutOperation();
 QString notAFolder(const QString& path);
 QString outputIsInput(const QString& path);
 QString twoInputsOneTarget(const QString& target);
-QString wouldWrite(const QString& source, const QString& target, std::int64_t pixels);
+// What a dry run would do with `target`: make or replace the file there,
+// replace the file a link there leads to (`leadsTo`), write through to a
+// device or a pipe, or write to standard output.
+enum class WriteWay { File, ThroughLink, Stream, StandardOutput };
+QString wouldWrite(const QString& source, const QString& target, std::int64_t pixels, WriteWay way = WriteWay::File,
+                   const QString& leadsTo = {});
+QString pictureToTerminal();
+QString pictureAndListingToStandardOutput();
 QString interrupted();
 // The progress line: files done of all, and the speed.
 QString progress(std::int64_t done, std::int64_t all, double mibPerSecond);

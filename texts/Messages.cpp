@@ -104,6 +104,16 @@ QString whatIsWrongInEnglish(const BitmapError& error)
     case Reason::NoRoom:
         return QStringLiteral("there is no room for the picture's working copy: it needs %1.")
             .arg(megabytesInEnglish(error.bytesNeeded()));
+    case Reason::TargetIsFolder:
+        return QStringLiteral("this is a folder, not a file; nothing was written.");
+    case Reason::TargetIsDevice:
+        return QStringLiteral("this is a device, not a file; nothing was written.");
+    case Reason::TargetIsPipe:
+        return QStringLiteral("this is a pipe (FIFO), not a file; nothing was written.");
+    case Reason::TargetIsSocket:
+        return QStringLiteral("this is a socket, not a file; nothing was written.");
+    case Reason::TargetIsOther:
+        return QStringLiteral("this is not a regular file; nothing was written.");
     }
     return causeInEnglish(error.osError());
 }
@@ -167,6 +177,16 @@ QString whatIsWrong(const BitmapError& error)
         return QStringLiteral("الصورة مضغوطة ومخزّنة من الأعلى إلى الأسفل، وهذا لا تجيزه صيغة bitmap؛ الملف تالف.");
     case Reason::NoRoom:
         return QStringLiteral("لا توجد مساحة كافية لنسخة العمل من الصورة: تحتاج إلى %1.").arg(megabytes(error.bytesNeeded()));
+    case Reason::TargetIsFolder:
+        return QStringLiteral("هذا مجلد وليس ملفاً؛ لم يُكتب فيه شيء.");
+    case Reason::TargetIsDevice:
+        return QStringLiteral("هذا جهاز وليس ملفاً؛ لم يُكتب فيه شيء.");
+    case Reason::TargetIsPipe:
+        return QStringLiteral("هذا أنبوب (FIFO) وليس ملفاً؛ لم يُكتب فيه شيء.");
+    case Reason::TargetIsSocket:
+        return QStringLiteral("هذا مقبس (socket) وليس ملفاً؛ لم يُكتب فيه شيء.");
+    case Reason::TargetIsOther:
+        return QStringLiteral("هذا ليس ملفاً عادياً؛ لم يُكتب فيه شيء.");
     }
     return cause(error.osError());
 }
@@ -224,8 +244,11 @@ QString largePictureQuestion(const QString& source, std::int64_t copyBytes)
 QString bitmapError(const BitmapError& error)
 {
     const QString path = fileName(error.path());
-    const bool writing = error.reason() == BitmapError::Reason::WriteFailed
-        || error.reason() == BitmapError::Reason::NoRoom;
+    using Reason = BitmapError::Reason;
+    const Reason reason = error.reason();
+    const bool writing = reason == Reason::WriteFailed || reason == Reason::NoRoom || reason == Reason::TargetIsFolder
+        || reason == Reason::TargetIsDevice || reason == Reason::TargetIsPipe || reason == Reason::TargetIsSocket
+        || reason == Reason::TargetIsOther;
     if (english())
         return inEnglish(writing ? QStringLiteral("Cannot write the file") : QStringLiteral("Cannot open the picture"),
                          path, whatIsWrongInEnglish(error));
@@ -642,11 +665,44 @@ QString twoInputsOneTarget(const QString& target)
     return pick("ملفان يُكتبان في الناتج نفسه: %1", "two inputs would be written to %1").arg(shownName(target));
 }
 
-QString wouldWrite(const QString& source, const QString& target, std::int64_t pixels)
+QString wouldWrite(const QString& source, const QString& target, std::int64_t pixels, WriteWay way,
+                   const QString& leadsTo)
 {
+    switch (way) {
+    case WriteWay::File:
+        break;
+    case WriteWay::ThroughLink:
+        return pick("سيُكتب %4 (الذي يشير إليه الرابط %2) من %1 (%3 بكسل يُستبدل)",
+                    "would write %4 (where the link %2 leads) from %1 (%3 pixels replaced)")
+            .arg(shownName(source), shownName(target))
+            .arg(pixels)
+            .arg(shownName(leadsTo));
+    case WriteWay::Stream:
+        return pick("سيُكتب %1 مباشرة في %2 (جهاز أو أنبوب، دون ملف جديد) (%3 بكسل يُستبدل)",
+                    "would write %1 straight into %2 (a device or a pipe, no new file) (%3 pixels replaced)")
+            .arg(shownName(source), shownName(target))
+            .arg(pixels);
+    case WriteWay::StandardOutput:
+        return pick("سيُكتب %1 في المخرج القياسي (%2 بكسل يُستبدل)",
+                    "would write %1 to standard output (%2 pixels replaced)")
+            .arg(shownName(source))
+            .arg(pixels);
+    }
     return pick("سيُكتب %2 من %1 (%3 بكسل يُستبدل)", "would write %2 from %1 (%3 pixels replaced)")
         .arg(shownName(source), shownName(target))
         .arg(pixels);
+}
+
+QString pictureToTerminal()
+{
+    return pick("لن تُكتب صورة في الطرفية: وجّه المخرج القياسي إلى ملف أو أنبوب مع -o -",
+                "will not write a picture to a terminal: redirect standard output to a file or a pipe with -o -");
+}
+
+QString pictureAndListingToStandardOutput()
+{
+    return pick("-o - يكتب الصورة في المخرج القياسي؛ لا يجتمع مع --list أو --count",
+                "-o - writes the picture to standard output; it does not go with --list or --count");
 }
 
 QString interrupted() { return pick("قوطع العمل؛ بقيت الملفات التي لم تكتمل كما كانت", "interrupted; files not finished were left as they were"); }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Glue between the core's plain types and the commands' Qt types.
+// Glue between the core's plain types and the upper rooms' Qt types.
 
 #include "BitmapError.h"
 #include "FileNames.h"

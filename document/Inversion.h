@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Edit.h"
+#include "EditKind.h"
 #include "ScanPass.h"
 #include "TableSnapshot.h"
 
@@ -23,6 +24,7 @@ public:
     // A stored inversion, read after its kind; StepFileDamaged when it is
     // not one.
     static std::unique_ptr<Inversion> load(StepReader& in);
+    static const EditKind kKind;
 
 private:
     // The pass, and the picture's colours turned as it turns them, so that

@@ -21,8 +21,6 @@ namespace vantrel {
 // nor read twice.
 namespace stepfile {
 constexpr std::size_t kChunk = 64 * 1024;
-// The kinds of step a file holds.
-enum class Kind : std::uint8_t { Replacement = 1, Inversion = 2, ColourMapping = 3 };
 } // namespace stepfile
 
 // A file that cannot be written whole.
