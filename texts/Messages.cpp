@@ -512,6 +512,8 @@ QString noPictureOpen() { return QStringLiteral("لا صورة مفتوحة؛ ا
 
 QString statusLineName() { return QStringLiteral("سطر الحالة"); }
 
+QString swatchGridName() { return QStringLiteral("ألوان الصورة"); }
+
 QString statusPartName(int part)
 {
     static const char* const names[] = {"الصورة", "الألوان", "التكبير", "الموضع", "التقدّم"};

@@ -116,6 +116,7 @@ QString pictureAreaName();
 QString pictureAreaDescription(const QString& name, int width, int height);
 QString noPictureOpen();
 QString statusLineName();
+QString swatchGridName();
 QString statusPartName(int part);
 
 // The colour dialog's word on a hex value it cannot take.

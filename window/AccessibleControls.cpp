@@ -5,10 +5,10 @@
 #include "PictureView.h"
 #include "StatusLine.h"
 #include "Swatch.h"
-#include "WindowSurface.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 
@@ -70,10 +70,17 @@ QAccessibleInterface* pressable(Control* control, QAccessible::Role role, Press 
     return new PressableAccessible<Control, Press>(control, role, press);
 }
 
-// The surface lists, in its own order, the controls that are shown.
-class SurfaceAccessible : public QAccessibleWidget {
+// The containers listed, with their children in order.
+QHash<const QObject*, QList<QPointer<QWidget>>>& listedChildren()
+{
+    static QHash<const QObject*, QList<QPointer<QWidget>>> listed;
+    return listed;
+}
+
+// A listed container: of its children, those shown.
+class ShownChildrenAccessible : public QAccessibleWidget {
 public:
-    explicit SurfaceAccessible(WindowSurface* surface) : QAccessibleWidget(surface, QAccessible::Pane) {}
+    explicit ShownChildrenAccessible(QWidget* container) : QAccessibleWidget(container, QAccessible::Grouping) {}
 
     int childCount() const override { return int(shown().size()); }
     QAccessibleInterface* child(int index) const override
@@ -90,9 +97,9 @@ private:
     QList<QWidget*> shown() const
     {
         QList<QWidget*> controls;
-        for (QWidget* control : static_cast<WindowSurface*>(widget())->accessibleControls())
+        for (const QPointer<QWidget>& control : listedChildren().value(object()))
             if (control && !control->isHidden())
-                controls << control;
+                controls << control.data();
         return controls;
     }
 };
@@ -122,8 +129,8 @@ QAccessibleInterface* controlInterface(const QString&, QObject* object)
         return pressable(swatch, QAccessible::Button, [](Swatch& s) { emit s.clicked(s.index()); });
     if (auto* view = qobject_cast<PictureView*>(object))
         return pressable(view, QAccessible::Graphic, [](PictureView& v) { v.pickAtCursor(); });
-    if (auto* surface = qobject_cast<WindowSurface*>(object))
-        return new SurfaceAccessible(surface);
+    if (auto* container = qobject_cast<QWidget*>(object); container && listedChildren().contains(container))
+        return new ShownChildrenAccessible(container);
     if (auto* line = qobject_cast<StatusLine*>(object))
         return new QAccessibleWidget(line, QAccessible::StatusBar);
     if (auto* label = qobject_cast<QLabel*>(object); label && qobject_cast<StatusLine*>(label->parentWidget()))
@@ -142,6 +149,15 @@ void installAccessibleControls()
         return true;
     }();
     (void)installed;
+}
+
+void listAccessibleChildren(QWidget* container, const QList<QWidget*>& children)
+{
+    QList<QPointer<QWidget>>& listed = listedChildren()[container];
+    listed.clear();
+    for (QWidget* child : children)
+        listed << child;
+    QObject::connect(container, &QObject::destroyed, [container] { listedChildren().remove(container); });
 }
 
 void tellShownOrHidden(QWidget* control)

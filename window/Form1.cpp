@@ -282,11 +282,11 @@ void Form1::buildControls()
     }
 
     // What a screen reader finds on the surface: the picture, the buttons,
-    // the swatches; not the hidden command buttons nor the holder.
-    QList<QWidget*> reachable{Image1, ImgOpen, ImgSave, ImgRe, ImgEnd, ImgUndo, ImgRedo};
-    for (Swatch* swatch : Pic)
-        reachable << swatch;
-    surface_->setAccessibleControls(reachable);
+    // the swatches that show a colour; not the hidden command buttons nor
+    // the holder.
+    listAccessibleChildren(surface_, {Image1, ImgOpen, ImgSave, ImgRe, ImgEnd, ImgUndo, ImgRedo, swatchArea_});
+    swatchArea_->setAccessibleName(messages::swatchGridName());
+    listAccessibleChildren(swatchArea_->grid(), QList<QWidget*>(Pic.begin(), Pic.end()));
 
     // Everything but the picture moves as one block.
     for (QObject* child : surface_->children())

@@ -125,7 +125,9 @@ private slots:
                 const auto* widget = qobject_cast<QWidget*>(iface->object());
                 if (iface->state().focusable && name.isEmpty())
                     faults << QStringLiteral("unnamed and focusable: %1").arg(iface->object()->metaObject()->className());
-                if (widget && widget->isHidden() && !fixture::hasArabicLetters(name))
+                // A hidden control that acts (a scroll area's bar may hide).
+                const bool acts = iface->state().focusable || iface->role() == QAccessible::Button;
+                if (widget && widget->isHidden() && acts && !fixture::hasArabicLetters(name))
                     faults << QStringLiteral("hidden: %1 %2").arg(widget->objectName(), name);
                 buttons += iface->role() == QAccessible::Button && !widget->isHidden();
                 pictures += iface->role() == QAccessible::Graphic;
@@ -142,10 +144,15 @@ private slots:
         // The hidden controls are not reached: the command buttons, the
         // holder, the swatches without a colour.
         QAccessibleInterface* surface = accessible(w.form.imgOpen())->parent();
-        for (QObject* hidden : {static_cast<QObject*>(w.form.holder()), static_cast<QObject*>(w.form.swatch(2)),
-                                w.form.findChild<QObject*>(QStringLiteral("cmdOpen"))})
+        for (QObject* hidden : {static_cast<QObject*>(w.form.holder()), w.form.findChild<QObject*>(QStringLiteral("cmdOpen"))})
             QCOMPARE(surface->indexOfChild(accessible(hidden)), -1);
-        QCOMPARE(surface->indexOfChild(accessible(w.form.swatch(1))) >= 0, true);
+        // A swatch's parent lists it where it stands, and only the swatches
+        // with a colour.
+        QAccessibleInterface* grid = accessible(w.form.swatch(1))->parent();
+        QCOMPARE(grid->childCount(), 2);
+        QCOMPARE(grid->indexOfChild(accessible(w.form.swatch(1))), 1);
+        QCOMPARE(grid->child(1)->object(), w.form.swatch(1));
+        QCOMPARE(grid->indexOfChild(accessible(w.form.swatch(2))), -1);
     }
 
     void theSwatchesArePushButtonsNamedForTheirColour()

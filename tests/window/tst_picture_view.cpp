@@ -372,7 +372,8 @@ private slots:
         PictureView* v = view(*w);
         v->setZoom(Zoom{num, den});
         v->scrollTo(QPoint(0, 0));
-        const QPoint pixel(6 * den, 5 * den);
+        // Far enough from the top-left corner for the whole frame.
+        const QPoint pixel((8 * den + num - 1) / num, (6 * den + num - 1) / num);
         v->setKeyboardCursor(pixel);
         v->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(v->hasFocus());
