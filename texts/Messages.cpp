@@ -20,102 +20,16 @@ namespace {
 std::atomic<Language> currentLanguage{Language::Arabic};
 bool english() { return currentLanguage.load(std::memory_order_relaxed) == Language::English; }
 
-QString inEnglish(const QString& sentence, const QString& path, const QString& why)
-{
-    QString text = sentence + QLatin1Char(' ') + QDir::toNativeSeparators(path);
-    if (!why.isEmpty())
-        text += QStringLiteral(": ") + why;
-    return text;
-}
+// One text in both languages, side by side. A text only the window shows
+// has no English (null): it is Arabic in either language.
+struct Text {
+    const char* arabic;
+    const char* english = nullptr;
+};
 
-QString megabytesInEnglish(std::int64_t bytes)
+QString say(const Text& text)
 {
-    constexpr double kMiB = 1024.0 * 1024.0;
-    return QStringLiteral("%1 MiB").arg(double(bytes) / kMiB, 0, 'f', 1);
-}
-
-QString causeInEnglish(int osError)
-{
-    switch (osError) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("there is not enough room on the disk.");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("you have no permission to reach this file.");
-    case EROFS:
-        return QStringLiteral("the disk is read-only.");
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("no such file or folder.");
-    case EFBIG:
-        return QStringLiteral("the file is larger than the system allows.");
-    case EISDIR:
-        return QStringLiteral("this is a folder, not a file.");
-    case EINVAL:
-        return QStringLiteral("this is not a regular file.");
-    case ELOOP:
-        return QStringLiteral("the path is a symbolic link, which is not followed here.");
-    case EIO:
-        return QStringLiteral("the disk failed to read or write.");
-    case 0:
-        return QStringLiteral("an unknown error happened.");
-    default:
-        return QStringLiteral("the system refused (error number %1).").arg(osError);
-    }
-}
-
-QString whatIsWrongInEnglish(const BitmapError& error)
-{
-    using Reason = BitmapError::Reason;
-    switch (error.reason()) {
-    case Reason::CannotOpen:
-    case Reason::WriteFailed:
-        return causeInEnglish(error.osError());
-    case Reason::CutShort:
-        return QStringLiteral("the file is cut short: it ends before the picture it declares.");
-    case Reason::NotABitmap:
-        return QStringLiteral("this file is not a bitmap.");
-    case Reason::BadHeaderSize:
-        return QStringLiteral("its header has a size no version of the bitmap format knows; the file is damaged.");
-    case Reason::BadSize:
-        return QStringLiteral("its width or height is zero or negative, so it has no pixels.");
-    case Reason::WidthOverflow:
-        return QStringLiteral("the picture is wider than can be handled.");
-    case Reason::TooLarge:
-        return QStringLiteral("the picture is larger than a bitmap file can hold: its 24-bit copy needs %1, the limit is 4 GiB.")
-            .arg(megabytesInEnglish(error.bytesNeeded()));
-    case Reason::BadBitCount:
-        return QStringLiteral("its bits per pixel do not fit its compression; the file is damaged.");
-    case Reason::BadCompression:
-        return QStringLiteral("its compression is unknown.");
-    case Reason::BadBitFields:
-        return QStringLiteral("its colour masks are not valid; the file is damaged.");
-    case Reason::BadPixelOffset:
-        return QStringLiteral("its pixel data is said to start inside the header or past the end of the file.");
-    case Reason::PixelOffsetInPalette:
-        return QStringLiteral("its pixel data is said to start inside its palette, which then ends too soon; the file is damaged.");
-    case Reason::BadPaletteIndex:
-        return QStringLiteral("a pixel refers to a colour its palette lacks; the file is damaged.");
-    case Reason::CorruptPixels:
-        return QStringLiteral("its compressed pixel data is damaged.");
-    case Reason::CompressedTopDown:
-        return QStringLiteral("it is compressed and stored top-down, which the bitmap format does not allow; the file is damaged.");
-    case Reason::NoRoom:
-        return QStringLiteral("there is no room for the picture's working copy: it needs %1.")
-            .arg(megabytesInEnglish(error.bytesNeeded()));
-    case Reason::TargetIsFolder:
-        return QStringLiteral("this is a folder, not a file; nothing was written.");
-    case Reason::TargetIsDevice:
-        return QStringLiteral("this is a device, not a file; nothing was written.");
-    case Reason::TargetIsPipe:
-        return QStringLiteral("this is a pipe (FIFO), not a file; nothing was written.");
-    case Reason::TargetIsSocket:
-        return QStringLiteral("this is a socket, not a file; nothing was written.");
-    case Reason::TargetIsOther:
-        return QStringLiteral("this is not a regular file; nothing was written.");
-    }
-    return causeInEnglish(error.osError());
+    return QString::fromUtf8(english() && text.english ? text.english : text.arabic);
 }
 
 constexpr QChar kLeftToRightIsolate(0x2066);
@@ -123,10 +37,17 @@ constexpr QChar kPopDirectionalIsolate(0x2069);
 
 QString fileName(const std::string& path) { return nameFromBytes(QByteArray::fromStdString(path)); }
 
-// "<sentence> <file>:" and the reason on a line of its own.
-QString aboutFile(const QString& sentence, const QString& path, const QString& why)
+// "<sentence> <file>:" and the reason on a line of its own; in English
+// "<sentence> <file>: <reason>", the file as it is written.
+QString aboutFile(const Text& sentence, const QString& path, const QString& why)
 {
-    QString text = sentence + QLatin1Char(' ') + isolated(path);
+    if (english() && sentence.english) {
+        QString text = QString::fromUtf8(sentence.english) + QLatin1Char(' ') + QDir::toNativeSeparators(path);
+        if (!why.isEmpty())
+            text += QStringLiteral(": ") + why;
+        return text;
+    }
+    QString text = QString::fromUtf8(sentence.arabic) + QLatin1Char(' ') + isolated(path);
     if (!why.isEmpty())
         text += QStringLiteral(":\n") + why;
     return text;
@@ -135,7 +56,10 @@ QString aboutFile(const QString& sentence, const QString& path, const QString& w
 QString megabytes(std::int64_t bytes)
 {
     constexpr double kMiB = 1024.0 * 1024.0;
-    return QStringLiteral("%1 ميغابايت").arg(QLocale().toString(double(bytes) / kMiB, 'f', 1));
+    const double value = double(bytes) / kMiB;
+    if (english())
+        return QStringLiteral("%1 MiB").arg(value, 0, 'f', 1);
+    return QStringLiteral("%1 ميغابايت").arg(QLocale().toString(value, 'f', 1));
 }
 
 // Why a bitmap cannot be used, by the reason the reader or the core gave.
@@ -147,46 +71,57 @@ QString whatIsWrong(const BitmapError& error)
     case Reason::WriteFailed:
         return cause(error.osError());
     case Reason::CutShort:
-        return QStringLiteral("الملف ناقص: ينتهي قبل أن تكتمل بيانات الصورة التي يعلن عنها.");
+        return say({"الملف ناقص: ينتهي قبل أن تكتمل بيانات الصورة التي يعلن عنها.",
+                    "the file is cut short: it ends before the picture it declares."});
     case Reason::NotABitmap:
-        return QStringLiteral("هذا الملف ليس صورة نقطية (bitmap).");
+        return say({"هذا الملف ليس صورة نقطية (bitmap).", "this file is not a bitmap."});
     case Reason::BadHeaderSize:
-        return QStringLiteral("ترويسة الصورة بحجم لا تعرفه أي نسخة من صيغة bitmap؛ الملف تالف.");
+        return say({"ترويسة الصورة بحجم لا تعرفه أي نسخة من صيغة bitmap؛ الملف تالف.",
+                    "its header has a size no version of the bitmap format knows; the file is damaged."});
     case Reason::BadSize:
-        return QStringLiteral("عرض الصورة أو ارتفاعها صفر أو سالب، فلا بكسلات فيها.");
+        return say({"عرض الصورة أو ارتفاعها صفر أو سالب، فلا بكسلات فيها.",
+                    "its width or height is zero or negative, so it has no pixels."});
     case Reason::WidthOverflow:
-        return QStringLiteral("عرض الصورة أكبر مما يمكن معالجته.");
+        return say({"عرض الصورة أكبر مما يمكن معالجته.", "the picture is wider than can be handled."});
     case Reason::TooLarge:
-        return QStringLiteral("الصورة أكبر مما يتسع له ملف bitmap: نسختها بعمق 24 بت تحتاج إلى %1، والحد 4 غيغابايت.")
+        return say({"الصورة أكبر مما يتسع له ملف bitmap: نسختها بعمق 24 بت تحتاج إلى %1، والحد 4 غيغابايت.",
+                    "the picture is larger than a bitmap file can hold: its 24-bit copy needs %1, the limit is 4 GiB."})
             .arg(megabytes(error.bytesNeeded()));
     case Reason::BadBitCount:
-        return QStringLiteral("عدد البتات لكل بكسل في هذا الملف لا يناسب طريقة ضغطه؛ الملف تالف.");
+        return say({"عدد البتات لكل بكسل في هذا الملف لا يناسب طريقة ضغطه؛ الملف تالف.",
+                    "its bits per pixel do not fit its compression; the file is damaged."});
     case Reason::BadCompression:
-        return QStringLiteral("طريقة ضغط الصورة في هذا الملف غير معروفة.");
+        return say({"طريقة ضغط الصورة في هذا الملف غير معروفة.", "its compression is unknown."});
     case Reason::BadBitFields:
-        return QStringLiteral("أقنعة الألوان في هذا الملف غير صالحة؛ الملف تالف.");
+        return say({"أقنعة الألوان في هذا الملف غير صالحة؛ الملف تالف.",
+                    "its colour masks are not valid; the file is damaged."});
     case Reason::BadPixelOffset:
-        return QStringLiteral("موضع بيانات البكسلات في هذا الملف غير صالح: يقع داخل الترويسة أو بعد نهاية الملف.");
+        return say({"موضع بيانات البكسلات في هذا الملف غير صالح: يقع داخل الترويسة أو بعد نهاية الملف.",
+                    "its pixel data is said to start inside the header or past the end of the file."});
     case Reason::PixelOffsetInPalette:
-        return QStringLiteral("موضع بيانات البكسلات في هذا الملف يقع داخل لوحة الألوان، فلا تكتمل اللوحة قبله؛ الملف تالف.");
+        return say({"موضع بيانات البكسلات في هذا الملف يقع داخل لوحة الألوان، فلا تكتمل اللوحة قبله؛ الملف تالف.",
+                    "its pixel data is said to start inside its palette, which then ends too soon; the file is damaged."});
     case Reason::BadPaletteIndex:
-        return QStringLiteral("يشير بكسل في هذا الملف إلى لون غير موجود في لوحة ألوانه؛ الملف تالف.");
+        return say({"يشير بكسل في هذا الملف إلى لون غير موجود في لوحة ألوانه؛ الملف تالف.",
+                    "a pixel refers to a colour its palette lacks; the file is damaged."});
     case Reason::CorruptPixels:
-        return QStringLiteral("بيانات البكسلات المضغوطة في هذا الملف تالفة.");
+        return say({"بيانات البكسلات المضغوطة في هذا الملف تالفة.", "its compressed pixel data is damaged."});
     case Reason::CompressedTopDown:
-        return QStringLiteral("الصورة مضغوطة ومخزّنة من الأعلى إلى الأسفل، وهذا لا تجيزه صيغة bitmap؛ الملف تالف.");
+        return say({"الصورة مضغوطة ومخزّنة من الأعلى إلى الأسفل، وهذا لا تجيزه صيغة bitmap؛ الملف تالف.",
+                    "it is compressed and stored top-down, which the bitmap format does not allow; the file is damaged."});
     case Reason::NoRoom:
-        return QStringLiteral("لا توجد مساحة كافية لنسخة العمل من الصورة: تحتاج إلى %1.").arg(megabytes(error.bytesNeeded()));
+        return say({"لا توجد مساحة كافية لنسخة العمل من الصورة: تحتاج إلى %1.",
+                    "there is no room for the picture's working copy: it needs %1."}).arg(megabytes(error.bytesNeeded()));
     case Reason::TargetIsFolder:
-        return QStringLiteral("هذا مجلد وليس ملفاً؛ لم يُكتب فيه شيء.");
+        return say({"هذا مجلد وليس ملفاً؛ لم يُكتب فيه شيء.", "this is a folder, not a file; nothing was written."});
     case Reason::TargetIsDevice:
-        return QStringLiteral("هذا جهاز وليس ملفاً؛ لم يُكتب فيه شيء.");
+        return say({"هذا جهاز وليس ملفاً؛ لم يُكتب فيه شيء.", "this is a device, not a file; nothing was written."});
     case Reason::TargetIsPipe:
-        return QStringLiteral("هذا أنبوب (FIFO) وليس ملفاً؛ لم يُكتب فيه شيء.");
+        return say({"هذا أنبوب (FIFO) وليس ملفاً؛ لم يُكتب فيه شيء.", "this is a pipe (FIFO), not a file; nothing was written."});
     case Reason::TargetIsSocket:
-        return QStringLiteral("هذا مقبس (socket) وليس ملفاً؛ لم يُكتب فيه شيء.");
+        return say({"هذا مقبس (socket) وليس ملفاً؛ لم يُكتب فيه شيء.", "this is a socket, not a file; nothing was written."});
     case Reason::TargetIsOther:
-        return QStringLiteral("هذا ليس ملفاً عادياً؛ لم يُكتب فيه شيء.");
+        return say({"هذا ليس ملفاً عادياً؛ لم يُكتب فيه شيء.", "this is not a regular file; nothing was written."});
     }
     return cause(error.osError());
 }
@@ -249,76 +184,66 @@ QString bitmapError(const BitmapError& error)
     const bool writing = reason == Reason::WriteFailed || reason == Reason::NoRoom || reason == Reason::TargetIsFolder
         || reason == Reason::TargetIsDevice || reason == Reason::TargetIsPipe || reason == Reason::TargetIsSocket
         || reason == Reason::TargetIsOther;
-    if (english())
-        return inEnglish(writing ? QStringLiteral("Cannot write the file") : QStringLiteral("Cannot open the picture"),
-                         path, whatIsWrongInEnglish(error));
-    const QString sentence = writing ? QStringLiteral("تعذّرت الكتابة في الملف") : QStringLiteral("تعذّر فتح الصورة");
-    return aboutFile(sentence, path, whatIsWrong(error));
+    const Text writeFailed{"تعذّرت الكتابة في الملف", "Cannot write the file"};
+    const Text openFailed{"تعذّر فتح الصورة", "Cannot open the picture"};
+    return aboutFile(writing ? writeFailed : openFailed, path, whatIsWrong(error));
 }
 
 QString ambiguousName(const QString& path)
 {
-    return aboutFile(QStringLiteral("تعذّر معرفة الملف المختار"), path,
+    return aboutFile({"تعذّر معرفة الملف المختار"}, path,
                      QStringLiteral("في مجلده أكثر من ملف يظهر بهذا الاسم، فلا يُعرف أيّها هو. "
                                     "غيّر اسم الملف ثم أعد المحاولة."));
 }
 
 QString cannotDecode(const QString& path, bool notAPicture)
 {
-    if (english())
-        return inEnglish(QStringLiteral("Cannot open the picture"), path,
-                         notAPicture ? QStringLiteral("this file is not a picture the program knows.")
-                                     : QStringLiteral("the picture data in this file is damaged."));
-    return aboutFile(QStringLiteral("تعذّر فتح الصورة"), path,
-                     notAPicture ? QStringLiteral("هذا الملف ليس صورة يعرفها البرنامج.")
-                                 : QStringLiteral("بيانات الصورة في هذا الملف تالفة."));
+    return aboutFile({"تعذّر فتح الصورة", "Cannot open the picture"}, path,
+                     notAPicture ? say({"هذا الملف ليس صورة يعرفها البرنامج.",
+                                        "this file is not a picture the program knows."})
+                                 : say({"بيانات الصورة في هذا الملف تالفة.",
+                                        "the picture data in this file is damaged."}));
 }
 
 QString cannotWrite(const QString& path, int osError)
 {
-    if (english())
-        return inEnglish(QStringLiteral("Cannot save the picture in the file"), path, causeInEnglish(osError));
-    return aboutFile(QStringLiteral("تعذّر حفظ الصورة في الملف"), path, cause(osError));
+    return aboutFile({"تعذّر حفظ الصورة في الملف", "Cannot save the picture in the file"}, path, cause(osError));
 }
 
 QString workingFolderRefused(const QString& where, const QString& why)
 {
-    if (english())
-        return inEnglish(QStringLiteral("Cannot make the temporary working folder in"), where, why);
-    return aboutFile(QStringLiteral("تعذّر إنشاء مجلد العمل المؤقت في"), where, why);
+    return aboutFile({"تعذّر إنشاء مجلد العمل المؤقت في", "Cannot make the temporary working folder in"}, where, why);
 }
 
 QString workingFolderReplaced(const QString& where)
 {
-    if (english())
-        return inEnglish(QStringLiteral("Another program changed the temporary working folder, so a new one was made; "
-                                        "nothing was written in the old one:"),
-                         where, QString());
-    return aboutFile(QStringLiteral("غيّر برنامج آخر مجلد العمل المؤقت، فأُنشئ مجلد جديد بدلاً منه؛ لم يُكتب شيء في المجلد القديم"),
-                     where, QStringLiteral("افتح الصورة مرة أخرى للمتابعة."));
+    return aboutFile({"غيّر برنامج آخر مجلد العمل المؤقت، فأُنشئ مجلد جديد بدلاً منه؛ لم يُكتب شيء في المجلد القديم",
+                      "Another program changed the temporary working folder, so a new one was made; "
+                      "nothing was written in the old one:"},
+                     where, say({"افتح الصورة مرة أخرى للمتابعة.", ""}));
 }
 
 QString workingCopyMoved(const QString& where)
 {
-    return aboutFile(QStringLiteral("غيّر برنامج آخر مجلد العمل المؤقت، فأُنشئ مجلد جديد بدلاً منه"), where,
+    return aboutFile({"غيّر برنامج آخر مجلد العمل المؤقت، فأُنشئ مجلد جديد بدلاً منه"}, where,
                      QStringLiteral("نُقلت نسخة العمل إليه بكل تعديلاتك، وتمّ الأمر فيه. لم يضع شيء، ولم يُكتب شيء في المجلد القديم."));
 }
 
 QString openingInFreshFolder(const QString& where)
 {
-    return aboutFile(QStringLiteral("غيّر برنامج آخر مجلد العمل المؤقت، فأُنشئ مجلد جديد بدلاً منه"), where,
+    return aboutFile({"غيّر برنامج آخر مجلد العمل المؤقت، فأُنشئ مجلد جديد بدلاً منه"}, where,
                      QStringLiteral("تُفتح الصورة فيه. لم يُكتب شيء في المجلد القديم."));
 }
 
 QString workingCopyGone(const QString& path)
 {
-    return aboutFile(QStringLiteral("حذف برنامج آخر نسخة العمل من الصورة أو غيّرها"), path,
+    return aboutFile({"حذف برنامج آخر نسخة العمل من الصورة أو غيّرها"}, path,
                      QStringLiteral("لم يُغيَّر شيء. افتح الصورة مرة أخرى للمتابعة."));
 }
 
 QString cannotRecover(const QString& folder)
 {
-    return aboutFile(QStringLiteral("تعذّرت استعادة الصورة من المجلد"), folder,
+    return aboutFile({"تعذّرت استعادة الصورة من المجلد"}, folder,
                      QStringLiteral("لم يعد المجلد كما كان؛ ربما يستعمله Vantrel آخر يعمل الآن."));
 }
 
@@ -326,48 +251,42 @@ QString noPictureToSave() { return QStringLiteral("لا توجد صورة لحف
 
 QString outOfMemory()
 {
-    if (english())
-        return QStringLiteral("There is not enough memory to finish this.");
-    return QStringLiteral("الذاكرة لا تكفي لإتمام هذا الأمر.");
+    return say({"الذاكرة لا تكفي لإتمام هذا الأمر.", "There is not enough memory to finish this."});
 }
 
 QString unexpected(const QString& what)
 {
-    if (english())
-        return QStringLiteral("Cannot finish this: ") + what;
-    return QStringLiteral("تعذّر إتمام هذا الأمر:\n") + what;
+    return say({"تعذّر إتمام هذا الأمر:\n", "Cannot finish this: "}) + what;
 }
 
 QString cause(int osError)
 {
-    if (english())
-        return causeInEnglish(osError);
     switch (osError) {
     case ENOSPC:
     case EDQUOT:
-        return QStringLiteral("لا توجد مساحة كافية على القرص.");
+        return say({"لا توجد مساحة كافية على القرص.", "there is not enough room on the disk."});
     case EACCES:
     case EPERM:
-        return QStringLiteral("لا تملك الإذن بالوصول إلى هذا الملف.");
+        return say({"لا تملك الإذن بالوصول إلى هذا الملف.", "you have no permission to reach this file."});
     case EROFS:
-        return QStringLiteral("القرص للقراءة فقط.");
+        return say({"القرص للقراءة فقط.", "the disk is read-only."});
     case ENOENT:
     case ENOTDIR:
-        return QStringLiteral("الملف أو المجلد غير موجود.");
+        return say({"الملف أو المجلد غير موجود.", "no such file or folder."});
     case EFBIG:
-        return QStringLiteral("الملف أكبر مما يسمح به النظام.");
+        return say({"الملف أكبر مما يسمح به النظام.", "the file is larger than the system allows."});
     case EISDIR:
-        return QStringLiteral("هذا مجلد وليس ملفاً.");
+        return say({"هذا مجلد وليس ملفاً.", "this is a folder, not a file."});
     case EINVAL:
-        return QStringLiteral("هذا ليس ملفاً عادياً.");
+        return say({"هذا ليس ملفاً عادياً.", "this is not a regular file."});
     case ELOOP:
-        return QStringLiteral("المسار رابط رمزي، ولا يُتّبع هنا.");
+        return say({"المسار رابط رمزي، ولا يُتّبع هنا.", "the path is a symbolic link, which is not followed here."});
     case EIO:
-        return QStringLiteral("حدث خطأ في القراءة من القرص أو الكتابة عليه.");
+        return say({"حدث خطأ في القراءة من القرص أو الكتابة عليه.", "the disk failed to read or write."});
     case 0:
-        return QStringLiteral("حدث خطأ غير معروف.");
+        return say({"حدث خطأ غير معروف.", "an unknown error happened."});
     default:
-        return QStringLiteral("رفض النظام العملية (رمز الخطأ %1).").arg(osError);
+        return say({"رفض النظام العملية (رمز الخطأ %1).", "the system refused (error number %1)."}).arg(osError);
     }
 }
 
@@ -556,24 +475,15 @@ QString colourMappingName(int colours)
 
 namespace vantrel::messages::batch {
 
-namespace {
-
-QString pick(const char* arabic, const char* english)
-{
-    return QString::fromUtf8(messages::language() == Language::English ? english : arabic);
-}
-
-} // namespace
-
 QString usage()
 {
-    return pick("الاستعمال: vantrel-batch [خيارات] ملف...", "Usage: vantrel-batch [options] FILE...");
+    return say({"الاستعمال: vantrel-batch [خيارات] ملف...", "Usage: vantrel-batch [options] FILE..."});
 }
 
 QString help()
 {
     return usage() + QLatin1Char('\n')
-        + pick("يغيّر ألوان الصور النقطية (bitmap) بلا نافذة، صورة أو مئات الصور في أمر واحد.\n"
+        + say({"يغيّر ألوان الصور النقطية (bitmap) بلا نافذة، صورة أو مئات الصور في أمر واحد.\n"
                "\n"
                "  -r, --replace FROM=TO   يستبدل باللون FROM اللون TO (#RRGGBB=#RRGGBB)؛ يُكرَّر،\n"
                "                          وتُطبَّق الاستبدالات كلها معاً في مرور واحد\n"
@@ -606,65 +516,69 @@ QString help()
                "  -V, --version           show the version\n"
                "\n"
                "--list and --count tell of the picture after the replacements and the invert.\n"
-               "Exit status: 0 when every file was done, 1 when a file failed, 2 for a usage error, 130 when interrupted.");
+               "Exit status: 0 when every file was done, 1 when a file failed, 2 for a usage error, 130 when interrupted."});
 }
 
 QString version() { return QStringLiteral("vantrel-batch 1.0"); }
 
-QString seeHelp() { return pick("للمساعدة: vantrel-batch --help", "Try: vantrel-batch --help"); }
+QString seeHelp() { return say({"للمساعدة: vantrel-batch --help", "Try: vantrel-batch --help"}); }
 
-QString unknownOption(const QString& option) { return pick("خيار غير معروف: %1", "unknown option: %1").arg(option); }
+QString unknownOption(const QString& option) { return say({"خيار غير معروف: %1", "unknown option: %1"}).arg(option); }
 
-QString missingValue(const QString& option) { return pick("الخيار %1 يحتاج إلى قيمة", "the option %1 needs a value").arg(option); }
+QString missingValue(const QString& option) { return say({"الخيار %1 يحتاج إلى قيمة",
+                                                          "the option %1 needs a value"}).arg(option); }
 
 QString badMapping(const QString& text)
 {
-    return pick("استبدال غير صالح: %1 (الصيغة ‎#RRGGBB=#RRGGBB)", "not a replacement: %1 (write #RRGGBB=#RRGGBB)")
+    return say({"استبدال غير صالح: %1 (الصيغة ‎#RRGGBB=#RRGGBB)", "not a replacement: %1 (write #RRGGBB=#RRGGBB)"})
         .arg(text);
 }
 
 QString mappedTwice(ColourValue from)
 {
-    return pick("اللون %1 مستبدَل مرتين", "the colour %1 is replaced twice").arg(hexOf(from));
+    return say({"اللون %1 مستبدَل مرتين", "the colour %1 is replaced twice"}).arg(hexOf(from));
 }
 
 QString badJobs(const QString& text)
 {
-    return pick("عدد الأعمال غير صالح: %1", "not a number of jobs: %1").arg(text);
+    return say({"عدد الأعمال غير صالح: %1", "not a number of jobs: %1"}).arg(text);
 }
 
-QString noFiles() { return pick("لم يُذكر أي ملف", "no file given"); }
+QString noFiles() { return say({"لم يُذكر أي ملف", "no file given"}); }
 
 QString nothingToDo()
 {
-    return pick("لا عمل: اختر -r أو -i أو --list أو --count", "nothing to do: give -r, -i, --list or --count");
+    return say({"لا عمل: اختر -r أو -i أو --list أو --count", "nothing to do: give -r, -i, --list or --count"});
 }
 
-QString outputForOneInput() { return pick("-o لملف واحد؛ استعمل -d لملفات كثيرة", "-o is for one input; use -d for many"); }
+QString outputForOneInput() { return say({"-o لملف واحد؛ استعمل -d لملفات كثيرة",
+                                          "-o is for one input; use -d for many"}); }
 
-QString outputAndFolder() { return pick("اختر -o أو -d، لا كليهما", "give -o or -d, not both"); }
+QString outputAndFolder() { return say({"اختر -o أو -d، لا كليهما", "give -o or -d, not both"}); }
 
-QString inPlaceAndOutput() { return pick("--in-place لا يجتمع مع -o أو -d", "--in-place goes with neither -o nor -d"); }
+QString inPlaceAndOutput() { return say({"--in-place لا يجتمع مع -o أو -d",
+                                         "--in-place goes with neither -o nor -d"}); }
 
-QString noTarget() { return pick("أين يُكتب الناتج؟ اختر -o أو -d أو --in-place", "where to write? give -o, -d or --in-place"); }
+QString noTarget() { return say({"أين يُكتب الناتج؟ اختر -o أو -d أو --in-place",
+                                 "where to write? give -o, -d or --in-place"}); }
 
 QString writeWithoutOperation()
 {
-    return pick("لا شيء يُكتب بلا -r أو -i", "nothing is written without -r or -i");
+    return say({"لا شيء يُكتب بلا -r أو -i", "nothing is written without -r or -i"});
 }
 
-QString notAFolder(const QString& path) { return pick("ليس مجلداً: %1", "not a folder: %1").arg(shownName(path)); }
+QString notAFolder(const QString& path) { return say({"ليس مجلداً: %1", "not a folder: %1"}).arg(shownName(path)); }
 
 QString outputIsInput(const QString& path)
 {
-    return pick("الناتج هو الملف الأصلي نفسه: %1 (استعمل --in-place للكتابة فوقه)",
-                "the output is an input: %1 (give --in-place to write over it)")
+    return say({"الناتج هو الملف الأصلي نفسه: %1 (استعمل --in-place للكتابة فوقه)",
+                "the output is an input: %1 (give --in-place to write over it)"})
         .arg(shownName(path));
 }
 
 QString twoInputsOneTarget(const QString& target)
 {
-    return pick("ملفان يُكتبان في الناتج نفسه: %1", "two inputs would be written to %1").arg(shownName(target));
+    return say({"ملفان يُكتبان في الناتج نفسه: %1", "two inputs would be written to %1"}).arg(shownName(target));
 }
 
 QString wouldWrite(const QString& source, const QString& target, std::int64_t pixels, WriteWay way,
@@ -674,44 +588,45 @@ QString wouldWrite(const QString& source, const QString& target, std::int64_t pi
     case WriteWay::File:
         break;
     case WriteWay::ThroughLink:
-        return pick("سيُكتب %4 (الذي يشير إليه الرابط %2) من %1 (%3 بكسل يُستبدل)",
-                    "would write %4 (where the link %2 leads) from %1 (%3 pixels replaced)")
+        return say({"سيُكتب %4 (الذي يشير إليه الرابط %2) من %1 (%3 بكسل يُستبدل)",
+                    "would write %4 (where the link %2 leads) from %1 (%3 pixels replaced)"})
             .arg(shownName(source), shownName(target))
             .arg(pixels)
             .arg(shownName(leadsTo));
     case WriteWay::Stream:
-        return pick("سيُكتب %1 مباشرة في %2 (جهاز أو أنبوب، دون ملف جديد) (%3 بكسل يُستبدل)",
-                    "would write %1 straight into %2 (a device or a pipe, no new file) (%3 pixels replaced)")
+        return say({"سيُكتب %1 مباشرة في %2 (جهاز أو أنبوب، دون ملف جديد) (%3 بكسل يُستبدل)",
+                    "would write %1 straight into %2 (a device or a pipe, no new file) (%3 pixels replaced)"})
             .arg(shownName(source), shownName(target))
             .arg(pixels);
     case WriteWay::StandardOutput:
-        return pick("سيُكتب %1 في المخرج القياسي (%2 بكسل يُستبدل)",
-                    "would write %1 to standard output (%2 pixels replaced)")
+        return say({"سيُكتب %1 في المخرج القياسي (%2 بكسل يُستبدل)",
+                    "would write %1 to standard output (%2 pixels replaced)"})
             .arg(shownName(source))
             .arg(pixels);
     }
-    return pick("سيُكتب %2 من %1 (%3 بكسل يُستبدل)", "would write %2 from %1 (%3 pixels replaced)")
+    return say({"سيُكتب %2 من %1 (%3 بكسل يُستبدل)", "would write %2 from %1 (%3 pixels replaced)"})
         .arg(shownName(source), shownName(target))
         .arg(pixels);
 }
 
 QString pictureToTerminal()
 {
-    return pick("لن تُكتب صورة في الطرفية: وجّه المخرج القياسي إلى ملف أو أنبوب مع -o -",
-                "will not write a picture to a terminal: redirect standard output to a file or a pipe with -o -");
+    return say({"لن تُكتب صورة في الطرفية: وجّه المخرج القياسي إلى ملف أو أنبوب مع -o -",
+                "will not write a picture to a terminal: redirect standard output to a file or a pipe with -o -"});
 }
 
 QString pictureAndListingToStandardOutput()
 {
-    return pick("-o - يكتب الصورة في المخرج القياسي؛ لا يجتمع مع --list أو --count",
-                "-o - writes the picture to standard output; it does not go with --list or --count");
+    return say({"-o - يكتب الصورة في المخرج القياسي؛ لا يجتمع مع --list أو --count",
+                "-o - writes the picture to standard output; it does not go with --list or --count"});
 }
 
-QString interrupted() { return pick("قوطع العمل؛ بقيت الملفات التي لم تكتمل كما كانت", "interrupted; files not finished were left as they were"); }
+QString interrupted() { return say({"قوطع العمل؛ بقيت الملفات التي لم تكتمل كما كانت",
+                                    "interrupted; files not finished were left as they were"}); }
 
 QString progress(std::int64_t done, std::int64_t all, double mibPerSecond)
 {
-    return pick("%1 من %2 ملف، %3 ميغابايت/ث", "%1 of %2 files, %3 MiB/s")
+    return say({"%1 من %2 ملف، %3 ميغابايت/ث", "%1 of %2 files, %3 MiB/s"})
         .arg(done)
         .arg(all)
         .arg(mibPerSecond, 0, 'f', 1);

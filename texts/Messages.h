@@ -14,7 +14,8 @@ class BitmapError;
 
 // Every text the program shows, in Arabic; the texts a front end without a
 // window can show are in English too, for a user whose locale is not
-// Arabic (see setLanguage). A file name inside a sentence
+// Arabic (see setLanguage), each written once with its two languages side
+// by side (Messages.cpp). A file name inside a sentence
 // is wrapped in left-to-right isolate marks, so that a path reads in its
 // own order inside the right-to-left sentence; the marks show nothing.
 namespace messages {

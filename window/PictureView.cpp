@@ -34,6 +34,30 @@ constexpr int kCursorLongStep = 10;
 // outside a white one.
 constexpr int kCursorFrame = 2 * kFocusRingWidth;
 
+// One direction of the view, in device pixels: the zoomed picture's
+// length, the room for it, and the view's position (scrollPosition()).
+struct Axis {
+    int zoomed;
+    int room;
+    int at;
+
+    bool whole() const { return zoomed <= room && at <= 0 && at >= zoomed - room; }
+    // What a bar along it reaches: for a picture larger than the room, all
+    // of it, and `at` beyond it; for one that fits, from `at` to the
+    // nearest place where it lies whole.
+    std::pair<int, int> reach() const
+    {
+        if (whole())
+            return {at, at};
+        if (zoomed > room)
+            return {std::min(0, at), std::max(zoomed - room, at)};
+        const int nearest = std::clamp(at, zoomed - room, 0);
+        return {std::min(at, nearest), std::max(at, nearest)};
+    }
+};
+
+QPoint rounded(QPointF p) { return QPoint(int(std::lround(p.x())), int(std::lround(p.y()))); }
+
 } // namespace
 
 PictureView::PictureView(QWidget* parent) : QAbstractScrollArea(parent)
@@ -41,13 +65,18 @@ PictureView::PictureView(QWidget* parent) : QAbstractScrollArea(parent)
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     setFocusPolicy(Qt::StrongFocus);
-    // Drawn on the window's own surface: where there is no picture, the
-    // window shows through.
+    // Drawn on the window's own surface: with no picture, the window
+    // shows through; around one, the surround.
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
     horizontalScrollBar()->setSingleStep(kArrowStep);
     verticalScrollBar()->setSingleStep(kArrowStep);
+    // Once a bar is let go, it reaches no further than the view is.
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+        connect(bar, &QScrollBar::sliderReleased, this, [this] { showAt(scrollPosition()); });
 }
+
+QColor PictureView::surround() const { return palette().color(QPalette::Mid); }
 
 qreal PictureView::scale() const { return devicePixelRatioF(); }
 
@@ -57,9 +86,11 @@ void PictureView::setPicture(const CanonicalPixels& picture)
     cursor_ = QPoint(0, 0);
     zoom_ = Zoom{};
     fitting_ = false;
-    updateScrollBars();
+    exactAt_ = QPointF();
+    showAt(QPoint(0, 0));
     viewport()->update();
     emit zoomChanged();
+    followPointer();
 }
 
 void PictureView::clearPicture()
@@ -68,7 +99,8 @@ void PictureView::clearPicture()
     visible_ = QImage();
     zoom_ = Zoom{};
     fitting_ = false;
-    updateScrollBars();
+    exactAt_ = QPointF();
+    showAt(QPoint(0, 0));
     viewport()->update();
     emit zoomChanged();
 }
@@ -82,12 +114,7 @@ QSize PictureView::zoomedSize() const
     return QSize(int(zoom_.extent(picture_->width)), int(zoom_.extent(picture_->height)));
 }
 
-std::pair<bool, bool> PictureView::barsWithin(QSize inside) const
-{
-    const qreal d = scale();
-    const QSize zoomed(int(std::ceil(zoomedSize().width() / d)), int(std::ceil(zoomedSize().height() / d)));
-    return scrollBarsNeeded(zoomed, inside, style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
-}
+QSize PictureView::room() const { return viewport()->size() * scale(); }
 
 QPoint PictureView::scrollPosition() const
 {
@@ -100,19 +127,40 @@ void PictureView::scrollTo(QPoint pixel)
     verticalScrollBar()->setValue(pixel.y());
 }
 
-void PictureView::updateScrollBars()
+void PictureView::showAt(QPoint at)
 {
     // The bars are shown or hidden here, at once, rather than by Qt's own
     // choice, which comes only after the events waiting have been handled.
-    const auto [across, down] = barsWithin(contentsRect().size());
+    const bool wasPlacing = std::exchange(placing_, true);
+    const QSize zoomed = zoomedSize();
+    const QSize inside = contentsRect().size();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    // A bar takes room from the other direction, which may then need one.
+    bool across = false, down = false;
+    for (int round = 0; round < 3; ++round) {
+        const QSize seen = QSize(inside.width() - (down ? bar : 0), inside.height() - (across ? bar : 0)) * scale();
+        across = !Axis{zoomed.width(), seen.width(), at.x()}.whole();
+        down = !Axis{zoomed.height(), seen.height(), at.y()}.whole();
+    }
     setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    const QSize room = viewport()->size() * scale();
-    const QSize zoomed = zoomedSize();
-    horizontalScrollBar()->setRange(0, std::max(0, zoomed.width() - room.width()));
-    horizontalScrollBar()->setPageStep(room.width());
-    verticalScrollBar()->setRange(0, std::max(0, zoomed.height() - room.height()));
-    verticalScrollBar()->setPageStep(room.height());
+    const QSize seen = room();
+    const auto [left, right] = Axis{zoomed.width(), seen.width(), at.x()}.reach();
+    const auto [top, bottom] = Axis{zoomed.height(), seen.height(), at.y()}.reach();
+    horizontalScrollBar()->setRange(left, right);
+    horizontalScrollBar()->setPageStep(seen.width());
+    verticalScrollBar()->setRange(top, bottom);
+    verticalScrollBar()->setPageStep(seen.height());
+    horizontalScrollBar()->setValue(at.x());
+    verticalScrollBar()->setValue(at.y());
+    placing_ = wasPlacing;
+}
+
+QPoint PictureView::afterResize(QPoint at) const
+{
+    const QSize zoomed = zoomedSize(), seen = room();
+    return QPoint(std::clamp(at.x(), std::min(0, at.x()), std::max(0, zoomed.width() - seen.width())),
+                  std::clamp(at.y(), std::min(0, at.y()), std::max(0, zoomed.height() - seen.height())));
 }
 
 Zoom PictureView::fittingZoom() const
@@ -121,31 +169,58 @@ Zoom PictureView::fittingZoom() const
     return fittingZoomFor(pictureSize().width(), pictureSize().height(), room.width(), room.height());
 }
 
-void PictureView::applyZoom(Zoom zoom, std::optional<QPointF> anchor, bool fitting)
+void PictureView::applyZoom(Zoom zoom, std::optional<QPointF> anchor, bool fitting, Placing placing)
 {
     fitting_ = fitting;
-    if (!picture_ || zoom == zoom_)
+    if (!picture_ || (anchor && zoom == zoom_))
         return;
     const qreal d = scale();
+    const QPoint before = scrollPosition();
+    // Where the last zoom put the view, unless it has scrolled since.
+    const QPointF start = rounded(exactAt_) == before ? exactAt_ : QPointF(before);
     const QPointF at = anchor.value_or(QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0)) * d;
     // The picture point under the anchor, in picture pixels.
-    const QPointF point = (QPointF(scrollPosition()) + at) / zoom_.factor();
+    const QPointF point = (start + at) / zoom_.factor();
     zoom_ = zoom;
-    updateScrollBars();
-    const QPointF scrolled = point * zoom_.factor() - at;
-    scrollTo(QPoint(int(std::lround(scrolled.x())), int(std::lround(scrolled.y()))));
+    QPointF exact = point * zoom_.factor() - at;
+    if (!anchor) {
+        // Along a direction where the picture is larger than the area, the
+        // middle's point as far as the picture reaches; where it fits, its
+        // top-left corner where it was (or at the area's corner), as far as
+        // it lies whole. Worked out again once the bars are set, as they
+        // take room.
+        const QPointF kept = exact;
+        const auto place = [&](qreal middle, int zoomed, int seen, int was) {
+            if (zoomed > seen)
+                return std::clamp(middle, 0.0, qreal(zoomed - seen));
+            return placing == Placing::AtTopLeft ? 0.0 : qreal(std::clamp(was, zoomed - seen, 0));
+        };
+        for (int round = 0; round < 2; ++round) {
+            const QSize zoomed = zoomedSize(), seen = room();
+            exact = QPointF(place(kept.x(), zoomed.width(), seen.width(), before.x()),
+                            place(kept.y(), zoomed.height(), seen.height(), before.y()));
+            showAt(rounded(exact));
+        }
+    }
+    exactAt_ = exact;
+    showAt(rounded(exact));
     viewport()->update();
     emit zoomChanged();
+    followPointer();
 }
 
 void PictureView::setZoom(Zoom zoom, std::optional<QPointF> anchor) { applyZoom(zoom, anchor, false); }
 void PictureView::zoomIn(std::optional<QPointF> anchor) { setZoom(zoomStepIn(zoom_), anchor); }
 void PictureView::zoomOut(std::optional<QPointF> anchor) { setZoom(zoomStepOut(zoom_), anchor); }
-void PictureView::zoomToActualSize() { setZoom(Zoom{}); }
-void PictureView::zoomToFit()
+void PictureView::zoomToActualSize() { applyZoom(Zoom{}, std::nullopt, false, Placing::AtTopLeft); }
+void PictureView::zoomToFit() { applyZoom(fittingZoom(), std::nullopt, true, Placing::AtTopLeft); }
+
+void PictureView::followPointer()
 {
-    applyZoom(fittingZoom(), QPointF(0, 0), true);
-    scrollTo(QPoint(0, 0));
+    if (!pointer_)
+        return;
+    const auto pixel = pixelAt(*pointer_);
+    emit hovered(pixel.value_or(QPoint()), pixel.has_value());
 }
 
 std::optional<QPoint> PictureView::pixelAt(QPointF viewportPoint) const
@@ -156,7 +231,7 @@ std::optional<QPoint> PictureView::pixelAt(QPointF viewportPoint) const
     const std::int64_t x = std::int64_t(std::floor(viewportPoint.x() * d)) + horizontalScrollBar()->value();
     const std::int64_t y = std::int64_t(std::floor(viewportPoint.y() * d)) + verticalScrollBar()->value();
     const QSize zoomed = zoomedSize();
-    if (x >= zoomed.width() || y >= zoomed.height())
+    if (x < 0 || y < 0 || x >= zoomed.width() || y >= zoomed.height())
         return std::nullopt;
     const QPoint pixel(int(zoom_.pixelAt(x, picture_->width)), int(zoom_.pixelAt(y, picture_->height)));
     return pixel;
@@ -206,6 +281,9 @@ void PictureView::paintEvent(QPaintEvent* event)
     }
     if (!picture_)
         return;
+    QPainter painter(viewport());
+    // The surround under all, the picture's part over it.
+    painter.fillRect(event->rect(), surround());
     const CanonicalPixels& p = *picture_;
     const qreal d = scale();
     const QPoint scrolled = scrollPosition();
@@ -232,7 +310,6 @@ void PictureView::paintEvent(QPaintEvent* event)
     if (!read)
         visible_.fill(Qt::gray); // the file behind the mapping was cut short; the command that meets it says so
     visible_.setDevicePixelRatio(d);
-    QPainter painter(viewport());
     painter.drawImage(QPointF((left - scrolled.x()) / d, (top - scrolled.y()) / d), visible_);
     if (hasFocus() && cursorShown_) {
         // In device pixels, so that the frame lies just around the pixel's
@@ -345,19 +422,21 @@ std::optional<QPoint> PictureView::cursorAfterKey(const QKeyEvent& event) const
 
 void PictureView::mouseMoveEvent(QMouseEvent* event)
 {
-    const auto pixel = pixelAt(event->position());
-    emit hovered(pixel.value_or(QPoint()), pixel.has_value());
+    pointer_ = event->position();
+    followPointer();
 }
 
 void PictureView::leaveEvent(QEvent* event)
 {
     QAbstractScrollArea::leaveEvent(event);
+    pointer_.reset();
     emit hovered(QPoint(), false);
 }
 
 void PictureView::wheelEvent(QWheelEvent* event)
 {
     event->accept();
+    pointer_ = event->position();
     // Ctrl turns the wheel into zoom, around the pointer.
     if (event->modifiers() & Qt::ControlModifier) {
         const int turn = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
@@ -430,8 +509,9 @@ bool PictureView::event(QEvent* event)
     const bool handled = QAbstractScrollArea::event(event);
     if (event->type() == QEvent::Resize) {
         if (fitting_ && picture_)
-            applyZoom(fittingZoom(), QPointF(0, 0), true);
-        updateScrollBars();
+            zoomToFit();
+        else
+            showAt(afterResize(scrollPosition()));
     }
     return handled;
 }
@@ -439,9 +519,19 @@ bool PictureView::event(QEvent* event)
 void PictureView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    updateScrollBars();
+    if (!placing_)
+        showAt(afterResize(scrollPosition()));
 }
 
-void PictureView::scrollContentsBy(int, int) { viewport()->update(); }
+void PictureView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    // Scrolled back towards the picture: the bars reach no further than
+    // the view is (not while one is dragged, which would jump under the
+    // pointer).
+    if (!placing_ && !horizontalScrollBar()->isSliderDown() && !verticalScrollBar()->isSliderDown())
+        showAt(scrollPosition());
+    followPointer();
+}
 
 } // namespace vantrel

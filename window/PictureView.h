@@ -17,14 +17,16 @@ namespace vantrel {
 // Image1: the picture area, inside a one-pixel border. The picture lies at
 // its top-left corner, at a zoom counted in device pixels, so that at 1:1
 // one picture pixel is one device pixel whatever the screen's scale;
-// zoomed in, each picture pixel is a square of device pixels. It holds no
-// copy of the picture: each paint samples just the visible part of the
-// rows it was shown, straight from the working copy's mapping. When the
-// zoomed picture is larger than the area it scrolls (scroll bars, the
-// mouse wheel, and the keyboard's cursor); Ctrl with the wheel zooms
-// around the pointer. A press on a pixel of the picture reports that
-// pixel's colour as the bytes hold it; a press beside the picture picks
-// nothing.
+// zoomed in, each picture pixel is a square of device pixels. Around it
+// the area is a grey of the palette, so that a white picture's edges
+// show. It holds no copy of the picture: each paint samples just the
+// visible part of the rows it was shown, straight from the working copy's
+// mapping. When the zoomed picture is larger than the area it scrolls
+// (scroll bars, the mouse wheel, and the keyboard's cursor). Ctrl with
+// the wheel zooms around the pointer, which may move the picture within
+// the area or past its edges; the bars then reach back to where it lay
+// whole. A press on a pixel of the picture reports that pixel's colour as
+// the bytes hold it; a press beside the picture picks nothing.
 //
 // The keyboard's cursor marks one picture pixel (the top-left one when a
 // picture is shown, the one last clicked after a click), framed in black
@@ -51,7 +53,8 @@ public:
     // The picture's size in its own pixels; empty without one.
     QSize pictureSize() const;
     // The device pixel of the zoomed picture at the viewport's top-left
-    // corner: at 1:1, the picture pixel there.
+    // corner: at 1:1, the picture pixel there. Negative where the picture
+    // stands in from the area's edge.
     QPoint scrollPosition() const;
     void scrollTo(QPoint pixel);
     // The picture pixel under a point of the viewport, if any.
@@ -72,11 +75,17 @@ public:
     void pickAtCursor();
 
     Zoom zoom() const { return zoom_; }
-    // Zooms keeping the picture point under `anchor` (a point of the
-    // viewport) where it is; without one, the viewport's middle.
+    // With an anchor (a point of the viewport), zooms keeping the picture
+    // point under it exactly where it is, wherever that puts the picture.
+    // Without one: where the zoomed picture is larger than the area, the
+    // point at the middle of the view stays (as far as the picture
+    // reaches); where it fits, its top-left corner stays in its place, as
+    // far as the picture then lies whole in the area.
     void setZoom(Zoom zoom, std::optional<QPointF> anchor = std::nullopt);
     void zoomIn(std::optional<QPointF> anchor = std::nullopt);
     void zoomOut(std::optional<QPointF> anchor = std::nullopt);
+    // 1:1, the middle of the view kept where the picture is larger than
+    // the area, the picture at the area's top-left corner where it fits.
     void zoomToActualSize();
     // The whole picture in the area; it stays fitted as the area's size
     // changes, until another zoom is chosen.
@@ -85,8 +94,9 @@ public:
 
 signals:
     void picked(ColourValue colour);
-    // The pointer moved over picture pixel `pixel`, or (onPicture false)
-    // off the picture.
+    // The picture pixel under the pointer is now `pixel`, or (onPicture
+    // false) the pointer is off the picture: told as the pointer moves,
+    // and as a zoom or a scroll moves the picture under a pointer at rest.
     void hovered(QPoint pixel, bool onPicture);
     void zoomChanged();
     // The keyboard's cursor moved to `pixel`, or was shown again as the
@@ -112,11 +122,14 @@ private:
     qreal scale() const;
     // The zoomed picture's size in device pixels.
     QSize zoomedSize() const;
-    // Whether the zoomed picture needs a scroll bar across, and one down,
-    // to be seen in `inside` (the room within the border).
-    std::pair<bool, bool> barsWithin(QSize inside) const;
-    void updateScrollBars();
-    void applyZoom(Zoom zoom, std::optional<QPointF> anchor, bool fitting);
+    // Sets the bars for the view at `at` (scrollPosition()'s terms): one
+    // where the picture does not lie whole along it, reaching from `at`
+    // to where it does (or, for a picture larger than the area, over all
+    // of it), and shows the view there.
+    void showAt(QPoint at);
+    // How a zoom without an anchor places the picture.
+    enum class Placing { KeepingTopLeft, AtTopLeft };
+    void applyZoom(Zoom zoom, std::optional<QPointF> anchor, bool fitting, Placing placing = Placing::KeepingTopLeft);
     Zoom fittingZoom() const;
     // Reports the colour of picture pixel `pixel`: the one road of a pick,
     // by the mouse or by the keyboard.
@@ -128,12 +141,29 @@ private:
     void placeCursor(QPoint pixel, bool scroll);
     // Where the cursor goes for a key, if the key moves it.
     std::optional<QPoint> cursorAfterKey(const QKeyEvent& event) const;
+    // The room of the viewport in device pixels.
+    QSize room() const;
+    // Where a resize leaves the view: a gap past the picture's far edges
+    // closes, as far as the picture reaches.
+    QPoint afterResize(QPoint at) const;
+    // The colour the area shows around the picture.
+    QColor surround() const;
+    // Tells again which pixel is under a pointer at rest.
+    void followPointer();
 
     std::optional<CanonicalPixels> picture_;
     bool held_ = false;
     QPixmap heldFrame_;
     Zoom zoom_;
     bool fitting_ = false;
+    // The view's position as exactly as the last zoom worked it out, while
+    // the bars still show it rounded: successive zooms around one point
+    // then keep it to the device pixel, without rounding building up.
+    QPointF exactAt_;
+    // Where the pointer rests in the viewport, while it is over it.
+    std::optional<QPointF> pointer_;
+    // Inside showAt(): the viewport's resizes it causes are its own.
+    bool placing_ = false;
     // The visible part as last sampled, kept so that a paint allocates
     // nothing unless the view grew; and the sampler's column offsets.
     QImage visible_;

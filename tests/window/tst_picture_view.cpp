@@ -63,6 +63,21 @@ class PictureViewTest : public QObject {
     }
     static PictureView* view(Window& w) { return w.form.image1(); }
     static qreal scale(Window& w) { return view(w)->devicePixelRatioF(); }
+    // The grey around the picture: the palette's, never the window's white.
+    static QRgb surround(Window& w)
+    {
+        const QColor grey = w.form.palette().color(QPalette::Mid);
+        if (grey.rgb() == w.form.palette().color(QPalette::Window).rgb() || grey.saturation() != 0)
+            QTest::qFail("the palette has no neutral grey apart from the window's colour", __FILE__, __LINE__);
+        return grey.rgb();
+    }
+    static ColourValue colourOf(QRgb p) { return makeColour(std::uint8_t(qRed(p)), std::uint8_t(qGreen(p)), std::uint8_t(qBlue(p))); }
+    // Where the picture point `point` (in picture pixels) stands on the
+    // screen, in device pixels of the viewport.
+    static QPointF onScreen(Window& w, QPointF point)
+    {
+        return point * view(w)->zoom().factor() - QPointF(view(w)->scrollPosition());
+    }
 
     // The colour of the picture pixel that device pixel `at` of the
     // viewport shows at zoom num / den, worked out plainly; nothing when
@@ -111,11 +126,10 @@ private slots:
         QVERIFY(!view(*w)->verticalScrollBar()->isVisible());
         QCOMPARE(w->shown().size(), QSize(width, 3));
         QCOMPARE(w->shown(), fixture::pictureOf(w->workingCopy()));
-        // Beside and below it, the window's colour.
+        // Beside and below it, the surround.
         const QImage area = view(*w)->viewport()->grab().toImage();
-        const QRgb window = w->form.palette().color(QPalette::Window).rgb();
-        QCOMPARE(area.pixel(width + 1, 1), window);
-        QCOMPARE(area.pixel(1, 4), window);
+        QCOMPARE(area.pixel(width + 1, 1), surround(*w));
+        QCOMPARE(area.pixel(1, 4), surround(*w));
     }
 
     void aLargerPictureScrollsAndShowsExactlyTheWorkingCopy_data()
@@ -441,9 +455,7 @@ private slots:
                 const auto calls = w->platform.calls.size();
                 w->pressPicture(at.x(), at.y()); // beside the picture: nothing
                 QCOMPARE(w->platform.calls.size(), calls);
-                const QColor window = w->form.palette().color(QPalette::Window);
-                QCOMPARE(paintedAt(*w, at), makeColour(std::uint8_t(window.red()), std::uint8_t(window.green()),
-                                                       std::uint8_t(window.blue())));
+                QCOMPARE(paintedAt(*w, at), colourOf(surround(*w)));
                 continue;
             }
             QCOMPARE(paintedAt(*w, at), *expected);
@@ -535,6 +547,185 @@ private slots:
         QCOMPARE(v->zoom(), Zoom{});
         QCOMPARE(v->pixelAt(pointer), under);
         QCOMPARE(v->scrollPosition(), QPoint(500, 40));
+    }
+
+    void aWhitePictureShowsItsEdgesAgainstTheSurround_data()
+    {
+        QTest::addColumn<QList<int>>("keys"); // pressed with Ctrl, after the Open
+        QTest::newRow("fit") << QList<int>{Qt::Key_9};
+        QTest::newRow("1:1") << QList<int>{Qt::Key_Plus, Qt::Key_0};
+        QTest::newRow("4") << QList<int>{Qt::Key_Plus, Qt::Key_Plus, Qt::Key_Plus};
+    }
+    void aWhitePictureShowsItsEdgesAgainstTheSurround()
+    {
+        QFETCH(QList<int>, keys);
+        Window w;
+        w.form.resize(800, 600);
+        w.openGood(folder_.write("white.bmp", fixture::bitmap24(60, 40, std::vector<Bgr>(60 * 40, Bgr{255, 255, 255}))));
+        PictureView* v = view(w);
+        for (const int key : keys)
+            QTest::keyClick(&w.form, Qt::Key(key), Qt::ControlModifier);
+        if (keys.last() == Qt::Key_Plus)
+            QCOMPARE(v->zoom(), (Zoom{4, 1}));
+        // The first pixel at the area's top-left corner, and the grey
+        // right beside the last column and below the last row.
+        QCOMPARE(v->scrollPosition(), QPoint(0, 0));
+        const int right = int(v->zoom().extent(60)), bottom = int(v->zoom().extent(40));
+        const QImage area = v->viewport()->grab().toImage();
+        QVERIFY(right < area.width() && bottom < area.height());
+        const QRgb white = qRgb(255, 255, 255);
+        QCOMPARE(area.pixel(0, 0), white);
+        QCOMPARE(area.pixel(right - 1, bottom - 1), white);
+        QCOMPARE(area.pixel(right, 0), surround(w));
+        QCOMPARE(area.pixel(0, bottom), surround(w));
+        QCOMPARE(area.pixel(area.width() - 1, area.height() - 1), surround(w));
+    }
+
+    void ctrlWheelKeepsThePointUnderThePointerAtEveryStep_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("room");
+        QTest::addColumn<QPoint>("scrolledTo");
+        QTest::addColumn<QPoint>("pointer"); // a device pixel of the viewport
+        QTest::newRow("a picture that fits") << QSize(400, 300) << QSize(1200, 900) << QPoint(0, 0) << QPoint(77, 150);
+        QTest::newRow("a picture that fits, near its far corner") << QSize(400, 300) << QSize(1200, 900) << QPoint(0, 0)
+                                                                  << QPoint(390, 290);
+        QTest::newRow("a larger picture, scrolled") << QSize(3000, 2000) << QSize(400, 300) << QPoint(500, 40)
+                                                    << QPoint(101, 60);
+    }
+    void ctrlWheelKeepsThePointUnderThePointerAtEveryStep()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, room);
+        QFETCH(QPoint, scrolledTo);
+        QFETCH(QPoint, pointer);
+        auto w = showing(picture.width(), picture.height(), room);
+        PictureView* v = view(*w);
+        v->scrollTo(scrolledTo);
+        QCOMPARE(v->scrollPosition(), scrolledTo);
+        const QPointF device = QPointF(pointer) + QPointF(0.5, 0.5);
+        const QPointF at = device / scale(*w);
+        // The point under the pointer, and the pixel it lies in.
+        const QPointF point = device + QPointF(scrolledTo);
+        const auto pixel = v->pixelAt(at);
+        QVERIFY(pixel);
+        // In to 6, out to 1/4, and in again to 1:1.
+        QList<int> turns(5, 120);
+        turns += QList<int>(9, -120);
+        turns += QList<int>(4, 120);
+        for (const int turn : turns) {
+            wheel(v->viewport(), QPoint(0, turn), Qt::ControlModifier, at);
+            const QPointF moved = onScreen(*w, point) - device;
+            const QString step = QStringLiteral("at %1/%2 the point moved by %3, %4")
+                                     .arg(v->zoom().num).arg(v->zoom().den).arg(moved.x()).arg(moved.y());
+            QVERIFY2(std::abs(moved.x()) <= 1 && std::abs(moved.y()) <= 1, qPrintable(step));
+            if (!(v->zoom() < Zoom{}))
+                QVERIFY2(v->pixelAt(at) == pixel, qPrintable(step));
+        }
+        QCOMPARE(v->zoom(), Zoom{});
+        QCOMPARE(v->scrollPosition(), scrolledTo);
+    }
+
+    void aZoomAroundThePointerLeavesTheSurroundBesideThePicture()
+    {
+        // Zoomed out around a point far in: the picture stands in from
+        // the area's edges, with the grey around it, and a press there picks
+        // nothing; the keys then keep its top-left place, and Ctrl+0 puts
+        // it back at the corner.
+        auto w = showing(200, 100, QSize(800, 600));
+        PictureView* v = view(*w);
+        const QPointF at = QPointF(150.5, 80.5) / scale(*w);
+        wheel(v->viewport(), QPoint(0, -120), Qt::ControlModifier, at);
+        QCOMPARE(v->zoom(), (Zoom{2, 3}));
+        const QPoint in = -v->scrollPosition();
+        QVERIFY2(in.x() > 10 && in.y() > 10, qPrintable(QStringLiteral("%1, %2").arg(in.x()).arg(in.y())));
+        QVERIFY(!v->horizontalScrollBar()->isVisible() && !v->verticalScrollBar()->isVisible()); // it lies whole
+        QCOMPARE(paintedAt(*w, QPoint(in.x() - 1, in.y())), colourOf(surround(*w)));
+        QCOMPARE(paintedAt(*w, in), colourAt(0, 0, 100));
+        const auto calls = w->platform.calls.size();
+        w->pressPicture(in.x() / 2, in.y() / 2);
+        QCOMPARE(w->platform.calls.size(), calls);
+
+        QTest::keyClick(&w->form, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(v->zoom(), Zoom{});
+        QCOMPARE(-v->scrollPosition(), in);
+        QTest::keyClick(&w->form, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(v->scrollPosition(), QPoint(0, 0));
+    }
+
+    void aZoomInPastTheAreaKeepsAWayBack()
+    {
+        // Zoomed in around a point near the far corner of a picture that
+        // fits: its top-left part passes the area's edges and a gap opens
+        // beyond it; the bars reach from there back to the picture's start.
+        auto w = showing(100, 50, QSize(400, 300));
+        PictureView* v = view(*w);
+        const QPointF at = QPointF(95.5, 45.5) / scale(*w);
+        for (int step = 0; step < 3; ++step)
+            wheel(v->viewport(), QPoint(0, 120), Qt::ControlModifier, at);
+        QCOMPARE(v->zoom(), (Zoom{4, 1}));
+        const QPoint past = v->scrollPosition();
+        QVERIFY(past.x() > 0 && past.y() > 0);
+        QScrollBar* across = v->horizontalScrollBar();
+        QVERIFY(across->isVisible());
+        QCOMPARE(across->value(), past.x());
+        QCOMPARE(across->minimum(), 0);
+        // Back to the start: the picture lies whole again, and the bar goes.
+        QTest::keyClick(v, Qt::Key_Home);
+        QCOMPARE(v->scrollPosition(), QPoint(0, 0));
+        QVERIFY(!across->isVisible());
+        QCOMPARE(paintedAt(*w, QPoint(0, 0)), colourAt(0, 0, 50));
+    }
+
+    void theKeysZoomAroundTheMiddleOfALargerPicture()
+    {
+        auto w = showing(3000, 2000);
+        PictureView* v = view(*w);
+        v->scrollTo(QPoint(500, 400));
+        const QSize seen = v->viewport()->size() * scale(*w);
+        const QPointF middle(seen.width() / 2.0, seen.height() / 2.0);
+        const QPointF point = (middle + QPointF(v->scrollPosition())) / v->zoom().factor();
+        for (const Qt::Key key : {Qt::Key_Plus, Qt::Key_Plus, Qt::Key_Minus, Qt::Key_Minus, Qt::Key_Minus}) {
+            QTest::keyClick(&w->form, key, Qt::ControlModifier);
+            const QPointF moved = onScreen(*w, point) - middle;
+            QVERIFY2(std::abs(moved.x()) <= 1 && std::abs(moved.y()) <= 1,
+                     qPrintable(QStringLiteral("%1, %2").arg(moved.x()).arg(moved.y())));
+        }
+        QCOMPARE(v->zoom(), (Zoom{2, 3}));
+    }
+
+    void theStatusLineFollowsAZoomAndAScrollWithoutAMouseMove()
+    {
+        auto w = showing(3000, 2000);
+        PictureView* v = view(*w);
+        const StatusLine* status = w->form.statusLine();
+        const QPointF at = QPointF(120.5, 70.5) / scale(*w);
+        QMouseEvent move(QEvent::MouseMove, at, v->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(v->viewport(), &move);
+        // What the line tells of the pixel now under the resting pointer.
+        const auto tellsOfPixelUnder = [&](QPointF pointer) {
+            const auto pixel = v->pixelAt(pointer);
+            if (!pixel)
+                return false;
+            const QString position = QChar(0x2066) + QStringLiteral("%1, %2").arg(pixel->x()).arg(pixel->y()) + QChar(0x2069);
+            const QString colour = messages::hexOf(colourAt(pixel->x(), pixel->y(), 2000));
+            return status->part(3)->text().contains(position) && status->part(3)->text().contains(colour);
+        };
+        QVERIFY(tellsOfPixelUnder(at));
+        const auto before = v->pixelAt(at);
+        QTest::keyClick(&w->form, Qt::Key_Plus, Qt::ControlModifier);
+        QVERIFY(v->pixelAt(at) != before);
+        QVERIFY(tellsOfPixelUnder(at));
+        // By the bars (the keys move the keyboard's cursor, which the line
+        // tells of then).
+        v->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        v->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QVERIFY(tellsOfPixelUnder(at));
+        wheel(v->viewport(), QPoint(0, -120), {}, at);
+        QVERIFY(tellsOfPixelUnder(at));
+        // Zoomed with the pointer come to another place.
+        wheel(v->viewport(), QPoint(0, -120), Qt::ControlModifier, QPointF(3, 3));
+        QVERIFY(tellsOfPixelUnder(QPointF(3, 3)));
     }
 
     void fitOfAHugePictureReadsOnlyTheRowsItShows()
