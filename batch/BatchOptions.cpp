@@ -1,19 +1,23 @@
 #include "BatchOptions.h"
 
 #include "BitmapError.h"
-#include "ColourValue.h"
+#include "ColourMapFile.h"
+#include "ColourSpelling.h"
 #include "FileNames.h"
+#include "ListFile.h"
 #include "Messages.h"
 #include "SaveTarget.h"
 #include "UsageError.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <optional>
 #include <set>
 #include <utility>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,26 +28,13 @@ namespace {
 
 namespace texts = messages::batch;
 
-// "#RRGGBB", any case.
-std::optional<Bgr> colourOf(const QString& text)
-{
-    static const QRegularExpression kHex(QStringLiteral("^#([0-9A-Fa-f]{6})$"));
-    const QRegularExpressionMatch match = kHex.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const unsigned v = match.captured(1).toUInt(nullptr, 16);
-    return Bgr{std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16)};
-}
-
 void addMapping(BatchOptions& o, const QString& text)
 {
-    const qsizetype equals = text.indexOf(QLatin1Char('='));
-    const std::optional<Bgr> from = equals < 0 ? std::nullopt : colourOf(text.left(equals));
-    const std::optional<Bgr> to = equals < 0 ? std::nullopt : colourOf(text.mid(equals + 1));
-    if (!from || !to)
+    const std::optional<ColourPair> pair = mappingFromText(text);
+    if (!pair)
         throw UsageError(texts::badMapping(text));
-    if (!o.map.add(*from, *to))
-        throw UsageError(texts::mappedTwice(from->colour()));
+    if (!o.map.add(pair->from, pair->to))
+        throw UsageError(texts::mappedTwice(pair->from.colour()));
 }
 
 void setJobs(BatchOptions& o, const QString& text)
@@ -56,7 +47,24 @@ void setJobs(BatchOptions& o, const QString& text)
     o.jobs = jobs;
 }
 
-enum class Option { Replace, Invert, List, Count, Output, OutputFolder, InPlace, Jobs, DryRun, Help, Version };
+enum class Option {
+    Replace,
+    Map,
+    Invert,
+    List,
+    Count,
+    Output,
+    OutputFolder,
+    InPlace,
+    Jobs,
+    DryRun,
+    Quiet,
+    Verbose,
+    FilesFrom,
+    NulNames,
+    Help,
+    Version
+};
 
 struct Spelling {
     QChar shortName; // 0 for none
@@ -71,14 +79,39 @@ const Spelling kSpellings[] = {
     {u'o', "output", Option::Output, true},        {u'd', "output-dir", Option::OutputFolder, true},
     {QChar(), "in-place", Option::InPlace, false}, {u'j', "jobs", Option::Jobs, true},
     {u'n', "dry-run", Option::DryRun, false},      {u'h', "help", Option::Help, false},
-    {u'V', "version", Option::Version, false},
+    {u'V', "version", Option::Version, false},     {QChar(), "map", Option::Map, true},
+    {u'q', "quiet", Option::Quiet, false},         {u'v', "verbose", Option::Verbose, false},
+    {QChar(), "files-from", Option::FilesFrom, true}, {u'0', "null", Option::NulNames, false},
 };
 
-void apply(BatchOptions& o, Option option, const QString& value)
+// The -r values and --map files in the order given, for the mappings to
+// join the map in that order (a FROM given twice is told where it comes
+// again).
+struct MapSource {
+    QString text;
+    bool isFile;
+};
+
+void apply(BatchOptions& o, std::vector<MapSource>& maps, Option option, const QString& value)
 {
     switch (option) {
     case Option::Replace:
-        addMapping(o, value);
+        maps.push_back({value, false});
+        break;
+    case Option::Map:
+        maps.push_back({value, true});
+        break;
+    case Option::Quiet:
+        o.quiet = true;
+        break;
+    case Option::Verbose:
+        o.verbose = true;
+        break;
+    case Option::FilesFrom:
+        o.filesFrom = value;
+        break;
+    case Option::NulNames:
+        o.nulNames = true;
         break;
     case Option::Invert:
         o.invert = true;
@@ -123,11 +156,30 @@ std::optional<std::pair<dev_t, ino_t>> identityOf(const QString& path)
     return std::pair{st.st_dev, st.st_ino};
 }
 
+// The message for an option's missing value; for -r, with the reminder
+// that an unquoted '#' starts a comment in the shell, which takes the
+// value and all after it away.
+QString missingValueOf(const QString& option)
+{
+    if (option == QLatin1String("-r") || option == QLatin1String("--replace"))
+        return texts::missingValue(option) + QLatin1Char(' ') + texts::quoteTheHash();
+    return texts::missingValue(option);
+}
+
+// An -r whose value is the next option: its own value was lost, most
+// likely to the shell.
+void refuseOptionAsColours(Option option, const QString& name, const QString& value)
+{
+    if (option == Option::Replace && value.size() > 1 && value.startsWith(QLatin1Char('-')))
+        throw UsageError(missingValueOf(name));
+}
+
 } // namespace
 
 BatchOptions parseOptions(const QStringList& arguments)
 {
     BatchOptions o;
+    std::vector<MapSource> maps;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -141,7 +193,7 @@ BatchOptions parseOptions(const QStringList& arguments)
         }
         const auto valueAfter = [&](const QString& name) {
             if (i + 1 >= arguments.size())
-                throw UsageError(texts::missingValue(name));
+                throw UsageError(missingValueOf(name));
             return arguments[++i];
         };
         if (argument.startsWith(QLatin1String("--"))) {
@@ -154,8 +206,9 @@ BatchOptions parseOptions(const QStringList& arguments)
             if (!found || (!found->takesValue && equals >= 0))
                 throw UsageError(texts::unknownOption(argument));
             const QString dashed = QStringLiteral("--") + name;
-            apply(o, found->option,
-                  found->takesValue ? (equals >= 0 ? argument.mid(equals + 1) : valueAfter(dashed)) : QString());
+            const QString value = found->takesValue ? (equals >= 0 ? argument.mid(equals + 1) : valueAfter(dashed)) : QString();
+            refuseOptionAsColours(found->option, dashed, value);
+            apply(o, maps, found->option, value);
             continue;
         }
         for (qsizetype at = 1; at < argument.size(); ++at) {
@@ -167,40 +220,67 @@ BatchOptions parseOptions(const QStringList& arguments)
             if (!found)
                 throw UsageError(texts::unknownOption(dashed));
             if (!found->takesValue) {
-                apply(o, found->option, QString());
+                apply(o, maps, found->option, QString());
                 continue;
             }
-            apply(o, found->option, at + 1 < argument.size() ? argument.mid(at + 1) : valueAfter(dashed));
+            const QString value = at + 1 < argument.size() ? argument.mid(at + 1) : valueAfter(dashed);
+            refuseOptionAsColours(found->option, dashed, value);
+            apply(o, maps, found->option, value);
             break;
         }
     }
     if (o.help || o.version)
         return o;
-    if (o.files.isEmpty())
+    if (o.files.isEmpty() && o.filesFrom.isEmpty())
         throw UsageError(texts::noFiles());
-    if (!o.writes() && !o.list && !o.count)
+    if (o.nulNames && o.filesFrom.isEmpty())
+        throw UsageError(texts::nulWithoutList());
+    if (o.quiet && o.verbose)
+        throw UsageError(texts::quietAndVerbose());
+    // Standard input holds one thing: a picture, a map or a list of names.
+    int readingStandardInput = int(o.files.count(QStringLiteral("-"))) + (isStandardInput(o.filesFrom) ? 1 : 0);
+    for (const MapSource& source : maps)
+        readingStandardInput += source.isFile && isStandardInput(source.text) ? 1 : 0;
+    if (readingStandardInput > 1)
+        throw UsageError(texts::standardInputTwice());
+
+    for (const MapSource& source : maps) {
+        if (source.isFile)
+            addColourMapFile(o.map, readListFile(source.text), source.text);
+        else
+            addMapping(o, source.text);
+    }
+    const bool describes = o.list || o.count;
+    if (!o.edits() && !describes && !o.writes())
         throw UsageError(texts::nothingToDo());
-    const bool hasTarget = !o.output.isEmpty() || !o.outputFolder.isEmpty() || o.inPlace;
-    if (!o.writes() && hasTarget)
+    // The picture as read, written beside a listing, is more likely a
+    // listing meant for that file.
+    if (!o.edits() && describes && o.writes())
         throw UsageError(texts::writeWithoutOperation());
     if (!o.output.isEmpty() && !o.outputFolder.isEmpty())
         throw UsageError(texts::outputAndFolder());
     if (o.inPlace && (!o.output.isEmpty() || !o.outputFolder.isEmpty()))
         throw UsageError(texts::inPlaceAndOutput());
+    if (o.edits() && !o.writes() && !describes && !o.dryRun)
+        throw UsageError(texts::noTarget());
+    if (o.files.contains(QStringLiteral("-")) && (o.inPlace || !o.outputFolder.isEmpty()))
+        throw UsageError(texts::standardInputNeedsOutput());
+
+    if (!o.filesFrom.isEmpty())
+        o.files << namesInList(readListFile(o.filesFrom), o.nulNames);
     if (!o.output.isEmpty() && o.files.size() > 1)
         throw UsageError(texts::outputForOneInput());
     if (isStandardOutput(o.output) && (o.list || o.count))
         throw UsageError(texts::pictureAndListingToStandardOutput());
-    if (o.writes() && !hasTarget)
-        throw UsageError(texts::noTarget());
     return o;
 }
 
 std::vector<BatchJob> jobsOf(const BatchOptions& o)
 {
+    // A folder still to be made is made once every check has passed.
     struct stat folder {};
-    if (!o.outputFolder.isEmpty()
-        && (::stat(bytesOfName(o.outputFolder).constData(), &folder) != 0 || !S_ISDIR(folder.st_mode)))
+    if (!o.outputFolder.isEmpty() && ::stat(bytesOfName(o.outputFolder).constData(), &folder) == 0
+        && !S_ISDIR(folder.st_mode))
         throw UsageError(texts::notAFolder(o.outputFolder));
     std::vector<BatchJob> jobs;
     for (const QString& source : o.files) {
@@ -211,7 +291,7 @@ std::vector<BatchJob> jobsOf(const BatchOptions& o)
             target = o.output;
         else if (!o.outputFolder.isEmpty())
             target = QDir(o.outputFolder).filePath(QFileInfo(source).fileName());
-        jobs.push_back({source, target, o.writes() && isStandardOutput(o.output)});
+        jobs.push_back({source, target, isStandardInput(source), o.writes() && isStandardOutput(o.output)});
     }
     if (!o.writes())
         return jobs;
@@ -243,13 +323,34 @@ std::vector<BatchJob> jobsOf(const BatchOptions& o)
     if (o.inPlace)
         return jobs;
     std::set<std::pair<dev_t, ino_t>> inputs;
-    for (const QString& source : o.files)
-        if (const auto identity = identityOf(source))
+    for (const BatchJob& job : jobs)
+        if (const auto identity = job.standardInput ? std::nullopt : identityOf(job.source))
             inputs.insert(*identity);
     for (const BatchJob& job : jobs)
         if (const auto identity = identityOf(job.target); identity && inputs.count(*identity))
             throw UsageError(texts::outputIsInput(job.target));
     return jobs;
+}
+
+QString makeOutputFolder(const BatchOptions& o)
+{
+    if (o.outputFolder.isEmpty() || o.dryRun)
+        return {};
+    const QByteArray path = bytesOfName(o.outputFolder);
+    // Each step from the top; one that is there already (made meanwhile by
+    // another run too) is fine when it is a folder.
+    for (qsizetype at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/')
+            continue;
+        const QByteArray step = path.left(at);
+        if (::mkdir(step.constData(), 0777) == 0 || errno == EEXIST)
+            continue;
+        return texts::cannotMakeFolder(o.outputFolder, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    struct stat made {};
+    if (::stat(path.constData(), &made) != 0 || !S_ISDIR(made.st_mode))
+        return texts::notAFolder(o.outputFolder);
+    return {};
 }
 
 } // namespace vantrel

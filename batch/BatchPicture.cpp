@@ -3,7 +3,13 @@
 #include "ColourMapping.h"
 #include "CoreBridge.h"
 #include "BatchOptions.h"
+#include "FileNames.h"
 #include "Inversion.h"
+#include "Messages.h"
+#include "UserError.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -24,6 +30,57 @@ void BatchPicture::open(const QString& source)
 {
     close();
     document_.open(source);
+}
+
+namespace {
+
+// The working folder's file that holds what came on standard input.
+const std::string kStandardInput = "stdin";
+
+void copyStandardInput(int to, const QString& shownAs)
+{
+    std::vector<char> buffer(std::size_t(1) << 20);
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+        if (got == 0)
+            return;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw UserError(messages::batch::cannotRead(shownAs, QString::fromLocal8Bit(std::strerror(errno))));
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t wrote = ::write(to, buffer.data() + put, std::size_t(got - put));
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote < 0)
+                throw UserError(messages::batch::cannotKeepStandardInput(QString::fromLocal8Bit(std::strerror(errno))));
+            put += wrote;
+        }
+    }
+}
+
+} // namespace
+
+void BatchPicture::openStandardInput(const QString& shownAs)
+{
+    close();
+    files_.ensure();
+    struct Kept {
+        WorkingFiles& files;
+        ~Kept() { files.removeFile(kStandardInput); }
+    } kept{files_};
+    {
+        FileDescriptor fd = files_.createFile(kStandardInput);
+        copyStandardInput(fd.get(), shownAs);
+    }
+    const QString path = files_.pathOf(kStandardInput);
+    try {
+        document_.open(path);
+    } catch (const UserError& error) {
+        QString message = error.message();
+        message.replace(shownName(path), shownAs);
+        throw UserError(message);
+    }
 }
 
 std::int64_t BatchPicture::bytes() const { return document_.geometry().requiredFileSize(); }

@@ -25,6 +25,13 @@ public:
     BatchPicture& operator=(const BatchPicture&) = delete;
 
     void open(const QString& source);
+    // Opens the picture on standard input, of any format open() takes:
+    // its bytes are first kept in the working folder (a pipe cannot be
+    // read at positions). Messages name it `shownAs`.
+    void openStandardInput(const QString& shownAs);
+    // The long work of the picture (reading, counting, a pass, saving)
+    // runs through `runner` from now on (null: plainly).
+    void setRunner(WorkRunner* runner) { document_.setRunner(runner); }
     // The bytes of the open picture's working copy.
     std::int64_t bytes() const;
     // How many pixels the map rewrote.

@@ -10,6 +10,7 @@
 #include "UserError.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantrel {
@@ -68,8 +70,9 @@ void writeOut(const std::string& text) { std::fwrite(text.data(), 1, text.size()
 
 void writeOut(const QString& text) { writeOut((text + QLatin1Char('\n')).toStdString()); }
 
-// #RRGGBB<TAB>count, one line a colour, written in large pieces.
-void writeListing(const ColourCensus& census)
+// #RRGGBB<TAB>count, one line a colour, each after `prefix`, written in
+// large pieces.
+void writeListing(const ColourCensus& census, const std::string& prefix)
 {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string text;
@@ -77,6 +80,7 @@ void writeListing(const ColourCensus& census)
     text.reserve(kPiece + 64);
     for (const ColourCensus::Entry& e : census.colours()) {
         const std::uint8_t bytes[3] = {e.colour.r, e.colour.g, e.colour.b};
+        text += prefix;
         text += '#';
         for (const std::uint8_t b : bytes) {
             text += kDigits[b >> 4];
@@ -110,11 +114,52 @@ struct Report {
     bool listed = false;
 };
 
-// A failure on one line, naming the file it is about.
-QString oneLineAbout(const QString& source, QString text)
+// Above this a file's own progress (reading, the pass, writing) shows on
+// the terminal's line.
+constexpr std::int64_t kLargeFile = std::int64_t(64) << 20;
+
+// The document's long work on the worker's own thread, watched by the
+// terminal's line while the file is a large one.
+class WatchedWork : public WorkRunner {
+public:
+    explicit WatchedWork(TerminalProgress& progress) : progress_(progress) {}
+    // The file worked on from now on, and whether it is watched.
+    void setFile(const QString& name, bool large)
+    {
+        name_ = name;
+        large_ = large;
+    }
+    void run(WorkProgress& progress, const std::function<void()>& work) override
+    {
+        if (!large_) {
+            work();
+            return;
+        }
+        struct Watch {
+            TerminalProgress& line;
+            const WorkProgress& progress;
+            Watch(TerminalProgress& l, const QString& name, const WorkProgress& p) : line(l), progress(p) { line.watch(name, p); }
+            ~Watch() { line.unwatch(progress); }
+        } watch(progress_, name_, progress);
+        work();
+    }
+
+private:
+    TerminalProgress& progress_;
+    QString name_;
+    bool large_ = false;
+};
+
+std::int64_t sizeOfFile(const QString& path)
+{
+    struct stat st {};
+    return ::stat(bytesOfName(path).constData(), &st) == 0 ? std::int64_t(st.st_size) : 0;
+}
+
+// A failure on one line, naming the file it is about (as shown).
+QString oneLineAbout(const QString& shown, QString text)
 {
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString shown = shownName(source);
     if (!text.contains(shown))
         text = shown + QStringLiteral(": ") + text;
     return QStringLiteral("vantrel-batch: ") + text;
@@ -147,15 +192,24 @@ QString whatWouldBeWritten(const BatchJob& job, std::int64_t replaced)
     return texts::wouldWrite(job.source, job.target, replaced);
 }
 
-void workOn(Shared& shared, std::size_t index, BatchPicture& picture, std::optional<ColourCensus>& census)
+void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWork& watched,
+            std::optional<ColourCensus>& census)
 {
     const BatchOptions& o = shared.options;
     const BatchJob& job = shared.jobs[index];
+    const QString shown = job.standardInput ? texts::standardInput() : shownName(job.source);
+    const auto started = std::chrono::steady_clock::now();
     Report report;
     std::int64_t bytes = 0;
     try {
-        picture.open(job.source);
+        watched.setFile(shown, !job.standardInput && sizeOfFile(job.source) > kLargeFile);
+        if (job.standardInput)
+            picture.openStandardInput(shown);
+        else
+            picture.open(job.source);
         bytes = picture.bytes();
+        if (bytes > kLargeFile)
+            watched.setFile(shown, true);
         std::int64_t replaced = 0;
         if (!o.map.empty())
             replaced = picture.apply(o.map);
@@ -181,29 +235,36 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, std::optio
                 picture.writeToStandardOutput();
             else
                 picture.save(job.target);
+        } else if (o.dryRun && o.edits()) {
+            report.wouldWrite = texts::wouldChange(job.source, replaced);
+        }
+        if (o.verbose && !shared.stopped) {
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            shared.progress.message(QStringLiteral("vantrel-batch: ") + texts::fileDone(shown, replaced, o.invert, seconds));
         }
     } catch (const UserError& error) {
-        failed(shared, index, picture, bytes, oneLineAbout(job.source, error.message()));
+        failed(shared, index, picture, bytes, oneLineAbout(shown, error.message()));
         return;
     } catch (const std::bad_alloc&) {
-        failed(shared, index, picture, bytes, oneLineAbout(job.source, messages::outOfMemory()));
+        failed(shared, index, picture, bytes, oneLineAbout(shown, messages::outOfMemory()));
         return;
     } catch (const std::exception& error) {
         failed(shared, index, picture, bytes,
-               oneLineAbout(job.source, messages::unexpected(QString::fromLocal8Bit(error.what()))));
+               oneLineAbout(shown, messages::unexpected(QString::fromLocal8Bit(error.what()))));
         return;
     }
 
-    const bool named = shared.jobs.size() > 1;
+    // With several inputs each line starts with its file's name and a TAB,
+    // for awk, sort and grep; the name's own bytes, as ls prints them to
+    // a pipe.
+    const std::string prefix = shared.jobs.size() > 1 ? (bytesOfName(job.source) + '\t').toStdString() : std::string();
     const bool toStdout = report.listed || report.distinct;
     if (toStdout || report.wouldWrite) {
         shared.output.finish(index, shared.progress, [&] {
-            if (named && toStdout)
-                writeOut((bytesOfName(job.source) + '\n').toStdString()); // the name's own bytes, as ls prints them to a pipe
             if (report.listed)
-                writeListing(*census);
+                writeListing(*census, prefix);
             if (report.distinct)
-                writeOut(std::to_string(*report.distinct) + '\n');
+                writeOut(prefix + std::to_string(*report.distinct) + '\n');
             if (report.wouldWrite) {
                 // With a listing on stdout, the dry run speaks on stderr, so
                 // that stdout still pipes.
@@ -224,6 +285,8 @@ void worker(Shared& shared)
 {
     try {
         BatchPicture picture;
+        WatchedWork watched(shared.progress);
+        picture.setRunner(&watched);
         std::optional<ColourCensus> census;
         for (;;) {
             if (interruption::requested()) {
@@ -233,7 +296,7 @@ void worker(Shared& shared)
             const std::size_t index = shared.next++;
             if (index >= shared.jobs.size())
                 return;
-            workOn(shared, index, picture, census);
+            workOn(shared, index, picture, watched, census);
         }
     } catch (const std::exception& error) {
         // A job that cannot even start (no memory for its census): the
@@ -251,7 +314,7 @@ int runBatch(const BatchOptions& options, const std::vector<BatchJob>& jobs)
     const std::size_t wanted = options.jobs > 0 ? std::size_t(options.jobs) : cores;
     const std::size_t count = std::max<std::size_t>(1, std::min(wanted, jobs.size()));
 
-    TerminalProgress progress(std::int64_t(jobs.size()), ::isatty(STDERR_FILENO) == 1);
+    TerminalProgress progress(std::int64_t(jobs.size()), !options.quiet && ::isatty(STDERR_FILENO) == 1);
     Shared shared{options, jobs, OrderedOutput(jobs.size()), progress};
     runShares(unsigned(count), [&](unsigned) { worker(shared); });
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WorkProgress.h"
+
 #include <QString>
 
 #include <chrono>
@@ -7,14 +9,16 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vantrel {
 
 // Everything the tool writes to stderr while it works, and, when stderr is
-// a terminal, one progress line (files done of all, MiB/s) rewritten in
-// place a few times a second once there are several files or the work
-// takes more than a second, and cleared at the end. A message clears the
-// line, is written, and the line comes back under it.
+// a terminal, one progress line (files done of all, MiB/s, and how far the
+// work on a watched file has come) rewritten in place ten times a second
+// once there are several files, a watched one, or work of more than a second, and
+// cleared at the end. A message clears the line, is written, and the line
+// comes back under it.
 class TerminalProgress {
 public:
     TerminalProgress(std::int64_t files, bool onTerminal);
@@ -23,6 +27,10 @@ public:
     TerminalProgress& operator=(const TerminalProgress&) = delete;
 
     void fileDone(std::int64_t bytes);
+    // The line also tells what the work on the file `name` is doing and
+    // how far it is, read from `progress` (WorkStage), until unwatched.
+    void watch(const QString& name, const WorkProgress& progress);
+    void unwatch(const WorkProgress& progress);
     void message(const QString& text);
     // Runs write(), which writes to stdout or stderr, with the line out of
     // its way: on a terminal they share a screen.
@@ -55,6 +63,11 @@ private:
     bool shown_ = false;
     std::int64_t done_ = 0;
     std::int64_t bytes_ = 0;
+    struct Watched {
+        QString name;
+        const WorkProgress* progress;
+    };
+    std::vector<Watched> watched_;
     std::thread ticker_;
 };
 

@@ -48,6 +48,10 @@ int main(int argc, char* argv[])
             return 0;
         }
         const std::vector<BatchJob> jobs = jobsOf(options);
+        if (const QString failure = makeOutputFolder(options); !failure.isEmpty()) {
+            printLine(stderr, QStringLiteral("vantrel-batch: ") + failure);
+            return 1;
+        }
         interruption::catchInterrupt();
         return runBatch(options, jobs);
     } catch (const UsageError& error) {

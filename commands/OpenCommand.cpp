@@ -3,6 +3,8 @@
 #include "Messages.h"
 #include "SaveAndExit.h"
 
+#include <QFileInfo>
+
 namespace vantrel {
 
 namespace {
@@ -32,7 +34,7 @@ void openCommand(Editor& e)
 {
     if (!mayReplacePicture(e))
         return;
-    const QString name = e.platform.askOpenFileName(messages::bitmapFilter(), e.document.dialogFolder);
+    const QString name = e.platform.askOpenFileName(messages::bitmapFilter(), e.places.last(), e.places.folders());
     if (!name.isEmpty())
         openFile(e, name);
 }
@@ -46,9 +48,10 @@ void openDropped(Editor& e, const QString& path)
 void openFile(Editor& e, const QString& path)
 {
     const BusyScope busy(e.screen);
-    e.document.open(path, [&](std::int64_t copyBytes, std::int64_t fileBytes) {
-        return mayMakeCopyOf(e, path, copyBytes, fileBytes);
-    });
+    if (e.document.open(path, [&](std::int64_t copyBytes, std::int64_t fileBytes) {
+            return mayMakeCopyOf(e, path, copyBytes, fileBytes);
+        }))
+        e.places.use(QFileInfo(path).absolutePath());
 }
 
 } // namespace vantrel

@@ -3,6 +3,7 @@
 #include "ColourValue.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace vantrel {
 
@@ -12,10 +13,12 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // Open dialog starting in `folder`; an empty name when the user cancels.
-    virtual QString askOpenFileName(const QString& filter, const QString& folder) = 0;
-    // Save dialog proposing `proposed` (a full path); empty on a cancel.
-    virtual QString askSaveFileName(const QString& filter, const QString& proposed) = 0;
+    // Open dialog starting in `folder`, listing the folders of `recent` as
+    // its history; an empty name when the user cancels.
+    virtual QString askOpenFileName(const QString& filter, const QString& folder, const QStringList& recent) = 0;
+    // Save dialog proposing `proposed` (a full path), listing `recent` as
+    // the open dialog does; empty on a cancel.
+    virtual QString askSaveFileName(const QString& filter, const QString& proposed, const QStringList& recent) = 0;
     // Colour dialog starting at `initial`; a cancel gives `initial` back.
     virtual ColourValue chooseColour(ColourValue initial) = 0;
 

@@ -20,9 +20,11 @@ const QString kBitmapSuffix = QStringLiteral(".bmp");
 // cancelled.
 bool saveAs(Editor& e)
 {
-    const QString source = fromStatePath(e.document.state().SrcName);
-    const QString proposed = QDir(e.document.dialogFolder).filePath(QFileInfo(source).fileName());
-    QString name = e.platform.askSaveFileName(messages::bitmapFilter(), proposed);
+    // The picture's own name, in its folder; where that folder is gone, in
+    // the last one used.
+    const QFileInfo source(fromStatePath(e.document.state().SrcName));
+    const QString proposed = source.dir().exists() ? source.filePath() : QDir(e.places.last()).filePath(source.fileName());
+    QString name = e.platform.askSaveFileName(messages::bitmapFilter(), proposed, e.places.folders());
     if (name.isEmpty())
         return false;
     // A name typed without an extension is a bitmap's; any other is kept.
@@ -36,7 +38,7 @@ bool saveAs(Editor& e)
     const BusyScope busy(e.screen);
     if (!e.document.saveTo(name, BitmapCopyWriter()))
         return false; // stopped by the user: nothing saved
-    e.document.dialogFolder = QFileInfo(name).absolutePath();
+    e.places.use(QFileInfo(name).absolutePath());
     return true;
 }
 

@@ -8,8 +8,9 @@
 
 namespace vantrel {
 
-// The Save button: asks whether to save the changes to SrcName; on Yes,
-// writes the working copy under the name chosen in the save dialog. With
+// The Save button: asks whether to save the changes to the picture's name
+// (SrcName); on Yes, writes the working copy under the name chosen in the
+// save dialog (proposed: that name), which becomes the picture's. With
 // no picture open it says so and asks nothing. A cancelled dialog writes
 // nothing; a failed write keeps any earlier file.
 void saveCommand(Editor& e);

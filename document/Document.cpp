@@ -10,8 +10,6 @@
 #include "UserError.h"
 #include "WorkingFiles.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 
 namespace vantrel {
@@ -61,7 +59,7 @@ void Document::runWork(WorkProgress& progress, const std::function<void()>& work
         work();
 }
 
-void Document::open(const QString& path, const SizeApproval& mayTake)
+bool Document::open(const QString& path, const SizeApproval& mayTake)
 {
     ensureFolder();
     const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
@@ -69,7 +67,7 @@ void Document::open(const QString& path, const SizeApproval& mayTake)
     // any of the long work.
     PictureImport picture(path);
     if (mayTake && picture.needsApproval() && !mayTake(picture.copyBytes(), picture.fileBytes()))
-        return;
+        return false;
     std::unique_ptr<WorkingCopy> copy;
     WorkProgress progress;
     progress.setStage(int(WorkStage::Reading), picture.fileBytes());
@@ -77,7 +75,7 @@ void Document::open(const QString& path, const SizeApproval& mayTake)
     try {
         runWork(progress, [&] { copy = picture.readInto(files_, workPath, &progress); });
     } catch (const WorkCancelled&) {
-        return; // the copy being made is gone, the open picture as it was
+        return false; // the copy being made is gone, the open picture as it was
     }
     notify(DocumentChange::Changing);
     // Whatever holds the working copy's name (the last one, or a folder
@@ -85,6 +83,7 @@ void Document::open(const QString& path, const SizeApproval& mayTake)
     files_.removeFile(WorkingFiles::kWorkingCopy);
     files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
     install(std::move(copy), path, true);
+    return true;
 }
 
 void Document::openRecovered(const WorkingFolder::Abandoned& left)
@@ -110,7 +109,6 @@ void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source,
     const bool restoring = recovered && !recovered->steps.empty();
     if (restoring)
         history_.restore(std::move(recovered->steps), recovered->done, recovered->clean);
-    dialogFolder = QFileInfo(source).absolutePath();
     state_.SrcName = toStatePath(source);
     state_.WorkPath = copy_->path();
     // The picture shows before its colours are counted.
@@ -251,6 +249,9 @@ bool Document::saveTo(const QString& path, const PictureWriter& writer, const Sa
     if (pending && leftToSync)
         leftToSync->push_back(std::move(*pending));
     history_.markClean();
+    // The picture goes by the name of the file saved to from now on, never
+    // again by the one it was opened from.
+    state_.SrcName = absoluteName(bytesOfName(path), currentFolder()).toStdString();
     notify(DocumentChange::Saved);
     return true;
 }

@@ -24,7 +24,8 @@ struct RecoveredHistory;
 // and the mapping of its rows, its colour table with the listed and
 // present colours, its history with the saved state, and its source's
 // name. It is the one road for every change: open, apply an edit, undo,
-// redo, save, close. After each it tells its observers what changed (the
+// redo, save, close. Its name is the file it was opened from, then the
+// last it was saved to. After each it tells its observers what changed (the
 // window repaints, the recovery record is written); it works with none
 // at all, as a front end without a window uses it:
 //
@@ -68,8 +69,8 @@ public:
     // it the open picture, its colours listed afresh and its history
     // empty. A failure, or `mayTake` declining the working copy's size
     // (PictureImport.h; without it every size is taken), leaves the open
-    // picture as it was.
-    void open(const QString& path, const SizeApproval& mayTake = {});
+    // picture as it was. False when it was declined or stopped.
+    bool open(const QString& path, const SizeApproval& mayTake = {});
     // Makes the working copy that a dead instance left the open picture,
     // its folder this document's; what it holds counts as unsaved. Its
     // history comes back when the folder holds it whole (see
@@ -89,7 +90,8 @@ public:
     void redo();
     // Writes the picture through `writer` to `path`, as the save service
     // does by what stands there and by `rules` (SaveTarget.h); the state
-    // now counts as saved. With no picture open, refuses. False when the
+    // now counts as saved, and the picture's name (SrcName) is `path` from
+    // now on. With no picture open, refuses. False when the
     // user stopped it: the target as it was. What the rules leave to sync
     // is added to `leftToSync`.
     bool saveTo(const QString& path, const PictureWriter& writer, const SaveRules& rules = {},
@@ -116,9 +118,6 @@ public:
     // the work is back. An Open and a Save stop when their progress is
     // told to (WorkRunner.h), leaving everything as it was.
     void setRunner(WorkRunner* runner) { runner_ = runner; }
-
-    // The folder the file dialogs start in.
-    QString dialogFolder;
 
 private:
     // Makes `copy` the open picture, from `source`, with the history

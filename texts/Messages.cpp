@@ -298,7 +298,8 @@ QString usage()
         "\n"
         "الخيارات:\n"
         "  -h, --help     يعرض هذه المساعدة.\n"
-        "  -v, --version  يعرض رقم الإصدار.\n"
+        "  -V, -v, --version\n"
+        "                 يعرض رقم الإصدار.\n"
         "  --             ما بعده اسم ملف وإن بدأ بشَرطة.\n"
         "\n"
         "الوسائط:\n"
@@ -325,6 +326,16 @@ QString noWorkingFolder(const QString& name)
 {
     return QStringLiteral("لا يمكن معرفة مكان الملف %1: المجلد الحالي لم يعد موجوداً. اذكر مساره كاملاً.")
         .arg(shownName(name));
+}
+
+QString windowTitle(const QString& fileName)
+{
+    const QString program = QStringLiteral("Vantrel");
+    if (fileName.isEmpty())
+        return program;
+    // A [*] of the name itself is doubled, which Qt shows as one.
+    return shownName(fileName).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) + QStringLiteral("[*] — ")
+        + program;
 }
 
 QString buttonName(const QString& picture)
@@ -388,6 +399,11 @@ QString pictureStatus(const QString& name, int width, int height, bool unsaved)
     if (unsaved)
         text += QStringLiteral(" · ● تغييرات لم تُحفظ");
     return text;
+}
+
+QString recoveredInsteadOf(const QString& named)
+{
+    return QStringLiteral("فُتحت الصورة المستعادة بدلاً من %1؛ يمكن فتح %1 بعدها بزر فتح.").arg(isolated(named));
 }
 
 QString zoomStatus(double factor)
@@ -485,37 +501,58 @@ QString help()
     return usage() + QLatin1Char('\n')
         + say({"يغيّر ألوان الصور النقطية (bitmap) بلا نافذة، صورة أو مئات الصور في أمر واحد.\n"
                "\n"
-               "  -r, --replace FROM=TO   يستبدل باللون FROM اللون TO (#RRGGBB=#RRGGBB)؛ يُكرَّر،\n"
-               "                          وتُطبَّق الاستبدالات كلها معاً في مرور واحد\n"
+               "  -r, --replace FROM=TO   يستبدل باللون FROM اللون TO؛ يُكرَّر، وتُطبَّق الاستبدالات\n"
+               "                          كلها معاً في مرور واحد. اللون ‎#RRGGBB أو ‎#RGB (وبلا #)\n"
+               "                          أو اسم SVG مثل red؛ ضع # بين علامتَي اقتباس في الصدفة\n"
+               "      --map FILE          استبدالات من ملف، واحد في كل سطر (FROM=TO)؛ ما بعد //\n"
+               "                          تعليق؛ - للدخل القياسي\n"
                "  -i, --invert            عكس الألوان كما في النافذة، بعد الاستبدالات\n"
                "  -l, --list              يطبع ألوان الصورة بترتيب ظهورها مع عدد بكسلات كل لون\n"
                "  -c, --count             يطبع عدد ألوان الصورة المختلفة\n"
                "  -o, --output FILE       ملف الناتج، لصورة واحدة\n"
-               "  -d, --output-dir DIR    مجلد النواتج، لصور كثيرة (بأسمائها نفسها)\n"
+               "  -d, --output-dir DIR    مجلد النواتج، لصور كثيرة (بأسمائها نفسها)؛ يُنشأ إن لم يوجد\n"
                "      --in-place          يكتب فوق الملفات الأصلية\n"
+               "      --files-from FILE   أسماء الملفات من ملف، واحد في كل سطر؛ - للدخل القياسي\n"
+               "  -0, --null              أسماء --files-from منتهية بالحرف NUL (find -print0)\n"
                "  -j, --jobs N            عدد الملفات التي يُعمل عليها معاً (افتراضياً: عدد المعالجات)\n"
                "  -n, --dry-run           يقول ما سيُكتب ولا يكتب شيئاً\n"
+               "  -q, --quiet             لا يطبع على stderr إلا الأخطاء\n"
+               "  -v, --verbose           سطر لكل ملف يتم: اسمه والبكسلات المستبدلة والوقت\n"
                "  -h, --help              هذه المساعدة\n"
                "  -V, --version           رقم الإصدار\n"
                "\n"
-               "يصف --list و--count الصورة بعد الاستبدالات والعكس.\n"
+               "الملف - صورة من الدخل القياسي. بلا -r ولا -i يكتب -o و-d الصورة كما قُرئت.\n"
+               "يصف --list و--count الصورة بعد الاستبدالات والعكس؛ مع ملفات كثيرة يبدأ كل سطر\n"
+               "باسم ملفه ثم TAB.\n"
                "حالة الخروج: 0 عند إتمام كل الملفات، 1 إن تعذّر ملف، 2 لخطأ في الأمر، 130 عند المقاطعة.",
                "Recolours bitmap (BMP) pictures without a window, one or hundreds in one command.\n"
                "\n"
-               "  -r, --replace FROM=TO   replace the colour FROM by TO (#RRGGBB=#RRGGBB); repeat it:\n"
-               "                          all replacements are applied together, in one pass\n"
+               "  -r, --replace FROM=TO   replace the colour FROM by TO; repeat it: all replacements\n"
+               "                          are applied together, in one pass. A colour is #RRGGBB or\n"
+               "                          #RGB (the # may be left out) or an SVG name such as red;\n"
+               "                          quote a # in the shell\n"
+               "      --map FILE          replacements from a file, one a line (FROM=TO); from // to\n"
+               "                          the line's end is a comment; - for standard input\n"
                "  -i, --invert            the window's Invert, applied after the replacements\n"
                "  -l, --list              print the picture's colours in first-met order with their pixel counts\n"
                "  -c, --count             print the number of distinct colours\n"
                "  -o, --output FILE       where to write, for one input\n"
-               "  -d, --output-dir DIR    where to write, for many inputs (same file names)\n"
+               "  -d, --output-dir DIR    where to write, for many inputs (same file names); made\n"
+               "                          when missing\n"
                "      --in-place          write over the input files\n"
+               "      --files-from FILE   input names from a file, one a line; - for standard input\n"
+               "  -0, --null              the names of --files-from end with a NUL (find -print0)\n"
                "  -j, --jobs N            files worked on at once (default: the number of cores)\n"
                "  -n, --dry-run           say what would be written, write nothing\n"
+               "  -q, --quiet             print nothing on stderr but failures\n"
+               "  -v, --verbose           a line for each file done: its name, pixels replaced, time\n"
                "  -h, --help              show this help\n"
                "  -V, --version           show the version\n"
                "\n"
-               "--list and --count tell of the picture after the replacements and the invert.\n"
+               "The input - is a picture on standard input. With neither -r nor -i, -o and -d write\n"
+               "each picture as read.\n"
+               "--list and --count tell of the picture after the replacements and the invert; with\n"
+               "several inputs each line starts with its file's name and a TAB.\n"
                "Exit status: 0 when every file was done, 1 when a file failed, 2 for a usage error, 130 when interrupted."});
 }
 
@@ -530,7 +567,8 @@ QString missingValue(const QString& option) { return say({"الخيار %1 يح�
 
 QString badMapping(const QString& text)
 {
-    return say({"استبدال غير صالح: %1 (الصيغة ‎#RRGGBB=#RRGGBB)", "not a replacement: %1 (write #RRGGBB=#RRGGBB)"})
+    return say({"استبدال غير صالح: %1 (الصيغة FROM=TO، واللون ‎#RRGGBB أو ‎#RGB أو اسم مثل red)",
+                "not a replacement: %1 (write FROM=TO, each colour #RRGGBB, #RGB or a name such as red)"})
         .arg(text);
 }
 
@@ -548,7 +586,8 @@ QString noFiles() { return say({"لم يُذكر أي ملف", "no file given"})
 
 QString nothingToDo()
 {
-    return say({"لا عمل: اختر -r أو -i أو --list أو --count", "nothing to do: give -r, -i, --list or --count"});
+    return say({"لا عمل: اختر -r أو -i أو --list أو --count، أو -o أو -d لنسخة عادية",
+                "nothing to do: give -r, -i, --list or --count, or -o or -d for a plain copy"});
 }
 
 QString outputForOneInput() { return say({"-o لملف واحد؛ استعمل -d لملفات كثيرة",
@@ -564,7 +603,8 @@ QString noTarget() { return say({"أين يُكتب الناتج؟ اختر -o �
 
 QString writeWithoutOperation()
 {
-    return say({"لا شيء يُكتب بلا -r أو -i", "nothing is written without -r or -i"});
+    return say({"مع --list أو --count لا تُكتب صورة بلا -r أو -i (للقائمة في ملف استعمل >)",
+                "with --list or --count no picture is written without -r or -i (for the listing in a file, use >)"});
 }
 
 QString notAFolder(const QString& path) { return say({"ليس مجلداً: %1", "not a folder: %1"}).arg(shownName(path)); }
@@ -630,6 +670,74 @@ QString progress(std::int64_t done, std::int64_t all, double mibPerSecond)
         .arg(done)
         .arg(all)
         .arg(mibPerSecond, 0, 'f', 1);
+}
+
+QString fileProgress(const QString& name, int stage, int percent)
+{
+    static const Text doing[] = {{"قراءة", "reading"}, {"عدّ الألوان", "counting"}, {"كتابة", "writing"}, {"تعديل", "changing"}};
+    const int at = std::clamp(stage, 0, int(std::size(doing)) - 1);
+    return QStringLiteral(" · %1: %2 %3%").arg(shownName(name), say(doing[at])).arg(percent);
+}
+
+QString quoteTheHash()
+{
+    return say({"(في الصدفة يبدأ # غير المقتبس تعليقاً: اكتب '#ff0000=#0000ff' بين علامتَي اقتباس)",
+                "(in the shell an unquoted # starts a comment: write '#ff0000=#0000ff' in quotes)"});
+}
+
+QString nulWithoutList() { return say({"-0 يأتي مع --files-from", "-0 goes with --files-from"}); }
+
+QString quietAndVerbose() { return say({"اختر -q أو -v، لا كليهما", "give -q or -v, not both"}); }
+
+QString standardInputTwice()
+{
+    return say({"الدخل القياسي يُقرأ مرة واحدة: لصورة أو لملف --map أو لـ --files-from",
+                "standard input is read once: for a picture, a --map or --files-from"});
+}
+
+QString standardInputNeedsOutput()
+{
+    return say({"الصورة من الدخل القياسي تحتاج إلى -o", "a picture from standard input needs -o"});
+}
+
+QString standardInput() { return say({"الدخل القياسي", "standard input"}); }
+
+QString cannotRead(const QString& path, const QString& reason)
+{
+    return say({"تعذّرت قراءة %1: %2", "cannot read %1: %2"}).arg(shownName(path), reason);
+}
+
+QString cannotKeepStandardInput(const QString& reason)
+{
+    return say({"تعذّر حفظ الصورة الآتية من الدخل القياسي في مجلد العمل: %1",
+                "cannot keep the picture from standard input in the working folder: %1"})
+        .arg(reason);
+}
+
+QString cannotMakeFolder(const QString& path, const QString& reason)
+{
+    return say({"تعذّر إنشاء المجلد %1: %2", "cannot make the folder %1: %2"}).arg(shownName(path), reason);
+}
+
+QString atLine(const QString& file, int line, const QString& error)
+{
+    return QStringLiteral("%1:%2: %3").arg(shownName(file)).arg(line).arg(error);
+}
+
+QString wouldChange(const QString& source, std::int64_t pixels)
+{
+    return say({"سيتغيّر %1 (%2 بكسل يُستبدل)، ولا ناتج مذكور", "would change %1 (%2 pixels replaced), no output given"})
+        .arg(shownName(source))
+        .arg(pixels);
+}
+
+QString fileDone(const QString& name, std::int64_t replaced, bool inverted, double seconds)
+{
+    return say({"%1: %2 بكسل استُبدل%3، %4 ث", "%1: %2 pixels replaced%3, %4 s"})
+        .arg(name)
+        .arg(replaced)
+        .arg(inverted ? say({"، وعُكست الألوان", ", inverted"}) : QString())
+        .arg(seconds, 0, 'f', 3);
 }
 
 } // namespace vantrel::messages::batch

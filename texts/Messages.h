@@ -82,6 +82,11 @@ QString oneFileOnly();
 QString emptyFileName();
 QString noWorkingFolder(const QString& name);
 
+// The window's title: the picture's file name, where Qt's mark of unsaved
+// changes ([*]) goes, then the program's; the program's alone with no
+// picture open.
+QString windowTitle(const QString& fileName);
+
 // The words on the image buttons, by their pictures' names (open, save,
 // invert, exit, undo, redo), for screen readers.
 QString buttonName(const QString& picture);
@@ -100,6 +105,9 @@ QString colourSummary(std::int64_t distinct, int listed, int shown);
 // its colour's pixel count, or, when that is not counted, that the colour
 // is past the table.
 QString pictureStatus(const QString& name, int width, int height, bool unsaved);
+// A picture recovered at start was opened in place of the one named on the
+// command line, which can be opened next.
+QString recoveredInsteadOf(const QString& named);
 QString zoomStatus(double factor);
 // The status line's part for long work: what is being done (a WorkStage)
 // and how far, in percent.
@@ -155,6 +163,25 @@ QString pictureAndListingToStandardOutput();
 QString interrupted();
 // The progress line: files done of all, and the speed.
 QString progress(std::int64_t done, std::int64_t all, double mibPerSecond);
+// Its part for one large file: what is done to it (a WorkStage) and how far.
+QString fileProgress(const QString& name, int stage, int percent);
+// That an unquoted '#' starts a comment in the shell.
+QString quoteTheHash();
+QString nulWithoutList();
+QString quietAndVerbose();
+QString standardInputTwice();
+QString standardInputNeedsOutput();
+// The name of the picture read from standard input.
+QString standardInput();
+QString cannotRead(const QString& path, const QString& reason);
+QString cannotKeepStandardInput(const QString& reason);
+QString cannotMakeFolder(const QString& path, const QString& reason);
+// A map file's error, with where it is.
+QString atLine(const QString& file, int line, const QString& error);
+// What a dry run with no output would change.
+QString wouldChange(const QString& source, std::int64_t pixels);
+// --verbose: one file done.
+QString fileDone(const QString& name, std::int64_t replaced, bool inverted, double seconds);
 } // namespace batch
 
 } // namespace messages

@@ -43,7 +43,7 @@ CommandLine parseCommandLine(const QList<QByteArray>& arguments, const QByteArra
             print(stdout, messages::usage());
             line.exitStatus = 0;
             return line;
-        } else if (argument == "-v" || argument == "--version") {
+        } else if (argument == "-V" || argument == "-v" || argument == "--version") {
             print(stdout, messages::version(QStringLiteral(VANTREL_VERSION)));
             line.exitStatus = 0;
             return line;

@@ -475,6 +475,11 @@ void Form1::describePicture(const QString& cursor)
 
 void Form1::refreshPictureStatus()
 {
+    // The desktop's title: the picture's name, marked while it has unsaved
+    // changes.
+    setWindowTitle(messages::windowTitle(
+        document_.isOpen() ? QFileInfo(fromStatePath(state().SrcName)).fileName() : QString()));
+    setWindowModified(document_.hasUnsavedChanges());
     if (!document_.isOpen()) {
         describePicture();
         status_->showDocument(QString());
@@ -700,9 +705,12 @@ void Form1::dropEvent(QDropEvent* event)
 
 void Form1::openAtStart(const QString& path)
 {
-    // Brought back instead: the user chose the recovered picture.
-    if (recoveredAtStart_)
+    // Brought back instead: the user chose the recovered picture, and is
+    // told that the named one is still to be opened.
+    if (recoveredAtStart_) {
+        status_->showProgress(messages::recoveredInsteadOf(path));
         return;
+    }
     run([&] { openFile(editor_, path); });
 }
 

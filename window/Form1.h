@@ -143,7 +143,8 @@ private:
     // all the room above the block.
     void layOut();
     int scrollBarExtent() const;
-    // The status line's parts that follow the document and the pointer.
+    // The status line's parts that follow the document and the pointer,
+    // and the title.
     void refreshPictureStatus();
     // The picture area's description for screen readers: what it shows,
     // and the pixel under the keyboard's cursor when there is one.
@@ -161,7 +162,9 @@ private:
     Platform& platform_;
     std::unique_ptr<WorkingFiles> files_;
     Document document_{*files_};
-    Editor editor_{document_, platform_, *this, *files_};
+    // The folders the file dialogs remember, in the desktop's settings.
+    RecentFolders places_{RecentFolders::settingsFileFromEnvironment()};
+    Editor editor_{document_, platform_, *this, *files_, places_};
     // The window and the recovery record follow the document.
     ScreenObserver screenObserver_{*this, platform_};
     RecoveryRecord recoveryRecord_{*files_};

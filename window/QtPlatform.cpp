@@ -40,14 +40,16 @@ int showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text, QM
     return box.exec();
 }
 
-} // namespace
-
-QString QtPlatform::askOpenFileName(const QString& filter, const QString& folder)
+// Shows a file dialog with `recent` as its history: the name chosen, or
+// empty on a cancel.
+QString chosenIn(QFileDialog& dialog, const QStringList& recent)
 {
-    return trueName(QFileDialog::getOpenFileName(parent_, {}, folder, filter, nullptr, kFileDialogOptions));
+    dialog.setHistory(recent);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
 }
-
-namespace {
 
 // The save dialog, refusing a target that is not a file to replace (a
 // pipe, a device, a socket) with a message, before its own question
@@ -81,13 +83,18 @@ private:
 
 } // namespace
 
-QString QtPlatform::askSaveFileName(const QString& filter, const QString& proposed)
+QString QtPlatform::askOpenFileName(const QString& filter, const QString& folder, const QStringList& recent)
+{
+    QFileDialog dialog(parent_, {}, folder, filter);
+    dialog.setOptions(kFileDialogOptions);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return trueName(chosenIn(dialog, recent));
+}
+
+QString QtPlatform::askSaveFileName(const QString& filter, const QString& proposed, const QStringList& recent)
 {
     SaveDialog dialog(parent_, proposed, filter, *this);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    const QStringList chosen = dialog.selectedFiles();
-    return chosen.isEmpty() ? QString() : chosen.first();
+    return chosenIn(dialog, recent);
 }
 
 QString QtPlatform::trueName(const QString& chosen)

@@ -15,8 +15,8 @@ public:
     // The window the dialogs belong to.
     void setDialogParent(QWidget* parent) { parent_ = parent; }
 
-    QString askOpenFileName(const QString& filter, const QString& folder) override;
-    QString askSaveFileName(const QString& filter, const QString& proposed) override;
+    QString askOpenFileName(const QString& filter, const QString& folder, const QStringList& recent) override;
+    QString askSaveFileName(const QString& filter, const QString& proposed, const QStringList& recent) override;
     ColourValue chooseColour(ColourValue initial) override;
     bool askYesNo(const QString& text, Icon icon) override;
     SaveChoice askSaveChanges(const QString& text) override;

@@ -3,6 +3,7 @@
 
 #include "../support/BitmapFixture.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,7 +14,9 @@
 #include <map>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -31,12 +34,13 @@ const Bgr kRed{0, 0, 0xFF}, kBlue{0xFF, 0, 0}, kGreen{0, 0xFF, 0}, kGrey{0x40, 0
 struct Run {
     int status = -1;
     QString out, err;
+    QByteArray outBytes; // stdout as it came
 };
 
 // The tool with no display and the locale given (LANG, then LC_MESSAGES
 // when `messages` is set).
 Run runTool(const QStringList& arguments, const QString& workingFolder, const QString& lang = QStringLiteral("C"),
-            const QString& messages = QString())
+            const QString& messages = QString(), const QByteArray& input = QByteArray())
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
@@ -48,11 +52,14 @@ Run runTool(const QStringList& arguments, const QString& workingFolder, const QS
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workingFolder);
     process.start(QStringLiteral(VANTREL_BATCH), arguments);
+    process.write(input);
+    process.closeWriteChannel();
     if (!process.waitForFinished(60000))
         qFatal("vantrel-batch did not finish");
     Run run;
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.outBytes = process.readAllStandardOutput();
+    run.out = QString::fromUtf8(run.outBytes);
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
@@ -68,6 +75,67 @@ std::vector<Bgr> picture(int width, int height, const std::vector<Bgr>& palette,
         pixels.insert(pixels.end(), std::min<std::size_t>(1 + random.bounded(9u), count - pixels.size()), c);
     }
     return pixels;
+}
+
+// The tool with standard input from `input`, in the C locale.
+Run runWithInput(const QStringList& arguments, const QString& workingFolder, const QByteArray& input)
+{
+    return runTool(arguments, workingFolder, QStringLiteral("C"), QString(), input);
+}
+
+// Files named by their bytes, which QFile would re-encode.
+bool writeRaw(const QByteArray& path, const QByteArray& bytes)
+{
+    std::FILE* f = std::fopen(path.constData(), "wb");
+    if (!f)
+        return false;
+    const bool whole = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), f) == std::size_t(bytes.size());
+    return std::fclose(f) == 0 && whole;
+}
+
+QByteArray readRaw(const QByteArray& path)
+{
+    QByteArray bytes;
+    std::FILE* f = std::fopen(path.constData(), "rb");
+    if (!f)
+        return bytes;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        bytes.append(buffer, qsizetype(got));
+    std::fclose(f);
+    return bytes;
+}
+
+// A folder's entries as bytes, "." and ".." left out.
+std::vector<QByteArray> entriesOf(const QByteArray& folder)
+{
+    std::vector<QByteArray> names;
+    if (DIR* d = ::opendir(folder.constData())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+// What a terminal shows of a shell command run in `folder`, its stdout and
+// stderr both on it (script gives the pseudo-terminal); null when script
+// is missing.
+QString onTerminal(const QString& command, const QString& folder)
+{
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        return QString();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(folder);
+    process.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    if (!process.waitForFinished(120000))
+        qFatal("script did not finish");
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 std::uint32_t keyOf(Bgr c) { return std::uint32_t(c.b) | std::uint32_t(c.g) << 8 | std::uint32_t(c.r) << 16; }
@@ -190,6 +258,14 @@ private slots:
         QTest::newRow("jobs 0") << QStringList{"-j", "0", "-c", "a.bmp"};
         QTest::newRow("jobs not a number") << QStringList{"--jobs=many", "-c", "a.bmp"};
         QTest::newRow("a flag with a value") << QStringList{"--invert=yes", "-o", "x.bmp", "a.bmp"};
+        QTest::newRow("-0 without a list") << QStringList{"-0", "-c", "a.bmp"};
+        QTest::newRow("standard input twice") << QStringList{"--map", "-", "-c", "-"};
+        QTest::newRow("standard input into a folder") << QStringList{"-i", "-d", "out", "-"};
+        QTest::newRow("standard input in place") << QStringList{"-i", "--in-place", "-"};
+        QTest::newRow("-q and -v") << QStringList{"-q", "-v", "-c", "a.bmp"};
+        QTest::newRow("a list that is not there") << QStringList{"--files-from", "no-list", "-c"};
+        QTest::newRow("a folder to make, then a refusal")
+            << QStringList{"-i", "-d", "made/later", "a.bmp", "sub/a.bmp"};
         QTest::newRow("-o a folder") << QStringList{"-i", "-o", "out", "a.bmp"};
         QTest::newRow("-o a link to a folder") << QStringList{"-i", "-o", "to-out", "a.bmp"};
         QTest::newRow("-o - with a listing") << QStringList{"-i", "-c", "-o", "-", "a.bmp"};
@@ -210,6 +286,7 @@ private slots:
         QVERIFY2(run.err.contains(QStringLiteral("Usage: vantrel-batch")), qPrintable(run.err));
         QVERIFY(!QFileInfo::exists(folder_.path(QStringLiteral("x.bmp"))));
         QVERIFY(QDir(folder_.path(QStringLiteral("out"))).isEmpty());
+        QVERIFY(!QFileInfo::exists(folder_.path(QStringLiteral("made"))));
         QCOMPARE(fixture::readFile(folder_.path(QStringLiteral("a.bmp"))), a);
     }
 
@@ -294,6 +371,294 @@ private slots:
                  "the message names the file with its byte escaped");
     }
 
+    void makesTheOutputFolderWithItsParents()
+    {
+        const std::vector<Bgr> pixels = picture(width_, height_, palette_, 5);
+        write(QStringLiteral("tree.bmp"), pixels);
+        std::vector<Bgr> expected = pixels;
+        for (Bgr& p : expected)
+            p = inverted(p);
+
+        // A dry run makes nothing.
+        Run run = runTool({"-n", "-i", "-d", "made/deeper/still/", "tree.bmp"}, dir());
+        QCOMPARE(run.status, 0);
+        QVERIFY(!QFileInfo::exists(folder_.path(QStringLiteral("made"))));
+
+        run = runTool({"-i", "-d", "made/deeper/still/", "tree.bmp"}, dir());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(pictureIn(folder_.path(QStringLiteral("made/deeper/still/tree.bmp"))), pictureOf(expected));
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        for (const char* step : {"made", "made/deeper", "made/deeper/still"}) {
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(folder_.path(QString::fromLatin1(step))).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 07777, 0777 & ~mask);
+        }
+
+        // A file in the way: told, and nothing done.
+        folder_.write(QStringLiteral("blocker"), "not a folder");
+        run = runTool({"-i", "-d", "blocker/sub", "tree.bmp"}, dir());
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("blocker/sub")), qPrintable(run.err));
+        QCOMPARE(fixture::readFile(folder_.path(QStringLiteral("blocker"))), QByteArray("not a folder"));
+    }
+
+    void takesTheNamesOfAList_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<bool>("nul");
+        QTest::addColumn<bool>("onStandardInput");
+        QTest::newRow("one a line, from a file") << QByteArray("with space.bmp\nstray\xff.bmp\n\n") << false << false;
+        QTest::newRow("NUL-separated, on standard input")
+            << QByteArray("new\nline.bmp\0with space.bmp\0stray\xff.bmp", 40) << true << true;
+    }
+    void takesTheNamesOfAList()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(bool, nul);
+        QFETCH(bool, onStandardInput);
+        const QByteArray folder = QFile::encodeName(dir()) + '/';
+        const std::vector<Bgr> pixels = picture(width_, height_, palette_, 6);
+        std::vector<Bgr> expected = pixels;
+        for (Bgr& p : expected)
+            p = inverted(p);
+        const QList<QByteArray> names = list.split(nul ? '\0' : '\n');
+        QDir(folder_.path(QStringLiteral("listed"))).removeRecursively();
+        for (const QByteArray& name : names)
+            if (!name.isEmpty())
+                QVERIFY(writeRaw(folder + name, fixture::bitmap24(width_, height_, pixels)));
+        folder_.write(QStringLiteral("names"), list);
+
+        QStringList arguments{"-i", "-d", "listed", "--files-from", onStandardInput ? "-" : "names"};
+        if (nul)
+            arguments << QStringLiteral("--null");
+        const Run run = runWithInput(arguments, dir(), onStandardInput ? list : QByteArray());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        std::size_t written = 0;
+        for (const QByteArray& name : names) {
+            if (name.isEmpty())
+                continue;
+            QCOMPARE(fixture::pictureOf(readRaw(folder + "listed/" + name)), pictureOf(expected));
+            ++written;
+        }
+        QCOMPARE(entriesOf(folder + "listed").size(), written);
+        // Names that are not UTF-8 are gone before the folder is (Qt
+        // would not find them).
+        for (const QByteArray& name : names)
+            if (!name.isEmpty()) {
+                std::remove((folder + name).constData());
+                std::remove((folder + "listed/" + name).constData());
+            }
+    }
+
+    void readsAPictureFromStandardInput()
+    {
+        const QByteArray bytes = fixture::bitmap24(width_, height_, picture(width_, height_, palette_, 7));
+        folder_.write(QStringLiteral("piped.bmp"), bytes);
+        QCOMPARE(runTool({"-r", "red=blue", "-o", "by-name.bmp", "piped.bmp"}, dir()).status, 0);
+        Run run = runWithInput({"-r", "red=blue", "-o", "by-pipe.bmp", "-"}, dir(), bytes);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(fixture::readFile(folder_.path(QStringLiteral("by-pipe.bmp"))),
+                 fixture::readFile(folder_.path(QStringLiteral("by-name.bmp"))));
+        // From a pipe to a pipe.
+        run = runWithInput({"-r", "red=blue", "-o", "-", "-"}, dir(), bytes);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.outBytes, fixture::readFile(folder_.path(QStringLiteral("by-name.bmp"))));
+        // Any format the tool opens: a PNG.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(pictureOf(std::vector<Bgr>(std::size_t(width_ * height_), kGreen)).save(&buffer, "PNG"));
+        run = runWithInput({"-l", "-"}, dir(), png);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringLiteral("#00FF00\t%1\n").arg(width_ * height_));
+        // What is not a picture is told of as standard input.
+        run = runWithInput({"-c", "-"}, dir(), "not a picture at all");
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("standard input")), qPrintable(run.err));
+    }
+
+    void writesAPictureAsReadWithNoOperation_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QImage>("expected");
+        const QString writers = QStringLiteral(VANTREL_FIXTURES "/writers/");
+        QTest::newRow("RLE8 written by ImageMagick")
+            << fixture::readFile(writers + QStringLiteral("im-rle8-w37.bmp"))
+            << QImage(writers + QStringLiteral("im-rle8-w37.ppm")).convertToFormat(QImage::Format_RGB32);
+        // 5-5-5: each channel 0 or 31, which every expansion to 8 bits
+        // takes to 0 or 255.
+        QByteArray rows;
+        const std::uint16_t sixteen[] = {0x7C00, 0x03E0, 0x001F, 0x7FFF, 0x0000, 0x7C1F};
+        for (const std::uint16_t v : sixteen)
+            rows += char(v & 0xff), rows += char(v >> 8);
+        QImage expected(3, 2, QImage::Format_RGB32);
+        const QRgb top[] = {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 0, 255)};
+        const QRgb bottom[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+        for (int x = 0; x < 3; ++x) {
+            expected.setPixel(x, 0, top[x]);
+            expected.setPixel(x, 1, bottom[x]);
+        }
+        QTest::newRow("16 bits a pixel") << fixture::otherBitmap(3, 2, 16, QByteArray(), rows) << expected;
+    }
+    void writesAPictureAsReadWithNoOperation()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QImage, expected);
+        folder_.write(QStringLiteral("odd.bmp"), source);
+        QFile::remove(folder_.path(QStringLiteral("plain.bmp")));
+        const Run run = runTool({"-o", "plain.bmp", "odd.bmp"}, dir());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        const QByteArray plain = fixture::readFile(folder_.path(QStringLiteral("plain.bmp")));
+        QCOMPARE(fixture::pictureOf(plain), expected);
+        QCOMPARE(int(plain[28]), 24); // a 24-bit bitmap, as a Save writes
+        QCOMPARE(plain.size(), 54 + (expected.width() * 3 + 3) / 4 * 4 * expected.height());
+    }
+
+    void takesColoursAsPeopleWriteThem_data()
+    {
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("listed"); // empty: refused
+        QTest::newRow("#RRGGBB") << "#FF0000=#0000ff" << "#0000FF";
+        QTest::newRow("#RGB") << "#f00=#00F" << "#0000FF";
+        QTest::newRow("RRGGBB") << "ff0000=0000FF" << "#0000FF";
+        QTest::newRow("RGB") << "F00=00f" << "#0000FF";
+        QTest::newRow("names, any case") << "Red=STEELBLUE" << "#4682B4";
+        QTest::newRow("a name and a hex") << "RED=#123" << "#112233";
+        QTest::newRow("four digits") << "#ff00=blue" << "";
+        QTest::newRow("with alpha") << "#ffff0000=blue" << "";
+        QTest::newRow("twelve digits") << "#ffff00000000=blue" << "";
+        QTest::newRow("transparent") << "red=transparent" << "";
+        QTest::newRow("not a name") << "reddish=blue" << "";
+        QTest::newRow("a name after #") << "#red=blue" << "";
+        QTest::newRow("a blank after it") << "red=blue " << "";
+        QTest::newRow("no colour") << "=blue" << "";
+    }
+    void takesColoursAsPeopleWriteThem()
+    {
+        QFETCH(QString, replacement);
+        QFETCH(QString, listed);
+        folder_.write(QStringLiteral("red.bmp"), fixture::solid24(5, 3, kRed));
+        const Run run = runTool({"-r", replacement, "-l", "red.bmp"}, dir());
+        if (listed.isEmpty()) {
+            QCOMPARE(run.status, 2);
+            QVERIFY2(run.err.contains(QStringLiteral("not a replacement")), qPrintable(run.err));
+            return;
+        }
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, listed + QStringLiteral("\t15\n"));
+    }
+
+    void aLostColourValueRemindsToQuote_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("hint");
+        // What the shell leaves of -r #ff0000=#0000ff ...: the '#' and all after it gone.
+        QTest::newRow("-r last") << QStringList{"-i", "-d", "out", "a.bmp", "-r"} << true;
+        QTest::newRow("--replace last") << QStringList{"--replace"} << true;
+        QTest::newRow("-r before an option") << QStringList{"-r", "-o", "x.bmp", "a.bmp"} << true;
+        QTest::newRow("-o last") << QStringList{"-i", "a.bmp", "-o"} << false;
+    }
+    void aLostColourValueRemindsToQuote()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, hint);
+        const Run run = runTool(arguments, dir());
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(QStringLiteral("needs a value")), qPrintable(run.err));
+        QCOMPARE(run.err.contains(QStringLiteral("unquoted # starts a comment")), hint);
+    }
+
+    void takesAColourMapFile()
+    {
+        const std::vector<Bgr> pixels = picture(width_, height_, palette_, 8);
+        write(QStringLiteral("in.bmp"), pixels);
+        const Bgr dark{0x10, 0x20, 0x30};
+        // A swap of red and blue, and a cycle green -> grey -> dark ->
+        // green through an -r; comments, blank lines and a CRLF line.
+        const QByteArray map = "// red and blue swapped\n"
+                               "  red=blue   // the first\n"
+                               "\n"
+                               "#0000ff=#f00\n"
+                               "\t\n"
+                               "00ff00=#404040\r\n"
+                               "#302010=lime\n";
+        folder_.write(QStringLiteral("colours.map"), map);
+        std::vector<Bgr> expected = pixels;
+        for (Bgr& p : expected)
+            p = p == kRed ? kBlue : p == kBlue ? kRed : p == kGreen ? kGrey : p == kGrey ? dark : p == dark ? kGreen : p;
+
+        Run run = runTool({"--map", "colours.map", "-r", "#404040=#302010", "-o", "mapped.bmp", "in.bmp"}, dir());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(pictureIn(folder_.path(QStringLiteral("mapped.bmp"))), pictureOf(expected));
+        run = runWithInput({"-r", "#404040=#302010", "--map=-", "-o", "piped-map.bmp", "in.bmp"}, dir(), map);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(pictureIn(folder_.path(QStringLiteral("piped-map.bmp"))), pictureOf(expected));
+    }
+
+    void aColourMapErrorTellsItsLine_data()
+    {
+        QTest::addColumn<QByteArray>("map");
+        QTest::addColumn<QStringList>("before"); // options before --map
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a FROM twice") << QByteArray("red=blue\n// again:\nRED=lime\n") << QStringList()
+                                      << "colours.map:3: the colour #FF0000 is replaced twice";
+        QTest::newRow("a FROM of an -r") << QByteArray("\nblue=red\n") << QStringList{"-r", "#0000ff=#00ff00"}
+                                         << "colours.map:2: the colour #0000FF is replaced twice";
+        QTest::newRow("not a replacement") << QByteArray("red=blue\nred\n") << QStringList()
+                                           << "colours.map:2: not a replacement: red";
+        QTest::newRow("# is no comment") << QByteArray("# old colours\n") << QStringList() << "colours.map:1: not a replacement";
+    }
+    void aColourMapErrorTellsItsLine()
+    {
+        QFETCH(QByteArray, map);
+        QFETCH(QStringList, before);
+        QFETCH(QString, told);
+        folder_.write(QStringLiteral("colours.map"), map);
+        folder_.write(QStringLiteral("a.bmp"), fixture::solid24(2, 2, kRed));
+        QFile::remove(folder_.path(QStringLiteral("x.bmp")));
+        const Run run = runTool(before + QStringList{"--map", "colours.map", "-o", "x.bmp", "a.bmp"}, dir());
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(told), qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(folder_.path(QStringLiteral("x.bmp"))));
+    }
+
+    void quietAndVerboseSayAsMuchAsAsked()
+    {
+        const std::vector<Bgr> pixels = picture(width_, height_, palette_, 9);
+        write(QStringLiteral("loud-1.bmp"), pixels);
+        write(QStringLiteral("loud-2.bmp"), pixels);
+        folder_.write(QStringLiteral("loud-bad.bmp"), "BM not really");
+        const auto reds = std::count(pixels.begin(), pixels.end(), kRed);
+
+        Run run = runTool({"-v", "-r", "red=lime", "-d", "loud", "loud-1.bmp", "loud-bad.bmp", "loud-2.bmp"}, dir());
+        QCOMPARE(run.status, 1);
+        const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        for (const char* name : {"loud-1.bmp", "loud-2.bmp"}) {
+            const QString done = QStringLiteral("%1: %2 pixels replaced, ").arg(QString::fromLatin1(name)).arg(reds);
+            QVERIFY2(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(done) && l.endsWith(" s"); }) == 1,
+                     qPrintable(run.err));
+        }
+        QVERIFY(run.err.contains(QStringLiteral("loud-bad.bmp")));
+
+        // Quiet: the data asked for, and failures, and nothing else, even
+        // on a terminal.
+        const QString screen
+            = onTerminal(QStringLiteral("%1 -q -j 1 -c loud-1.bmp loud-bad.bmp").arg(QStringLiteral(VANTREL_BATCH)), dir());
+        if (screen.isNull())
+            QSKIP("script (bsdutils) gives the terminal; it is missing");
+        QVERIFY2(!screen.contains(QStringLiteral("\033[K")), qPrintable(screen));
+        QVERIFY2(screen.contains(QStringLiteral("loud-1.bmp\t5")), qPrintable(screen));
+        QVERIFY2(screen.contains(QStringLiteral("loud-bad.bmp")), qPrintable(screen));
+    }
+
     void listsAndCountsAsAPlainCountDoes()
     {
         const std::vector<Bgr> first = picture(width_, height_, palette_, 3);
@@ -309,16 +674,29 @@ private slots:
         run = runTool({"-c", "many.bmp"}, dir());
         QCOMPARE(run.out, QStringLiteral("%1\n").arg(plainListing(many).count(QLatin1Char('\n'))));
 
-        // Many files: each block under its file's name, in their order.
+        // Many files: one line each, starting with its file's name and a
+        // TAB, in the order of the files.
         run = runTool({"-j", "3", "-lc", "first.bmp", "many.bmp", "first.bmp"}, dir());
         QCOMPARE(run.status, 0);
         QCOMPARE(run.err, QString()); // no progress line on a pipe
-        const auto block = [](const QString& name, const QString& listing) {
-            return name + QLatin1Char('\n') + listing + QString::number(listing.count(QLatin1Char('\n'))) + QLatin1Char('\n');
+        const auto lines = [](const QString& name, const QString& listing) {
+            QString text;
+            for (const QString& line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                text += name + QLatin1Char('\t') + line + QLatin1Char('\n');
+            return text + name + QLatin1Char('\t') + QString::number(listing.count(QLatin1Char('\n'))) + QLatin1Char('\n');
         };
-        QCOMPARE(run.out, block(QStringLiteral("first.bmp"), plainListing(first))
-                              + block(QStringLiteral("many.bmp"), plainListing(many))
-                              + block(QStringLiteral("first.bmp"), plainListing(first)));
+        QCOMPARE(run.out, lines(QStringLiteral("first.bmp"), plainListing(first))
+                              + lines(QStringLiteral("many.bmp"), plainListing(many))
+                              + lines(QStringLiteral("first.bmp"), plainListing(first)));
+        run = runTool({"--count", "first.bmp", "many.bmp"}, dir());
+        QCOMPARE(run.out, QStringLiteral("first.bmp\t%1\nmany.bmp\t%2\n")
+                              .arg(plainListing(first).count(QLatin1Char('\n')))
+                              .arg(plainListing(many).count(QLatin1Char('\n'))));
+        // Without an output: the listing is of the picture as the edits
+        // leave it, and nothing is written.
+        run = runTool({"-c", "-r", "#ff0000=#0000ff", "first.bmp"}, dir());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringLiteral("%1\n").arg(plainListing(first).count(QLatin1Char('\n')) - 1));
 
         // After a swap, the picture written is the one listed.
         std::vector<Bgr> swapped = first;

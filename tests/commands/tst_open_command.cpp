@@ -194,6 +194,34 @@ private slots:
         QCOMPARE(w.platform.lastFolder, QFileInfo(path).absolutePath());
     }
 
+    // The file dialogs start in the folder of the last picture opened or
+    // saved, in this run or the one before, and list the folders used; a
+    // folder that is gone is passed over.
+    void theDialogsRememberTheirFoldersAcrossStarts()
+    {
+        const fixture::ConfigFolder config;
+        const fixture::Folder opened, saved;
+        const QString path = opened.write("three.bmp", threeColours());
+        const QString openedIn = QFileInfo(path).absolutePath(), savedIn = QFileInfo(saved.path("out.bmp")).absolutePath();
+        {
+            Window first;
+            first.openGood(path);
+            first.platform.answerYesNo(true);
+            first.platform.answerSave(saved.path("out.bmp"));
+            Window::click(first.form.imgSave());
+            QCOMPARE(first.platform.lastRecent, QStringList{openedIn});
+        }
+        const auto openDialog = [] {
+            Window w;
+            w.platform.cancelOpen();
+            Window::click(w.form.imgOpen());
+            return std::pair(w.platform.lastFolder, w.platform.lastRecent);
+        };
+        QCOMPARE(openDialog(), std::pair(savedIn, QStringList{savedIn, openedIn}));
+        QVERIFY(QDir(savedIn).removeRecursively());
+        QCOMPARE(openDialog(), std::pair(openedIn, QStringList{openedIn}));
+    }
+
     void theRealOpenDialogReturnsTheChosenFile()
     {
         Window w;

@@ -9,6 +9,7 @@
 #include "ColourTable.h"
 #include "Document.h"
 #include "Inversion.h"
+#include "Messages.h"
 #include "Recovery.h"
 #include "Replacement.h"
 #include "StoredHistory.h"
@@ -466,6 +467,41 @@ private slots:
         QCOMPARE(w.state().SrcName, (yes ? source : named).toStdString());
         QCOMPARE(w.workingCopy() == editedPicture(), yes);
         QCOMPARE(QFileInfo::exists(left), yes);
+        // The status line says the named one was not opened; opening it
+        // next asks about the recovered edits first.
+        QCOMPARE(w.form.statusLine()->texts().contains(messages::recoveredInsteadOf(named)), yes);
+        if (yes) {
+            w.platform.answerSaveChanges(Platform::SaveChoice::Cancel);
+            Window::click(w.form.imgOpen());
+            QCOMPARE(w.platform.calls.last(), "savechanges " + messages::openQuestion(source));
+            QCOMPARE(w.workingCopy(), editedPicture());
+        }
+    }
+
+    // Saved under a new name, then edited and killed: the record, and the
+    // next start's question, name the file saved to.
+    void aPictureSavedUnderANewNameComesBackUnderIt()
+    {
+        const QString base = freshBase();
+        const QString source = folder_.write("first.bmp", fixture::solid24(2, 2, {1, 2, 3}));
+        const QString saved = folder_.path("renamed.bmp");
+        {
+            auto w = std::make_unique<Window>(filesIn(base));
+            w->openGood(source);
+            w->replace(0, rgb({7, 8, 9}));
+            w->platform.answerYesNo(true);
+            w->platform.answerSave(saved);
+            Window::click(w->form.imgSave());
+            w->replace(0, rgb({9, 9, 9}));
+            w->form.closeWithoutAsking();
+            QTRY_VERIFY(!w->form.isVisible());
+        }
+        Window next(filesIn(base));
+        next.platform.answerYesNo(true);
+        next.form.offerRecovery();
+        QCOMPARE(next.platform.calls, QStringList{kRecoverQuestion + QChar(0x2066) + saved + QChar(0x2069)
+                                                  + QStringLiteral(". هل تريد استعادتها؟")});
+        QCOMPARE(next.state().SrcName, saved.toStdString());
     }
 
     // Ended from outside (a termination signal, or the desktop session's

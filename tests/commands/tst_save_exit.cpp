@@ -4,6 +4,7 @@
 #include "../support/FileSizeLimit.h"
 #include "../support/WindowFixture.h"
 
+#include "Messages.h"
 #include "QtTranslations.h"
 #include "TerminationSignals.h"
 
@@ -134,6 +135,34 @@ private slots:
         w.platform.answerYesNo(false);
         save(w);
         QCOMPARE(w.platform.calls, (QStringList{"open", kSaveQuestion + named(source_), kSaveQuestion + named(source_)}));
+    }
+
+    // Saved under a new name, the picture is that file's: the status line,
+    // the questions and the next save dialog name it, in its folder; the
+    // file first opened is never written again.
+    void aSaveUnderANewNameBecomesThePicturesName()
+    {
+        auto w = edited();
+        const QByteArray original = fixture::readFile(source_);
+        const fixture::Folder elsewhere;
+        const QString saved = elsewhere.path("out.bmp");
+        w->platform.answerYesNo(true);
+        w->platform.answerSave(saved);
+        save(*w);
+        QCOMPARE(w->state().SrcName, saved.toStdString());
+        QVERIFY(w->form.statusLine()->texts().first().contains(named("out.bmp")));
+
+        Window::click(w->form.imgRe()); // an edit after the save: unsaved again, same name
+        QVERIFY(w->form.statusLine()->texts().first().contains(named("out.bmp")));
+        w->platform.answerYesNo(true);
+        w->platform.answerSave({});
+        QTest::keyClick(&w->form, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(w->platform.lastProposed, saved);
+        w->platform.answerSaveChanges(SaveChoice::Cancel);
+        w->form.close();
+        QCOMPARE(w->platform.calls.mid(2), (QStringList{kSaveQuestion + named(saved), "save",
+                                                        "savechanges " + messages::closeQuestion(saved)}));
+        QCOMPARE(fixture::readFile(source_), original);
     }
 
     void withNoPictureSaveSaysSoAndExitOnlyAsksToQuit()

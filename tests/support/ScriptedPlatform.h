@@ -51,14 +51,15 @@ public:
     // no command expects.
     std::function<void()> failingOpen;
 
-    QString askOpenFileName(const QString& filter, const QString& folder) override
+    QString askOpenFileName(const QString& filter, const QString& folder, const QStringList& recent) override
     {
         if (failingOpen)
             failingOpen();
         lastFilter = filter;
         lastFolder = folder;
+        lastRecent = recent;
         calls << QStringLiteral("open");
-        const QString name = realDialogs ? QtPlatform::askOpenFileName(filter, folder) : take<OpenAnswer>().name;
+        const QString name = realDialogs ? QtPlatform::askOpenFileName(filter, folder, recent) : take<OpenAnswer>().name;
         if (afterOpenDialog)
             afterOpenDialog(name);
         return name;
@@ -66,11 +67,12 @@ public:
     // When set, runs with the chosen name once the open dialog is answered
     // and before the file is loaded, to change the file in between.
     std::function<void(const QString&)> afterOpenDialog;
-    QString askSaveFileName(const QString& filter, const QString& proposed) override
+    QString askSaveFileName(const QString& filter, const QString& proposed, const QStringList& recent) override
     {
         lastProposed = proposed;
+        lastRecent = recent;
         calls << QStringLiteral("save");
-        return realDialogs ? QtPlatform::askSaveFileName(filter, proposed) : take<SaveAnswer>().name;
+        return realDialogs ? QtPlatform::askSaveFileName(filter, proposed, recent) : take<SaveAnswer>().name;
     }
     vantrel::ColourValue chooseColour(vantrel::ColourValue initial) override
     {
@@ -103,11 +105,13 @@ public:
 
     // Answer to the colour dialog that cancels it.
     static constexpr vantrel::ColourValue kCancel = 0xFFFFFFFF;
-    // The filter and starting folder of the last open dialog, and the name
-    // the last save dialog proposed.
+    // The filter and starting folder of the last open dialog, the name the
+    // last save dialog proposed, and the folders the last file dialog
+    // listed as recent.
     QString lastFilter;
     QString lastFolder;
     QString lastProposed;
+    QStringList lastRecent;
 
     static QString hex(vantrel::ColourValue c)
     {

@@ -33,7 +33,44 @@ inline const bool kStandardPathsInTestMode = [] {
 
 inline vantrel::ColourValue rgb(Bgr p) { return vantrel::makeColour(p.r, p.g, p.b); }
 
+// A config folder of its own (XDG_CONFIG_HOME) while it lives, where the
+// windows made meanwhile remember their folders: a test that holds one
+// sees what one window left to the next start. Without one, each window
+// has a fresh folder of its own (`shared` false), so that no test sees what
+// another remembered.
+class ConfigFolder {
+public:
+    explicit ConfigFolder(bool shared = true)
+        : previous_(qgetenv("XDG_CONFIG_HOME")), outer_(shared ? std::exchange(current(), this) : current()),
+          shared_(shared)
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path()));
+    }
+    ~ConfigFolder()
+    {
+        qputenv("XDG_CONFIG_HOME", previous_);
+        if (shared_)
+            current() = outer_;
+    }
+    ConfigFolder(const ConfigFolder&) = delete;
+    ConfigFolder& operator=(const ConfigFolder&) = delete;
+
+    QString path() const { return dir_.path(); }
+    static ConfigFolder*& current()
+    {
+        static ConfigFolder* folder = nullptr;
+        return folder;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray previous_;
+    ConfigFolder* outer_;
+    bool shared_;
+};
+
 struct Window {
+    std::unique_ptr<ConfigFolder> ownConfig = ConfigFolder::current() ? nullptr : std::make_unique<ConfigFolder>(false);
     ScriptedPlatform platform;
     vantrel::Form1 form;
 

@@ -102,6 +102,8 @@ private slots:
         QTest::newRow("--help") << QStringList{"--help"} << 0 << "--version" << "";
         QTest::newRow("-h") << QStringList{"-h"} << 0 << "--version" << "";
         QTest::newRow("--version") << QStringList{"--version"} << 0 << "vantrel، الإصدار " VANTREL_VERSION "\n" << "";
+        QTest::newRow("-V, as vantrel-batch takes it") << QStringList{"-V"} << 0 << "vantrel، الإصدار " VANTREL_VERSION "\n" << "";
+        QTest::newRow("-v") << QStringList{"-v"} << 0 << "vantrel، الإصدار " VANTREL_VERSION "\n" << "";
         QTest::newRow("an unknown option") << QStringList{"--colourful"} << 2 << "" << "--help";
         QTest::newRow("two files") << QStringList{"a.bmp", "b.bmp"} << 2 << "" << "--help";
         // Qt's own options are not the program's: refused before "--",

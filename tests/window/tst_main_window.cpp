@@ -4,9 +4,11 @@
 
 #include "../support/WindowFixture.h"
 
+#include "FileNames.h"
 #include "Messages.h"
 
 #include <QPushButton>
+#include <QWindow>
 
 #include <new>
 #include <stdexcept>
@@ -158,6 +160,37 @@ private slots:
         const QString count = QChar(0x2066) + QLocale().toString(4) + QChar(0x2069) + QStringLiteral(" بكسل");
         QVERIFY(!w.form.statusLine()->part(3)->text().contains(count));
         QTRY_VERIFY2(w.form.statusLine()->part(3)->text().contains(count), qPrintable(w.form.statusLine()->part(3)->text()));
+    }
+
+    // The title names the picture, marked while it has unsaved changes, as
+    // the desktop shows it; "Vantrel" alone with nothing open.
+    void theTitleNamesThePictureAndMarksUnsavedChanges_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QByteArray("sea.bmp") << "sea.bmp";
+        QTest::newRow("Qt's mark in the name") << QByteArray("a[*].bmp") << "a[*].bmp";
+        QTest::newRow("not UTF-8") << QByteArray("bad\xff.bmp") << "bad\\xFF.bmp";
+    }
+    void theTitleNamesThePictureAndMarksUnsavedChanges()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        const QByteArray path = QFile::encodeName(folder_.path({})) + '/' + name;
+        const QByteArray picture = fixture::solid24(2, 2, {1, 2, 3});
+        QFile file;
+        QVERIFY(file.open(std::fopen(path.constData(), "wb"), QIODevice::WriteOnly, QFile::AutoCloseHandle));
+        QCOMPARE(file.write(picture), picture.size());
+        file.close();
+        Window w;
+        const auto title = [&] { return w.form.windowHandle()->title(); };
+        QCOMPARE(title(), QStringLiteral("Vantrel"));
+        w.openGood(nameFromBytes(path));
+        QCOMPARE(title(), shown + QStringLiteral(" — Vantrel"));
+        Window::click(w.form.imgRe());
+        QCOMPARE(title(), shown + QStringLiteral("* — Vantrel"));
+        Window::click(w.form.imgUndo());
+        QCOMPARE(title(), shown + QStringLiteral(" — Vantrel"));
     }
 
     void startsWithAnEmptyTableAndHiddenControls()

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -137,7 +138,7 @@ private slots:
             filter = types->currentText();
             comboFont = types->font();
         });
-        platform_.askOpenFileName(messages::bitmapFilter(), folder_.path({}));
+        platform_.askOpenFileName(messages::bitmapFilter(), folder_.path({}), {});
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
         QCOMPARE(filter, messages::bitmapFilter());
 
@@ -176,7 +177,7 @@ private slots:
             for (int row = 0; row < shown->rowCount(root); ++row)
                 listed << shown->index(row, 0, root).data().toString();
         });
-        platform_.askOpenFileName(messages::bitmapFilter(), folder);
+        platform_.askOpenFileName(messages::bitmapFilter(), folder, {});
         listed.sort();
         QCOMPARE(listed, (QStringList{"LARGE.BMP", "old.dib", "small.bmp"}));
     }
@@ -196,7 +197,7 @@ private slots:
                 dialog->selectFile(shown);
                 QMetaObject::invokeMethod(dialog, "accept");
             });
-            return platform_.askOpenFileName(messages::bitmapFilter(), folder);
+            return platform_.askOpenFileName(messages::bitmapFilter(), folder, {});
         };
         QCOMPARE(choose(), shown);
 
@@ -237,10 +238,44 @@ private slots:
             dialog->selectFile(existing);
             QMetaObject::invokeMethod(dialog, "accept"); // asks, answered No: the dialog stays
         });
-        platform_.askSaveFileName(messages::bitmapFilter(), existing);
+        platform_.askSaveFileName(messages::bitmapFilter(), existing, {});
         QVERIFY(asked);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
         QVERIFY2(questionFaults.isEmpty(), qPrintable(questionFaults.join('\n')));
+    }
+
+    // Both file dialogs start where they are told, the save dialog with the
+    // proposed name, and list the recent folders as their history.
+    void theFileDialogsStartWhereToldAndListTheRecentFolders_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("open") << false;
+        QTest::newRow("save") << true;
+    }
+    void theFileDialogsStartWhereToldAndListTheRecentFolders()
+    {
+        QFETCH(bool, save);
+        const QString start = folder_.path(QStringLiteral("start"));
+        const QString other = folder_.path(QStringLiteral("other"));
+        QDir().mkpath(start);
+        QDir().mkpath(other);
+        const QStringList recent{start, other};
+        QString directory, proposed;
+        QStringList history;
+        whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            directory = dialog->directory().absolutePath();
+            history = dialog->history();
+            if (const auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                proposed = name->text();
+            dialog->reject();
+        });
+        if (save)
+            QCOMPARE(platform_.askSaveFileName(messages::bitmapFilter(), start + QStringLiteral("/mine.bmp"), recent), QString());
+        else
+            QCOMPARE(platform_.askOpenFileName(messages::bitmapFilter(), start, recent), QString());
+        QCOMPARE(directory, start);
+        QCOMPARE(history, recent);
+        QCOMPARE(proposed, save ? QStringLiteral("mine.bmp") : QString());
     }
 
     // A pipe chosen in the save dialog: refused with a message naming it,
@@ -263,7 +298,7 @@ private slots:
             QMetaObject::invokeMethod(dialog, "accept");
             dialogStayed = dialog->isVisible();
         });
-        QCOMPARE(platform_.askSaveFileName(messages::bitmapFilter(), pipe), QString());
+        QCOMPARE(platform_.askSaveFileName(messages::bitmapFilter(), pipe, {}), QString());
         QVERIFY(dialogStayed);
         QVERIFY2(told.contains(messages::isolated(pipe)) && told.contains(QStringLiteral("FIFO")), qPrintable(told));
         struct stat st {};
