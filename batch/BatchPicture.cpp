@@ -104,11 +104,11 @@ void BatchPicture::takeCensus(ColourCensus& census)
 
 std::int64_t BatchPicture::distinctColours() const { return document_.state().Present.distinct(); }
 
-void BatchPicture::save(const QString& target) { document_.saveTo(target, BitmapCopyWriter(), kSaveRules); }
+void BatchPicture::save(const QString& target) { document_.saveTo(target, BitmapFileWriter(), kSaveRules); }
 
 void BatchPicture::writeToStandardOutput()
 {
-    document_.writeToStream(STDOUT_FILENO, QStringLiteral("-"), BitmapCopyWriter());
+    document_.writeToStream(STDOUT_FILENO, QStringLiteral("-"), BitmapFileWriter());
 }
 
 void BatchPicture::close() noexcept

@@ -38,6 +38,37 @@ private:
 // stays in the cache, and one load a pixel. A mask may reach past the 16
 // bits (the channel is then dark), so channels wider than a table are
 // scaled by arithmetic here too.
+// The alpha channel of stored pixels into the plane beside the rows, from
+// the piece of a row readStoredRows hands over; nothing without a plane.
+class AlphaOut {
+public:
+    AlphaOut(const AlphaRows* plane, const CanonicalPixels& into, const ChannelMask& channel, int bytesPerPixel)
+        : plane_(plane), into_(into), scale_(channel), byteAligned_(channel.mask() == 0xff000000 && bytesPerPixel == 4),
+          bytesPerPixel_(bytesPerPixel)
+    {
+    }
+    void operator()(const std::uint8_t* stored, std::int64_t first, std::int64_t count, const std::uint8_t* row) const
+    {
+        if (!plane_)
+            return;
+        std::uint8_t* out = alphaRowOf(*plane_, into_, row) + first;
+        if (byteAligned_) {
+            for (std::int64_t k = 0; k < count; ++k)
+                out[k] = stored[4 * k + 3];
+            return;
+        }
+        for (std::int64_t k = 0; k < count; ++k)
+            out[k] = std::uint8_t(scale_(bytesPerPixel_ == 4 ? bmp::get32(stored + 4 * k) : bmp::get16(stored + 2 * k)));
+    }
+
+private:
+    const AlphaRows* plane_;
+    CanonicalPixels into_;
+    ChannelScale scale_;
+    bool byteAligned_;
+    int bytesPerPixel_;
+};
+
 std::vector<std::uint32_t> coloursOf16Bits(const ChannelMasks& masks)
 {
     const ChannelScale red(masks.red), green(masks.green), blue(masks.blue);
@@ -146,7 +177,7 @@ std::int64_t convertShortChannels(const std::uint8_t*, std::int64_t, std::uint8_
 }
 #endif
 
-void decode16(const BitmapSource& file, const Storage& storage, const CanonicalPixels& into)
+void decode16(const BitmapSource& file, const Storage& storage, const CanonicalPixels& into, const AlphaOut& alpha)
 {
     const ChannelMasks& masks = storage.masks;
     const std::optional<ShortScale> red = shortScaleOf(masks.red), green = shortScaleOf(masks.green),
@@ -161,6 +192,7 @@ void decode16(const BitmapSource& file, const Storage& storage, const CanonicalP
                                const std::uint32_t pixel = bmp::get16(stored + 2 * (done + k));
                                return blueScale(pixel) | greenScale(pixel) << 8 | redScale(pixel) << 16;
                            });
+                           alpha(stored, first, count, row);
                        });
         return;
     }
@@ -170,6 +202,7 @@ void decode16(const BitmapSource& file, const Storage& storage, const CanonicalP
                        storePixels(row + 3 * first, count, first + count == into.width, [&](std::int64_t k) {
                            return colours[bmp::get16(stored + 2 * k)];
                        });
+                       alpha(stored, first, count, row);
                    });
 }
 
@@ -213,7 +246,7 @@ std::int64_t dropFourthBytes(const std::uint8_t*, std::int64_t, std::uint8_t*) {
 void finishStores() {}
 #endif
 
-void decode32(const BitmapSource& file, const Storage& storage, const CanonicalPixels& into)
+void decode32(const BitmapSource& file, const Storage& storage, const CanonicalPixels& into, const AlphaOut& alpha)
 {
     const ChannelMasks& masks = storage.masks;
     const bool plain = masks.red.mask() == 0xff0000 && masks.green.mask() == 0x00ff00 && masks.blue.mask() == 0x0000ff;
@@ -226,6 +259,7 @@ void decode32(const BitmapSource& file, const Storage& storage, const CanonicalP
                            const std::int64_t done = shuffle ? dropFourthBytes(stored, count, out) : 0;
                            storePixels(out + 3 * done, count - done, first + count == into.width,
                                        [&](std::int64_t k) { return bmp::get32(stored + 4 * (done + k)); });
+                           alpha(stored, first, count, row);
                        });
         finishStores();
         return;
@@ -237,17 +271,20 @@ void decode32(const BitmapSource& file, const Storage& storage, const CanonicalP
                            const std::uint32_t pixel = bmp::get32(stored + 4 * k);
                            return blue(pixel) | green(pixel) << 8 | red(pixel) << 16;
                        });
+                       alpha(stored, first, count, row);
                    });
 }
 
 } // namespace
 
-void decodeBitFields(const BitmapSource& file, const Storage& storage, const CanonicalPixels& into)
+void decodeBitFields(const BitmapSource& file, const Storage& storage, const CanonicalPixels& into,
+                     const AlphaRows* alpha)
 {
+    const AlphaOut alphaOut(alpha, into, storage.alpha, storage.bitCount / 8);
     if (storage.bitCount == 16)
-        decode16(file, storage, into);
+        decode16(file, storage, into, alphaOut);
     else
-        decode32(file, storage, into);
+        decode32(file, storage, into, alphaOut);
 }
 
 } // namespace vantrel

@@ -67,7 +67,10 @@ struct InfoFields {
     std::uint32_t compression;
     std::uint32_t imageSize;
     std::uint32_t coloursUsed;
+    std::int32_t xPixelsPerMetre; // 0 where the header has no such field
+    std::int32_t yPixelsPerMetre;
     std::uint8_t masks[bmp::kBitFieldsSize]; // red, green, blue, inside the header from 52 bytes on
+    std::uint32_t alphaMask;                 // inside the header from 56 bytes on, else 0
     // The 124-byte header's colour space: its type, and where a profile
     // embedded in the file lies (from the information header's start).
     std::uint32_t colourSpace;
@@ -194,7 +197,11 @@ InfoFields readInfo(const BitmapSource& file, std::int64_t at)
         info.compression = bmp::get32(h + bmp::kCompression);
         info.imageSize = bmp::get32(h + bmp::kImageSize);
         info.coloursUsed = bmp::get32(h + bmp::kColoursUsed);
+        info.xPixelsPerMetre = std::int32_t(bmp::get32(h + bmp::kXPixelsPerMetre));
+        info.yPixelsPerMetre = std::int32_t(bmp::get32(h + bmp::kYPixelsPerMetre));
         std::memcpy(info.masks, h + bmp::kRedMask, sizeof info.masks);
+        if (*kind == HeaderKind::Windows && size >= std::uint32_t(bmp::kV3HeaderSize))
+            info.alphaMask = bmp::get32(h + bmp::kAlphaMask);
         if (size == std::uint32_t(bmp::kV5HeaderSize)) {
             info.colourSpace = bmp::get32(h + bmp::kColourSpaceType);
             info.intent = bmp::get32(h + bmp::kV5Intent);
@@ -219,6 +226,11 @@ ChannelMasks masksOf(const BitmapSource& file, const std::uint8_t* redGreenBlue)
             channelOf(file, bmp::get32(redGreenBlue + 4), "green"),
             channelOf(file, bmp::get32(redGreenBlue + 8), "blue")};
 }
+
+// The alpha channel a mask declares. Uncompressed 32-bit pixels have
+// none, whatever their fourth byte holds; and a mask that is not one run
+// leaves the picture opaque, as it was read before alpha was kept.
+ChannelMask alphaChannelOf(std::uint32_t mask) { return ChannelMask::of(mask).value_or(ChannelMask()); }
 
 // The colour masks of a picture without masks of its own: 5-5-5 for 16
 // bits a pixel, 8-8-8 for 32.
@@ -328,6 +340,7 @@ BitmapHeaders readBitmapHeaders(const BitmapSource& file)
     BitmapHeaders headers;
     headers.width = std::int32_t(width);
     headers.height = std::int32_t(rows);
+    headers.resolution = bmp::Resolution::of(info.xPixelsPerMetre, info.yPixelsPerMetre);
     if (coded.embedded != BitmapHeaders::Embedded::None) {
         const std::int64_t streamSize = info.imageSize != 0 ? info.imageSize : file.size() - pixelOffset;
         if (pixelOffset + streamSize > file.size())
@@ -356,12 +369,19 @@ BitmapHeaders readBitmapHeaders(const BitmapSource& file)
         if (!coded.masks) {
             storage->masks = defaultMasks(info.bitCount);
         } else if (coded.masksAfterHeader != 0) {
-            std::uint8_t masks[bmp::kBitFieldsSize];
-            file.read(infoAt + info.size, masks, sizeof masks);
+            std::uint8_t masks[bmp::kAlphaBitFieldsSize];
+            file.read(infoAt + info.size, masks, std::size_t(coded.masksAfterHeader));
             storage->masks = masksOf(file, masks);
+            if (coded.masksAfterHeader == bmp::kAlphaBitFieldsSize)
+                storage->alpha = alphaChannelOf(bmp::get32(masks + bmp::kBitFieldsSize));
         } else {
             storage->masks = masksOf(file, info.masks);
+            storage->alpha = alphaChannelOf(info.alphaMask);
         }
+        headers.hasAlpha = storage->alpha.bits() != 0;
+        break;
+    case Coding::Wide:
+        headers.hasAlpha = true;
         break;
     default:
         break;

@@ -68,6 +68,8 @@ constexpr int kV5ProfileData = 112;    // bV5ProfileData: the profile's offset f
 constexpr int kV5ProfileSize = 116;    // bV5ProfileSize
 constexpr std::uint32_t kProfileEmbedded = 0x4d424544; // PROFILE_EMBEDDED, "MBED"
 constexpr std::uint32_t kProfileLinked = 0x4c494e4b;   // PROFILE_LINKED, "LINK": a file name, never followed
+constexpr std::uint32_t kSrgbSpace = 0x73524742;       // LCS_sRGB, "sRGB"
+constexpr std::uint32_t kIntentImages = 4;             // LCS_GM_IMAGES: perceptual
 
 // OS/2 2.x header (BITMAPINFOHEADER2): 16 to 64 bytes. Its first 40 bytes
 // are those of the information header (width and height unsigned there);
@@ -168,8 +170,35 @@ inline void put32(std::uint8_t* at, std::uint32_t v)
         at[i] = std::uint8_t(v >> (8 * i));
 }
 
+// How many pixels a picture has to the metre, across and down: what a
+// printer takes its size from. A file that says nothing, or 0 or less,
+// gets the common screen's 96 dots an inch.
+struct Resolution {
+    static constexpr std::int32_t kDefault = 3780; // 96 dots an inch
+    std::int32_t x = kDefault;
+    std::int32_t y = kDefault;
+
+    // The resolution a file's two fields give, each one that says
+    // nothing taken as the default.
+    static Resolution of(std::int64_t x, std::int64_t y)
+    {
+        auto taken = [](std::int64_t v) { return v > 0 && v <= 0x7fffffff ? std::int32_t(v) : kDefault; };
+        return {taken(x), taken(y)};
+    }
+    bool operator==(const Resolution&) const = default;
+};
+
+// Fills the file header and the first 40 bytes of an information header
+// of `infoSize` bytes (the rest of `header`, up to the pixels, is left as
+// it is) for uncompressed or bit-field pixels right after the headers.
+void writeBitmapHeaders(std::uint8_t* header, std::int32_t infoSize, std::int32_t width, std::int32_t height,
+                        int bitCount, std::uint32_t compression, std::int64_t pixelBytes, Resolution resolution);
+
 // Fills `header` (kCanonicalHeaderSize bytes) for a canonical file of
 // width x height pixels (both at least 1, the file at most kLargestFile).
-void writeCanonicalHeader(std::uint8_t* header, std::int32_t width, std::int32_t height);
+void writeCanonicalHeader(std::uint8_t* header, std::int32_t width, std::int32_t height,
+                          Resolution resolution = {});
+// The resolution a canonical file's header (kCanonicalHeaderSize bytes) says.
+Resolution canonicalResolution(const std::uint8_t* header);
 
 } // namespace vantrel::bmp

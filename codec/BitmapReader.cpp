@@ -13,7 +13,8 @@ namespace vantrel {
 
 namespace {
 
-void decodeStored(const BitmapSource& file, const Storage& storage, const CanonicalPixels& into)
+void decodeStored(const BitmapSource& file, const Storage& storage, const CanonicalPixels& into,
+                  const AlphaRows* alpha)
 {
     switch (storage.coding) {
     case Storage::Coding::Bgr24:
@@ -21,9 +22,9 @@ void decodeStored(const BitmapSource& file, const Storage& storage, const Canoni
     case Storage::Coding::Indexed:
         return decodeIndexed(file, storage, into);
     case Storage::Coding::BitFields:
-        return decodeBitFields(file, storage, into);
+        return decodeBitFields(file, storage, into, alpha);
     case Storage::Coding::Wide:
-        return decodeWide(file, storage, into);
+        return decodeWide(file, storage, into, alpha);
     case Storage::Coding::Rle8:
     case Storage::Coding::Rle4:
     case Storage::Coding::Rle24:
@@ -64,12 +65,15 @@ bool hasBitmapSignature(const BitmapSource& file)
     return signature[0] == 'B' && (signature[1] == 'M' || signature[1] == 'A');
 }
 
-void decodePixels(const BitmapSource& file, const BitmapHeaders& headers, const CanonicalPixels& into)
+void decodePixels(const BitmapSource& file, const BitmapHeaders& headers, const CanonicalPixels& into,
+                  const AlphaRows* alpha)
 {
     const Storage* storage = headers.storage();
     if (storage == nullptr || into.width != headers.width || into.height != headers.height)
         throw std::logic_error("decodePixels: no pixels to decode into a picture of that size");
-    decodeStored(file, *storage, into);
+    if (alpha && (!headers.hasAlpha || alpha->width != into.width || alpha->height != into.height))
+        alpha = nullptr;
+    decodeStored(file, *storage, into, alpha);
     // An embedded profile's colours to sRGB, through the transform built
     // once with the headers.
     if (storage->profile)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BitmapLayout.h"
+#include "AlphaRows.h"
 #include "BitmapSource.h"
 #include "CanonicalPixels.h"
 
@@ -13,6 +15,10 @@ namespace vantrel {
 struct BitmapHeaders {
     std::int32_t width = 0;  // at least 1
     std::int32_t height = 0; // rows, at least 1, whichever way they are stored
+    bmp::Resolution resolution; // the default where the file says nothing
+    // The file declares an alpha channel (bit fields with an alpha mask,
+    // or 64 bits a pixel): decodePixels fills a plane for it when given one.
+    bool hasAlpha = false;
 
     // A picture stored as a JPEG or PNG stream inside the file: the codec
     // does not decode those; the caller hands the stream to a decoder that
@@ -41,7 +47,10 @@ BitmapHeaders readBitmapHeaders(const BitmapSource& file);
 // leaves undefined take palette entry 0 (black where there is no palette).
 // Reads the file in pieces, never all of it at once. Throws BitmapError
 // when the pixel data is corrupt or the file shrank; `into` may then hold
-// part of the picture.
-void decodePixels(const BitmapSource& file, const BitmapHeaders& headers, const CanonicalPixels& into);
+// part of the picture. With `alpha` (of the same size) and a file that
+// declares an alpha channel, each pixel's alpha goes there in the same
+// read, scaled to 8 bits.
+void decodePixels(const BitmapSource& file, const BitmapHeaders& headers, const CanonicalPixels& into,
+                  const AlphaRows* alpha = nullptr);
 
 } // namespace vantrel

@@ -32,6 +32,7 @@ struct BitmapHeaders::Storage {
     std::int64_t dataEnd = 0;      // where the pixel data can go no further: the file's end
     Palette palette;               // Indexed, Rle8, Rle4, Huffman1D: at least one entry
     ChannelMasks masks;            // BitFields
+    ChannelMask alpha;             // BitFields: the alpha channel the file declares, or none
     // The conversion of an embedded colour profile to sRGB, applied to each
     // decoded row; null for none, and for palette codings, whose palette
     // is converted instead.

@@ -182,4 +182,20 @@ void copyFileBytes(int from, int to, std::int64_t size, const std::string& targe
     }
 }
 
+void writeAll(int fd, const std::uint8_t* bytes, std::size_t size, const std::string& path, WorkProgress* progress)
+{
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t put = ::write(fd, bytes + done, size - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            writeFailed(path, put < 0 ? errno : ENOSPC);
+        done += std::size_t(put);
+    }
+    if (progress) {
+        progress->advance(std::int64_t(size));
+        progress->stopIfAsked();
+    }
+}
+
 } // namespace vantrel

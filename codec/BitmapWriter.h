@@ -32,4 +32,10 @@ enum class Writeback { Later, AsItGoes };
 void copyFileBytes(int from, int to, std::int64_t size, const std::string& path,
                    Writeback writeback = Writeback::Later, WorkProgress* progress = nullptr);
 
+// Writes `size` bytes to the descriptor `fd` at its own position (a file,
+// or a stream), counting them into `progress` and stopping (WorkCancelled)
+// once a stop is asked. Throws BitmapError (WriteFailed) naming `path`.
+void writeAll(int fd, const std::uint8_t* bytes, std::size_t size, const std::string& path,
+              WorkProgress* progress = nullptr);
+
 } // namespace vantrel

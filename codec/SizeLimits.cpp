@@ -18,7 +18,11 @@ std::int32_t checkedRowBytes(std::int64_t width, const std::string& path)
 
 std::int64_t checkedCanonicalFileSize(std::int64_t width, std::int64_t height, const std::string& path)
 {
-    const std::int64_t size = bmp::canonicalFileSize(width, height);
+    return checkedFileSize(bmp::canonicalFileSize(width, height), path);
+}
+
+std::int64_t checkedFileSize(std::int64_t size, const std::string& path)
+{
     if (size > bmp::kLargestFile)
         throw BitmapError(BitmapError::Reason::TooLarge, path, "larger than a bitmap file can be", 0, size);
     return size;

@@ -16,4 +16,7 @@ std::int32_t checkedRowBytes(std::int64_t width, const std::string& path);
 // file the format's 32-bit size field describes.
 std::int64_t checkedCanonicalFileSize(std::int64_t width, std::int64_t height, const std::string& path);
 
+// The same limit for a file of `size` bytes of another layout.
+std::int64_t checkedFileSize(std::int64_t size, const std::string& path);
+
 } // namespace vantrel

@@ -5,6 +5,7 @@
 // enough to stay in the processor's cache between the read and the
 // conversion, and memory stays bounded whatever the picture's size.
 
+#include "AlphaRows.h"
 #include "BitmapSource.h"
 #include "BitmapStorage.h"
 #include "CanonicalPixels.h"
@@ -63,6 +64,13 @@ void readStoredRows(const BitmapSource& file, const BitmapHeaders::Storage& stor
             convert(static_cast<const std::uint8_t*>(piece.get()), first, count, row);
         }
     }
+}
+
+// The row of the alpha plane that goes with `row`, a row of `into` that
+// readStoredRows handed over.
+inline std::uint8_t* alphaRowOf(const AlphaRows& alpha, const CanonicalPixels& into, const std::uint8_t* row)
+{
+    return alpha.row(std::int32_t((row - into.bottomRow) / into.stride()));
 }
 
 } // namespace vantrel

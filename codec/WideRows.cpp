@@ -42,9 +42,16 @@ inline std::uint32_t srgbOf(const WideTable& table, const std::uint8_t* channel)
     return table[std::size_t(std::clamp(value, 0, bmp::kWideOne))];
 }
 
+// Alpha from 0 to 1, to 0 to 255, rounded.
+inline std::uint8_t alphaOf(const std::uint8_t* channel)
+{
+    const int value = std::clamp<int>(std::int16_t(bmp::get16(channel)), 0, bmp::kWideOne);
+    return std::uint8_t((value * 255 + bmp::kWideOne / 2) / bmp::kWideOne);
+}
+
 } // namespace
 
-void decodeWide(const BitmapSource& file, const Storage& storage, const CanonicalPixels& into)
+void decodeWide(const BitmapSource& file, const Storage& storage, const CanonicalPixels& into, const AlphaRows* alpha)
 {
     const WideTable& table = linearToSrgb();
     readStoredRows(file, storage, into,
@@ -53,6 +60,11 @@ void decodeWide(const BitmapSource& file, const Storage& storage, const Canonica
                            const std::uint8_t* pixel = stored + 8 * k;
                            return srgbOf(table, pixel) | srgbOf(table, pixel + 2) << 8 | srgbOf(table, pixel + 4) << 16;
                        });
+                       if (alpha) {
+                           std::uint8_t* out = alphaRowOf(*alpha, into, row) + first;
+                           for (std::int64_t k = 0; k < count; ++k)
+                               out[k] = alphaOf(stored + 8 * k + 6);
+                       }
                    });
 }
 

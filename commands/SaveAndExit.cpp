@@ -36,7 +36,7 @@ bool saveAs(Editor& e)
     }
 
     const BusyScope busy(e.screen);
-    if (!e.document.saveTo(name, BitmapCopyWriter()))
+    if (!e.document.saveTo(name, BitmapFileWriter()))
         return false; // stopped by the user: nothing saved
     e.places.use(QFileInfo(name).absolutePath());
     return true;

@@ -2,6 +2,7 @@
 
 #include "BitmapError.h"
 #include "BitmapLayout.h"
+#include "FileRoom.h"
 #include "SizeLimits.h"
 #include "ThreadShares.h"
 
@@ -20,48 +21,6 @@
 namespace vantrel {
 
 namespace {
-
-[[noreturn]] void noRoom(const std::string& path, std::int64_t needed, int error)
-{
-    throw BitmapError(BitmapError::Reason::NoRoom, path,
-                      "no room for " + std::to_string(needed) + " bytes", error, needed);
-}
-
-// Writes `size` zero bytes from the start of the empty file: blocks of
-// its own, where the file system cannot reserve them otherwise. 0 or the
-// errno of the failed write.
-int writeZeros(int fd, std::int64_t size)
-{
-    constexpr std::size_t kBlock = std::size_t(1) << 20;
-    static const std::vector<std::uint8_t> zeros(kBlock, 0);
-    for (std::int64_t done = 0; done < size;) {
-        const ssize_t put = ::pwrite(fd, zeros.data(), std::size_t(std::min<std::int64_t>(kBlock, size - done)), done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return put < 0 ? errno : ENOSPC;
-        done += put;
-    }
-    return 0;
-}
-
-// Reserves `size` bytes for the file, so that writing through the mapping
-// later cannot run out of disk: a sparse file would turn a full disk into
-// a fault under a pass.
-void reserve(int fd, const std::string& path, std::int64_t size)
-{
-    struct statvfs room {};
-    if (::fstatvfs(fd, &room) == 0 && std::int64_t(room.f_bavail) * std::int64_t(room.f_frsize) < size
-        && room.f_blocks != 0)
-        noRoom(path, size, ENOSPC);
-    int error = ::posix_fallocate(fd, 0, size);
-    if (error == EOPNOTSUPP || error == EINVAL) // a file system that cannot reserve: write the blocks
-        error = writeZeros(fd, size);
-    if (error == ENOSPC || error == EDQUOT)
-        noRoom(path, size, error);
-    if (error != 0)
-        throw BitmapError(BitmapError::Reason::WriteFailed, path, std::strerror(error), error);
-}
 
 // Maps every page of the fresh file writable before the picture is read
 // into it, a share of the pages on each of a few threads. Left to the
@@ -100,14 +59,14 @@ WorkingCopy::WorkingCopy(FileDescriptor fd, std::unique_ptr<MappedFile> file, co
 WorkingCopy::~WorkingCopy() = default;
 
 std::unique_ptr<WorkingCopy> WorkingCopy::create(FileDescriptor fd, const std::string& path, std::int32_t width,
-                                                 std::int32_t height)
+                                                 std::int32_t height, bmp::Resolution resolution)
 {
     const std::int64_t size = checkedCanonicalFileSize(width, height, path);
-    reserve(fd.get(), path, size);
+    reserveFileRoom(fd.get(), path, size);
     auto file = std::make_unique<MappedFile>(fd.get(), path, MappedFile::Access::ReadWrite);
     mapPagesForWriting(file->data(), file->size());
     // The header lies in the first page, which the reservation backs.
-    bmp::writeCanonicalHeader(file->data(), width, height);
+    bmp::writeCanonicalHeader(file->data(), width, height, resolution);
     const Geometry geometry = readGeometry(*file);
     return std::unique_ptr<WorkingCopy>(new WorkingCopy(std::move(fd), std::move(file), geometry));
 }
@@ -117,6 +76,13 @@ std::unique_ptr<WorkingCopy> WorkingCopy::adopt(FileDescriptor fd, const std::st
     auto file = std::make_unique<MappedFile>(fd.get(), path, MappedFile::Access::ReadWrite);
     const Geometry geometry = readGeometry(*file);
     return std::unique_ptr<WorkingCopy>(new WorkingCopy(std::move(fd), std::move(file), geometry));
+}
+
+void WorkingCopy::setResolution(bmp::Resolution resolution)
+{
+    std::uint8_t* info = file_->data(bmp::kFileHeaderSize);
+    bmp::put32(info + bmp::kXPixelsPerMetre, std::uint32_t(resolution.x));
+    bmp::put32(info + bmp::kYPixelsPerMetre, std::uint32_t(resolution.y));
 }
 
 CanonicalPixels WorkingCopy::pixels() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlphaPlane.h"
 #include "CanonicalPixels.h"
 #include "FileDescriptor.h"
 #include "Geometry.h"
@@ -17,13 +18,14 @@ namespace vantrel {
 class WorkingCopy {
 public:
     // Makes the new, empty file open as `fd` into a canonical
-    // bitmap of width x height pixels, all black: its room is reserved
+    // bitmap of width x height pixels, all black, whose header carries
+    // `resolution`: its room is reserved
     // first, so that a full disk is a refusal now rather than a fault later
     // (NoRoom, with the bytes needed), then it is mapped and its header
     // written. Throws BitmapError (NoRoom, TooLarge, WriteFailed) naming
     // `path`.
     static std::unique_ptr<WorkingCopy> create(FileDescriptor fd, const std::string& path, std::int32_t width,
-                                               std::int32_t height);
+                                               std::int32_t height, bmp::Resolution resolution = {});
     // Maps an existing canonical file open as `fd` read-write, refusing
     // one whose header promises rows it does not hold.
     static std::unique_ptr<WorkingCopy> adopt(FileDescriptor fd, const std::string& path);
@@ -39,11 +41,22 @@ public:
     const Geometry& geometry() const { return geometry_; }
     // The pixel rows inside the mapping.
     CanonicalPixels pixels() const;
+    // The resolution the header carries, which every save writes again.
+    bmp::Resolution resolution() const { return bmp::canonicalResolution(file_->data()); }
+    // Writes `resolution` into the header (known only once a foreign
+    // picture is read).
+    void setResolution(bmp::Resolution resolution);
     // The file's size now: another program may have cut it since.
     std::int64_t currentSize() const;
     // Refuses (BitmapError, CutShort) when the file no longer holds every
     // row, before a pass touches a page that is gone.
     void requireWhole() const;
+
+    // The picture's transparency, for a picture with some pixel not fully
+    // opaque; null for an opaque one. It goes with the copy: the rows
+    // change, it does not.
+    const AlphaPlane* alpha() const { return alpha_.get(); }
+    void setAlpha(std::unique_ptr<AlphaPlane> alpha) { alpha_ = std::move(alpha); }
 
 private:
     WorkingCopy(FileDescriptor fd, std::unique_ptr<MappedFile> file, const Geometry& geometry);
@@ -51,6 +64,7 @@ private:
     FileDescriptor fd_;
     std::unique_ptr<MappedFile> file_;
     Geometry geometry_;
+    std::unique_ptr<AlphaPlane> alpha_;
 };
 
 } // namespace vantrel

@@ -1,5 +1,6 @@
 #include "Document.h"
 
+#include "BitmapError.h"
 #include "BitmapWriter.h"
 #include "ColourListing.h"
 #include "ColourTable.h"
@@ -82,6 +83,9 @@ bool Document::open(const QString& path, const SizeApproval& mayTake)
     // made there behind the program's back) gives way to the new one.
     files_.removeFile(WorkingFiles::kWorkingCopy);
     files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
+    files_.removeFile(WorkingFiles::kAlphaPlane);
+    if (copy->alpha())
+        files_.renameFile(WorkingFiles::kIncomingAlpha, WorkingFiles::kAlphaPlane);
     install(std::move(copy), path, true);
     return true;
 }
@@ -93,8 +97,27 @@ void Document::openRecovered(const WorkingFolder::Abandoned& left)
     const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
     std::unique_ptr<WorkingCopy> copy
         = reportingBitmapErrors([&] { return WorkingCopy::adopt(std::move(fd), toStatePath(workPath)); });
+    adoptAlpha(*copy);
     RecoveredHistory recovered = StoredHistory::read(files_, copy->geometry());
     install(std::move(copy), fromStatePath(left.sourceName), false, &recovered);
+}
+
+void Document::adoptAlpha(WorkingCopy& copy)
+{
+    // A folder left before transparency was kept, or a plane that does not
+    // fit the picture: the picture comes back opaque.
+    FileDescriptor fd;
+    try {
+        fd = files_.openFile(WorkingFiles::kAlphaPlane);
+    } catch (const UserError&) {
+        return;
+    }
+    const Geometry& g = copy.geometry();
+    try {
+        copy.setAlpha(AlphaPlane::adopt(std::move(fd), toStatePath(files_.pathOf(WorkingFiles::kAlphaPlane)),
+                                        g.width(), g.ImgHeight));
+    } catch (const BitmapError&) {
+    }
 }
 
 void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean,
@@ -160,6 +183,16 @@ WorkingCopy& Document::checkedCopy()
             copyFileBytes(copy_->descriptor(), fd.get(), copy_->geometry().requiredFileSize(), path);
             return WorkingCopy::adopt(std::move(fd), path);
         });
+        if (const AlphaPlane* alpha = copy_->alpha()) {
+            const std::string alphaPath = toStatePath(files_.pathOf(WorkingFiles::kAlphaPlane));
+            FileDescriptor alphaFd = files_.createFile(WorkingFiles::kIncomingAlpha);
+            const AlphaRows rows = alpha->rows();
+            moved->setAlpha(reportingBitmapErrors([&] {
+                copyFileBytes(alpha->descriptor(), alphaFd.get(), rows.bytes(), alphaPath);
+                return AlphaPlane::adopt(std::move(alphaFd), alphaPath, rows.width, rows.height);
+            }));
+            files_.renameFile(WorkingFiles::kIncomingAlpha, WorkingFiles::kAlphaPlane);
+        }
         files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
         copy_ = std::move(moved);
         state_.WorkPath = path;

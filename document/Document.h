@@ -33,7 +33,7 @@ struct RecoveredHistory;
 //     Document picture(files);
 //     picture.open(path);                  // throws UserError
 //     picture.apply(std::make_unique<Replacement>(from, to));
-//     picture.saveTo(output, BitmapCopyWriter());
+//     picture.saveTo(output, BitmapFileWriter());
 //
 // Every failure is a UserError with the user's message, thrown before the
 // change is made; a pass that fails half-way leaves the rows as the
@@ -122,6 +122,8 @@ public:
 private:
     // Makes `copy` the open picture, from `source`, with the history
     // `recovered` when given.
+    // Gives a recovered copy the transparency its folder kept, if any.
+    void adoptAlpha(WorkingCopy& copy);
     void install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean,
                  RecoveredHistory* recovered = nullptr);
     void runWork(WorkProgress& progress, const std::function<void()>& work);

@@ -14,21 +14,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 namespace vantrel {
 
 namespace {
 
-// The new file in the working folder, removed unless the import succeeds.
+// A new file in the working folder, removed unless the import succeeds.
 class IncomingFile {
 public:
-    explicit IncomingFile(WorkingFiles& files) : files_(files), fd_(files.createFile(WorkingFiles::kIncoming)) {}
+    IncomingFile(WorkingFiles& files, const std::string& name)
+        : files_(files), name_(name), fd_(files.createFile(name))
+    {
+    }
     ~IncomingFile()
     {
         fd_.reset();
         if (!kept_)
-            files_.removeFile(WorkingFiles::kIncoming);
+            files_.removeFile(name_);
     }
     // The descriptor, handed over to the working copy.
     FileDescriptor take() { return std::move(fd_); }
@@ -36,9 +40,11 @@ public:
 
 private:
     WorkingFiles& files_;
+    std::string name_;
     FileDescriptor fd_;
     bool kept_ = false;
 };
+
 
 // The formats other than bitmaps that open, by the names Qt's readers give
 // them (the README lists them); whatever else a reader plugin may know is
@@ -65,23 +71,73 @@ std::int64_t physicalMemory()
 // header, which the first page holds and which is written already, the
 // fresh copy is all zeros; a write alone faults each page once, where a
 // read before it would fault it twice.
-void touchEveryPage(WorkingCopy& copy)
+void touchEveryPage(const MappedFile& file, std::int64_t from)
 {
-    const MappedFile& file = copy.file();
-    const std::int64_t page = std::max<long>(::sysconf(_SC_PAGESIZE), bmp::kCanonicalHeaderSize);
+    const std::int64_t page = ::sysconf(_SC_PAGESIZE);
     guardMapping(file, [&] {
-        for (std::int64_t at = page; at < file.size(); at += page)
+        for (std::int64_t at = from; at < file.size(); at += page)
             *static_cast<volatile std::uint8_t*>(file.data(at)) = 0;
     });
 }
 
+void touchEveryPage(WorkingCopy& copy)
+{
+    touchEveryPage(copy.file(), std::max<long>(::sysconf(_SC_PAGESIZE), bmp::kCanonicalHeaderSize));
+}
+
+// The transparency of the picture being read, made only when the file
+// has an alpha channel, and kept only when some pixel is not fully opaque.
+class IncomingAlpha {
+public:
+    IncomingAlpha(WorkingFiles& files, const QString& workPath) : files_(files), workPath_(workPath) {}
+
+    // The plane for a picture of width x height, its pages touched under
+    // the guard.
+    const AlphaRows* make(std::int32_t width, std::int32_t height)
+    {
+        file_.emplace(files_, WorkingFiles::kIncomingAlpha);
+        plane_ = AlphaPlane::create(file_->take(), toStatePath(workPath_), width, height);
+        touchEveryPage(plane_->file(), 0);
+        rows_ = plane_->rows();
+        return &rows_;
+    }
+    // Gives the plane to `copy` when it has a pixel that is not opaque;
+    // otherwise it goes, and the picture is opaque.
+    void finish(WorkingCopy& copy)
+    {
+        if (!plane_ || !hasTranslucentPixel(rows_))
+            return;
+        copy.setAlpha(std::move(plane_));
+        file_->keep();
+    }
+
+private:
+    WorkingFiles& files_;
+    QString workPath_;
+    std::optional<IncomingFile> file_;
+    std::unique_ptr<AlphaPlane> plane_;
+    AlphaRows rows_;
+};
+
 // The reader's decode into the fresh mapping. The decoder owns buffers,
 // which the guard's jump would skip, so it does not run under the guard:
 // every page is touched under it first.
-void decodeIntoCopy(const BitmapSource& file, const BitmapHeaders& headers, WorkingCopy& copy)
+void decodeIntoCopy(const BitmapSource& file, const BitmapHeaders& headers, WorkingCopy& copy, IncomingAlpha& alpha)
 {
     touchEveryPage(copy);
-    decodePixels(file, headers, copy.pixels());
+    const CanonicalPixels rows = copy.pixels();
+    decodePixels(file, headers, rows, headers.hasAlpha ? alpha.make(rows.width, rows.height) : nullptr);
+}
+
+// The resolution Qt read from a foreign picture's file. Where the file
+// says none, Qt leaves the picture at the default every new image gets;
+// that reads as the file saying nothing.
+bmp::Resolution resolutionOf(const QImage& image)
+{
+    static const QImage fresh(1, 1, QImage::Format_Mono);
+    const int x = image.dotsPerMeterX() == fresh.dotsPerMeterX() ? 0 : image.dotsPerMeterX();
+    const int y = image.dotsPerMeterY() == fresh.dotsPerMeterY() ? 0 : image.dotsPerMeterY();
+    return bmp::Resolution::of(x, y);
 }
 
 // A foreign picture, read by Qt from `device` (the user's file opened
@@ -89,7 +145,7 @@ void decodeIntoCopy(const BitmapSource& file, const BitmapHeaders& headers, Work
 class ForeignPicture {
 public:
     ForeignPicture(QIODevice* device, const QByteArray& format, const QString& source)
-        : reader_(device, format), source_(source)
+        : reader_(device, format), source_(source), ownResolution_(format.isEmpty())
     {
         if (format.isEmpty() && !isOpenedFormat(reader_.format()))
             throw UserError(messages::cannotDecode(source_, true));
@@ -105,7 +161,7 @@ public:
     // bits a channel, the widest these formats decode to), and the
     // conversion to blue, green, red goes a band of rows at a time, so that
     // the whole picture is never held twice.
-    void decodeInto(WorkingCopy& working)
+    void decodeInto(WorkingCopy& working, IncomingAlpha& alpha)
     {
         constexpr std::int64_t kWidestPixel = 8;
         const std::int64_t decoded = std::int64_t(width()) * height() * kWidestPixel;
@@ -128,33 +184,60 @@ public:
             throw UserError(messages::cannotDecode(source_, reader_.error() == QImageReader::UnsupportedFormatError));
         if (image.size() != size_)
             throw UserError(messages::cannotDecode(source_, false));
+        // A stream inside a bitmap goes by the bitmap's resolution.
+        if (ownResolution_)
+            working.setResolution(resolutionOf(image));
         // The conversion owns pictures, which the guard's jump would skip,
         // so it does not run under the guard: every page is touched under
         // it first.
         touchEveryPage(working);
         const CanonicalPixels copy = working.pixels();
         const std::size_t rowBytes = std::size_t(copy.rowBytes());
+        if (image.hasAlphaChannel()) {
+            // 4 bytes a pixel of blue, green, red and alpha (unpremultiplied),
+            // split into the colours and the plane.
+            const AlphaRows plane = *alpha.make(copy.width, copy.height);
+            inBands(image, QImage::Format_ARGB32, [&](const std::uint8_t* from, int y) {
+                std::uint8_t* bgr = copy.rowFromTop(y);
+                std::uint8_t* a = plane.rowFromTop(y);
+                for (int x = 0; x < image.width(); ++x) {
+                    std::memcpy(bgr + 3 * x, from + 4 * x, 3);
+                    a[x] = from[4 * x + 3];
+                }
+            });
+            return;
+        }
         if (image.format() == QImage::Format_BGR888) {
             for (int y = 0; y < image.height(); ++y)
                 std::memcpy(copy.rowFromTop(y), image.constScanLine(y), rowBytes);
             return;
         }
+        inBands(image, QImage::Format_BGR888,
+                [&](const std::uint8_t* from, int y) { std::memcpy(copy.rowFromTop(y), from, rowBytes); });
+    }
+
+private:
+    // Hands each row of `image`, converted to `format`, to take(row, y),
+    // converting a band of rows at a time.
+    template <typename Take>
+    static void inBands(const QImage& image, QImage::Format format, Take&& take)
+    {
         constexpr int kBand = 64;
         for (int top = 0; top < image.height(); top += kBand) {
             const int rows = std::min(kBand, image.height() - top);
             QImage band(image.constScanLine(top), image.width(), rows, image.bytesPerLine(), image.format());
             band.setColorTable(image.colorTable());
-            const QImage converted = band.convertToFormat(QImage::Format_BGR888);
+            const QImage converted = band.convertToFormat(format);
             if (converted.isNull())
                 throw UserError(messages::outOfMemory());
             for (int y = 0; y < rows; ++y)
-                std::memcpy(copy.rowFromTop(top + y), converted.constScanLine(y), rowBytes);
+                take(converted.constScanLine(y), top + y);
         }
     }
 
-private:
     QImageReader reader_;
     QString source_;
+    bool ownResolution_;
     QSize size_;
 };
 
@@ -213,16 +296,19 @@ std::unique_ptr<WorkingCopy> PictureImport::readInto(WorkingFiles& files, const 
         if (progress)
             progress->setTotal(r.file.size());
         r.file.watch(progress);
-        IncomingFile target(files);
+        IncomingFile target(files, WorkingFiles::kIncoming);
+        IncomingAlpha alpha(files, files.pathOf(WorkingFiles::kAlphaPlane));
         std::unique_ptr<WorkingCopy> copy
-            = WorkingCopy::create(target.take(), toStatePath(workPath), int(r.width), int(r.height));
+            = WorkingCopy::create(target.take(), toStatePath(workPath), int(r.width), int(r.height),
+                                  r.headers.resolution);
         if (r.foreign)
-            r.foreign->decodeInto(*copy);
+            r.foreign->decodeInto(*copy, alpha);
         else
-            decodeIntoCopy(r.file, r.headers, *copy);
+            decodeIntoCopy(r.file, r.headers, *copy, alpha);
         r.file.watch(nullptr);
         if (progress)
             progress->stopIfAsked(); // the last piece read: nothing of it kept
+        alpha.finish(*copy);
         target.keep();
         return copy;
     });

@@ -1,5 +1,7 @@
 #include "PictureWriter.h"
 
+#include "AlphaBitmapWriter.h"
+#include "BitmapError.h"
 #include "BitmapWriter.h"
 #include "WorkingCopy.h"
 
@@ -13,6 +15,27 @@ void BitmapCopyWriter::write(const WorkingCopy& copy, const SaveSink& sink, Work
     // waits for little; a stream has nothing to hand over.
     copyFileBytes(copy.descriptor(), sink.fd, size, sink.name, sink.stream ? Writeback::Later : Writeback::AsItGoes,
                   &progress);
+}
+
+void AlphaBitmapCopyWriter::write(const WorkingCopy& copy, const SaveSink& sink, WorkProgress& progress) const
+{
+    const AlphaPlane* alpha = copy.alpha();
+    const Geometry& g = copy.geometry();
+    progress.setTotal(alphaBitmapSize(g.width(), g.ImgHeight));
+    // Written from the mappings: both must still hold every byte.
+    copy.requireWhole();
+    if (!alpha->isWhole())
+        throw BitmapError(BitmapError::Reason::CutShort, alpha->path(), "the alpha plane was cut short");
+    writeAlphaBitmap(copy.pixels(), alpha->rows(), copy.resolution(), sink.name,
+                     [&](const std::uint8_t* bytes, std::size_t size) { writeAll(sink.fd, bytes, size, sink.name, &progress); });
+}
+
+void BitmapFileWriter::write(const WorkingCopy& copy, const SaveSink& sink, WorkProgress& progress) const
+{
+    if (copy.alpha())
+        AlphaBitmapCopyWriter().write(copy, sink, progress);
+    else
+        BitmapCopyWriter().write(copy, sink, progress);
 }
 
 } // namespace vantrel

@@ -26,4 +26,19 @@ public:
     void write(const WorkingCopy& copy, const SaveSink& sink, WorkProgress& progress) const override;
 };
 
+// The 32-bit bitmap with the picture's alpha beside its colours
+// (AlphaBitmapWriter.h) and the working copy's resolution. The picture
+// must have transparency.
+class AlphaBitmapCopyWriter final : public PictureWriter {
+public:
+    void write(const WorkingCopy& copy, const SaveSink& sink, WorkProgress& progress) const override;
+};
+
+// The bitmap that keeps what the picture holds, as Save writes it: the
+// 32-bit one for a picture with transparency, else the 24-bit copy.
+class BitmapFileWriter final : public PictureWriter {
+public:
+    void write(const WorkingCopy& copy, const SaveSink& sink, WorkProgress& progress) const override;
+};
+
 } // namespace vantrel

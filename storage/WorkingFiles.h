@@ -18,6 +18,11 @@ public:
     static inline const std::string kWorkingCopy = "Q.rgn";
     static inline const std::string kIncoming = "Q.rgn.new";
     static inline const std::string kScratch = "Time.rgn";
+    // The open picture's transparency beside the working copy (only a
+    // picture with some pixel not fully opaque has one), and the next one
+    // while an Open makes it.
+    static inline const std::string kAlphaPlane = "Q.alpha";
+    static inline const std::string kIncomingAlpha = "Q.alpha.new";
 
     // The folder goes into `base`.
     explicit WorkingFiles(const std::string& base);

@@ -425,7 +425,7 @@ QString cancelWork() { return QStringLiteral("إلغاء"); }
 
 QString cancelWorkTip() { return QStringLiteral("إيقاف العمل وترك كل شيء كما كان (Esc)"); }
 
-QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels)
+QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels, std::optional<int> alpha)
 {
     QString text = QStringLiteral("الموضع %1 · اللون %2").arg(isolated(QStringLiteral("%1, %2").arg(x).arg(y)),
                                                              isolated(hexOf(c)));
@@ -433,6 +433,8 @@ QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> p
         text += QStringLiteral(" · %1 بكسل").arg(isolated(QLocale().toString(qlonglong(*pixels))));
     else
         text += QStringLiteral(" · خارج جدول الألوان");
+    if (alpha)
+        text += QStringLiteral(" · ألفا %1 من 255").arg(isolated(QString::number(*alpha)));
     return text;
 }
 

@@ -103,7 +103,8 @@ QString colourSummary(std::int64_t distinct, int listed, int shown);
 // The status line's parts: the picture, the zoom (device pixels to a
 // picture pixel, as a percentage), and the pixel under the pointer with
 // its colour's pixel count, or, when that is not counted, that the colour
-// is past the table.
+// is past the table, and its alpha (0 to 255) in a picture with
+// transparency.
 QString pictureStatus(const QString& name, int width, int height, bool unsaved);
 // A picture recovered at start was opened in place of the one named on the
 // command line, which can be opened next.
@@ -115,7 +116,8 @@ QString workProgress(int stage, int percent);
 // The control beside it that stops an Open or a Save, and its tooltip.
 QString cancelWork();
 QString cancelWorkTip();
-QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels);
+QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels,
+                      std::optional<int> alpha = std::nullopt);
 
 // For screen readers: the picture area's name and what it shows (the
 // picture's name and size, or that none is open), and the status line's

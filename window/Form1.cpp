@@ -520,7 +520,10 @@ void Form1::showPointer(QPoint pixel, bool onPicture)
         pixels = counted_->second;
     else if (std::int64_t(Image1->pictureSize().width()) * Image1->pictureSize().height() <= kLargestCountedOnRest)
         countTimer_->start();
-    const QString text = messages::pointerStatus(pixel.x(), pixel.y(), colour, pixels);
+    std::optional<int> alpha;
+    if (const AlphaPlane* plane = document().isOpen() ? document().copy().alpha() : nullptr)
+        alpha = plane->at(pixel.x(), pixel.y());
+    const QString text = messages::pointerStatus(pixel.x(), pixel.y(), colour, pixels, alpha);
     status_->showPointer(text);
     // A screen reader hears the pixel under the keyboard's cursor with
     // the picture area's description.

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -282,18 +283,30 @@ void PictureView::paintEvent(QPaintEvent* event)
     if (!picture_)
         return;
     QPainter painter(viewport());
-    // The surround under all, the picture's part over it.
-    painter.fillRect(event->rect(), surround());
     const CanonicalPixels& p = *picture_;
     const qreal d = scale();
     const QPoint scrolled = scrollPosition();
     const QSize zoomed = zoomedSize();
-    // The exposed part, in device pixels of the zoomed picture.
+    // The exposed part, in device pixels of the viewport.
     const QRect exposed = event->rect();
-    const int left = std::max(0, int(std::floor(exposed.left() * d)) + scrolled.x());
-    const int top = std::max(0, int(std::floor(exposed.top() * d)) + scrolled.y());
-    const int right = std::min(zoomed.width(), int(std::ceil((exposed.right() + 1) * d)) + scrolled.x());
-    const int bottom = std::min(zoomed.height(), int(std::ceil((exposed.bottom() + 1) * d)) + scrolled.y());
+    const QRect exposedDevice(QPoint(int(std::floor(exposed.left() * d)), int(std::floor(exposed.top() * d))),
+                              QPoint(int(std::ceil((exposed.right() + 1) * d)) - 1,
+                                     int(std::ceil((exposed.bottom() + 1) * d)) - 1));
+    // The surround beside the picture only, filled in device pixels so
+    // that it meets the picture's edge exactly at any scale.
+    const QRegion beside = QRegion(exposedDevice) - QRegion(QRect(-scrolled, zoomed));
+    if (!beside.isEmpty()) {
+        painter.save();
+        painter.scale(1 / d, 1 / d);
+        for (const QRect& part : beside)
+            painter.fillRect(part, surround());
+        painter.restore();
+    }
+    // The exposed part, in device pixels of the zoomed picture.
+    const int left = std::max(0, exposedDevice.left() + scrolled.x());
+    const int top = std::max(0, exposedDevice.top() + scrolled.y());
+    const int right = std::min(zoomed.width(), exposedDevice.right() + 1 + scrolled.x());
+    const int bottom = std::min(zoomed.height(), exposedDevice.bottom() + 1 + scrolled.y());
     if (right <= left || bottom <= top)
         return;
 
@@ -369,17 +382,28 @@ void PictureView::placeCursor(QPoint pixel, bool scroll)
     const QPoint inside(std::clamp(pixel.x(), 0, int(picture_->width) - 1),
                         std::clamp(pixel.y(), 0, int(picture_->height) - 1));
     if (scroll) {
-        // The pixel and its frame in the room the viewport shows.
+        // The pixel and its frame in view, the picture as far as it
+        // reaches: never past its edges where it is larger than the area,
+        // and whole where it fits (a zoom around the pointer may have left
+        // it beside a gap). Worked out again once the bars are set, as
+        // they take room.
         const QRect wanted = deviceRectOf(inside).adjusted(-kCursorFrame, -kCursorFrame, kCursorFrame, kCursorFrame);
-        const QSize room = viewport()->size() * scale();
-        const QPoint at = scrollPosition();
-        const auto follow = [](int from, int length, int start, int end) {
+        const auto place = [](int from, int length, int start, int end, int whole) {
+            if (whole <= length)
+                return std::clamp(from, whole - length, 0);
+            int to = from;
             if (end - start > length || start < from)
-                return start;
-            return end > from + length ? end - length : from;
+                to = start;
+            else if (end > from + length)
+                to = end - length;
+            return std::clamp(to, 0, whole - length);
         };
-        scrollTo(QPoint(follow(at.x(), room.width(), wanted.left(), wanted.right() + 1),
-                        follow(at.y(), room.height(), wanted.top(), wanted.bottom() + 1)));
+        for (int round = 0; round < 2; ++round) {
+            const QSize seen = room(), zoomed = zoomedSize();
+            const QPoint at = scrollPosition();
+            showAt(QPoint(place(at.x(), seen.width(), wanted.left(), wanted.right() + 1, zoomed.width()),
+                          place(at.y(), seen.height(), wanted.top(), wanted.bottom() + 1, zoomed.height())));
+        }
     }
     const bool moved = inside != cursor_;
     cursor_ = inside;

@@ -1,6 +1,7 @@
 // vantrel-batch as its users run it: the real executable, with no display,
 // on small bitmaps, its files and output checked against plain models.
 
+#include "../support/AlphaBitmaps.h"
 #include "../support/BitmapFixture.h"
 
 #include <QBuffer>
@@ -315,6 +316,42 @@ private slots:
             QCOMPARE(pictureIn(folder_.path(QString::fromLatin1(name))), pictureOf(expected));
         QCOMPARE(fixture::readFile(folder_.path(QStringLiteral("done/two.bmp"))), QByteArray("keep me"));
         QCOMPARE(QDir(folder_.path(QStringLiteral("done"))).entryList(QDir::Files).size(), 3); // no temporary left
+    }
+
+    // The outputs keep the inputs' resolution, and a picture's
+    // transparency as a 32-bit bitmap with an alpha mask.
+    void outputsKeepTheResolutionAndTheTransparency()
+    {
+        const std::vector<Bgr> colours{kRed, kGrey, kBlue, kGreen};
+        const std::vector<fixture::Bgra> withAlpha{{0, 0, 0xFF, 0}, {0x40, 0x40, 0x40, 0x80}, {0xFF, 0, 0, 0xFF},
+                                                   {0, 0xFF, 0, 0x01}};
+        folder_.write(QStringLiteral("sprite.bmp"), fixture::bitFieldBitmap(2, 2, 32, fixture::kArgb32,
+                                                                           fixture::bgraRows(withAlpha), 124, 11811,
+                                                                           11811));
+        QByteArray scan = fixture::bitmap24(2, 2, colours);
+        fixture::putInt32(scan, 38, 11811);
+        fixture::putInt32(scan, 42, 5906);
+        folder_.write(QStringLiteral("scan.bmp"), scan);
+
+        const Run run = runTool({"-i", "-d", "out", "sprite.bmp", "scan.bmp"}, dir());
+        QCOMPARE(run.status, 0);
+        std::vector<fixture::Bgra> expected = withAlpha;
+        for (fixture::Bgra& p : expected) {
+            const Bgr c = inverted({p.b, p.g, p.r});
+            p = {c.b, c.g, c.r, p.a};
+        }
+        const QByteArray sprite = fixture::readFile(folder_.path(QStringLiteral("out/sprite.bmp")));
+        QCOMPARE(fixture::field32(sprite, 14), 124u);
+        QCOMPARE(fixture::field32(sprite, 38), 11811u);
+        QCOMPARE(fixture::field32(sprite, 66), 0xff000000u);
+        QCOMPARE(sprite.mid(138), fixture::bgraRows(expected));
+        const QByteArray scanned = fixture::readFile(folder_.path(QStringLiteral("out/scan.bmp")));
+        QCOMPARE(fixture::field32(scanned, 38), 11811u);
+        QCOMPARE(fixture::field32(scanned, 42), 5906u);
+        std::vector<Bgr> invertedColours;
+        for (const Bgr& c : colours)
+            invertedColours.push_back(inverted(c));
+        QCOMPARE(fixture::pictureOf(scanned), fixture::pictureOf(fixture::bitmap24(2, 2, invertedColours)));
     }
 
     void writesOverItsInputOnlyWhenToldTo()

@@ -3,6 +3,7 @@
 // as exceptions; and, with an observer, the notices each step sends.
 
 #include "../support/BitmapFixture.h"
+#include "../support/DocumentPixels.h"
 
 #include "ColourTable.h"
 #include "Document.h"
@@ -18,6 +19,7 @@
 
 using namespace vantrel;
 using fixture::Bgr;
+using fixture::pixelsOf;
 
 namespace {
 
@@ -28,19 +30,6 @@ struct Recorder : DocumentObserver {
     std::vector<unsigned> seen;
     void documentChanged(const Document&, const DocumentChange& change) override { seen.push_back(change.what); }
 };
-
-// The pixels of the working copy, in file order.
-std::vector<Bgr> pixelsOf(const Document& d)
-{
-    std::vector<Bgr> pixels;
-    const CanonicalPixels rows = d.rows();
-    for (std::int32_t r = 0; r < rows.height; ++r)
-        for (std::int32_t x = 0; x < rows.width; ++x) {
-            const std::uint8_t* p = rows.row(r) + 3 * x;
-            pixels.push_back({p[0], p[1], p[2]});
-        }
-    return pixels;
-}
 
 // Every listed colour's count against a plain count of the pixels.
 void compareCountsWithPixels(const Document& d)

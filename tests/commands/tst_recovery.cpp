@@ -194,10 +194,7 @@ class RecoveryTest : public QObject {
     // folders are in it.
     QString freshBase()
     {
-        const QString base = folder_.path(QString("base%1").arg(bases_++));
-        QDir().mkpath(base);
-        QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return base;
+        return folder_.makePrivate(QString("base%1").arg(bases_++));
     }
 
 private slots:

@@ -5,6 +5,7 @@
 // them.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QString>
@@ -142,6 +143,16 @@ public:
         const QString full = path(name);
         if (!writeFile(full, bytes))
             qFatal("cannot write the fixture %s", qPrintable(full));
+        return full;
+    }
+
+    // Makes the folder `name` for this user alone (as a working folder's
+    // base must be) and returns its full path.
+    QString makePrivate(const QString& name) const
+    {
+        const QString full = path(name);
+        QDir().mkpath(full);
+        QFile::setPermissions(full, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return full;
     }
 

@@ -658,9 +658,9 @@ private slots:
         // Zoomed in around a point near the far corner of a picture that
         // fits: its top-left part passes the area's edges and a gap opens
         // beyond it; the bars reach from there back to the picture's start.
-        auto w = showing(100, 50, QSize(400, 300));
+        auto w = showing(100, 100, QSize(400, 300));
         PictureView* v = view(*w);
-        const QPointF at = QPointF(95.5, 45.5) / scale(*w);
+        const QPointF at = QPointF(95.5, 95.5) / scale(*w);
         for (int step = 0; step < 3; ++step)
             wheel(v->viewport(), QPoint(0, 120), Qt::ControlModifier, at);
         QCOMPARE(v->zoom(), (Zoom{4, 1}));
@@ -670,11 +670,21 @@ private slots:
         QVERIFY(across->isVisible());
         QCOMPARE(across->value(), past.x());
         QCOMPARE(across->minimum(), 0);
-        // Back to the start: the picture lies whole again, and the bar goes.
-        QTest::keyClick(v, Qt::Key_Home);
+        // Ctrl+End, the keyboard's cursor to the last pixel: down, where
+        // the picture is taller than the area, its last row at the area's
+        // bottom; across, where it fits, whole from the area's edge, the
+        // gap gone.
+        v->setFocus();
+        QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier);
+        const QSize seen = v->viewport()->size() * scale(*w);
+        QVERIFY(v->zoom().extent(100) > seen.height() && v->zoom().extent(100) < seen.width());
+        QCOMPARE(v->scrollPosition(), QPoint(0, int(v->zoom().extent(100)) - seen.height()));
+        // Ctrl+Home: back to the start, where the picture lies whole again,
+        // and the bar goes.
+        QTest::keyClick(v, Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(v->scrollPosition(), QPoint(0, 0));
         QVERIFY(!across->isVisible());
-        QCOMPARE(paintedAt(*w, QPoint(0, 0)), colourAt(0, 0, 50));
+        QCOMPARE(paintedAt(*w, QPoint(0, 0)), colourAt(0, 0, 100));
     }
 
     void theKeysZoomAroundTheMiddleOfALargerPicture()

@@ -1,0 +1,332 @@
+// What a file holds beside its colours survives the editing road: its
+// resolution, and its transparency, through an Open, edits, undo, a Save,
+// a reopen and a killed instance's recovery; the status line shows the
+// alpha under the pointer.
+
+#include "../support/AlphaBitmaps.h"
+#include "../support/DocumentPixels.h"
+#include "../support/WindowFixture.h"
+
+#include "Document.h"
+#include "Inversion.h"
+#include "PictureWriter.h"
+#include "Recovery.h"
+#include "Replacement.h"
+#include "StatusLine.h"
+#include "WorkingFiles.h"
+#include "WorkingFolder.h"
+
+#include <QBuffer>
+#include <QLabel>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vantrel;
+using fixture::Bgr;
+using fixture::Bgra;
+using fixture::pixelsOf;
+
+Q_DECLARE_METATYPE(std::vector<Bgr>)
+
+namespace {
+
+const Bgr kNew{1, 2, 250};
+
+// The open picture's alpha plane, bottom row first; empty for none.
+QByteArray alphaOf(const Document& d)
+{
+    const AlphaPlane* plane = d.copy().alpha();
+    return plane ? QByteArray(reinterpret_cast<const char*>(plane->rows().bottomRow), plane->rows().bytes())
+                 : QByteArray();
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A 3 x 2 picture: the colours in file order, and their alpha.
+const std::vector<Bgr> kColours{{10, 20, 30}, {40, 50, 60}, {10, 20, 30}, {90, 90, 90}, {0, 0, 200}, {40, 50, 60}};
+const QByteArray kAlpha("\x00\x80\xff\x01\xff\x40", 6);
+
+std::vector<Bgra> withAlpha(const std::vector<Bgr>& colours, const QByteArray& alpha)
+{
+    std::vector<Bgra> pixels;
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        pixels.push_back({colours[i].b, colours[i].g, colours[i].r, std::uint8_t(alpha[int(i)])});
+    return pixels;
+}
+
+QByteArray alphaBitmap(int headerSize = 124, std::int32_t perMetre = 2835)
+{
+    return fixture::bitFieldBitmap(3, 2, 32, fixture::kArgb32, fixture::bgraRows(withAlpha(kColours, kAlpha)),
+                                   headerSize, perMetre, perMetre);
+}
+
+// The same picture as a PNG (rows top first there).
+QByteArray alphaPng()
+{
+    QImage image(3, 2, QImage::Format_ARGB32);
+    for (int i = 0; i < 6; ++i) {
+        const Bgr& c = kColours[std::size_t(i)];
+        image.setPixel(i % 3, 1 - i / 3, qRgba(c.r, c.g, c.b, std::uint8_t(kAlpha[i])));
+    }
+    return encoded(image, "png");
+}
+
+// The same picture in 16 bits with 4 bits of each channel: its values
+// scaled back to 8 bits (v x 17).
+QByteArray alpha4444(std::vector<Bgr>& colours, QByteArray& alpha)
+{
+    const std::uint16_t stored[6] = {0x0123, 0x8456, 0xf123, 0x1999, 0xf00c, 0x4456};
+    QByteArray rows;
+    for (std::uint16_t v : stored) {
+        rows.append(char(v & 0xff)).append(char(v >> 8));
+        colours.push_back({std::uint8_t((v & 0xf) * 17), std::uint8_t((v >> 4 & 0xf) * 17), std::uint8_t((v >> 8 & 0xf) * 17)});
+        alpha.append(char((v >> 12) * 17));
+    }
+    return fixture::bitFieldBitmap(3, 2, 16, {0x0f00, 0x00f0, 0x000f, 0xf000}, rows);
+}
+
+// The Open, Save and reopen of `source` in a document of its own folder.
+struct Road {
+    explicit Road(const QString& base) : files(QFile::encodeName(base).toStdString()), document(files) {}
+    WorkingFiles files;
+    Document document;
+};
+
+} // namespace
+
+class FileDataTest : public QObject {
+    Q_OBJECT
+
+    fixture::Folder folder_;
+    int bases_ = 0;
+    QString freshBase()
+    {
+        return folder_.makePrivate(QString("base%1").arg(bases_++));
+    }
+
+private slots:
+    // The resolution the file says comes back from an edit and a Save,
+    // and from a reopen of that; a file that says nothing gets 96 dpi.
+    void theResolutionIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        const auto bitmapAt = [](std::int32_t x, std::int32_t y) {
+            QByteArray bytes = fixture::bitmap24(3, 2, kColours);
+            fixture::putInt32(bytes, 38, x);
+            fixture::putInt32(bytes, 42, y);
+            return bytes;
+        };
+        QTest::newRow("300 dpi") << bitmapAt(11811, 11811) << 11811 << 11811;
+        QTest::newRow("unlike across and down") << bitmapAt(2835, 5906) << 2835 << 5906;
+        QTest::newRow("none said") << bitmapAt(0, 0) << 3780 << 3780;
+        QTest::newRow("below zero") << bitmapAt(-40, 11811) << 3780 << 11811;
+        QImage scan(3, 2, QImage::Format_RGB32);
+        scan.fill(Qt::darkCyan);
+        scan.setDotsPerMeterX(11811);
+        scan.setDotsPerMeterY(11811);
+        QTest::newRow("a PNG at 300 dpi") << encoded(scan, "png") << 11811 << 11811;
+        QTest::newRow("a PPM, which says none") << encoded(scan, "ppm") << 3780 << 3780;
+        QTest::newRow("32 bits with alpha at 300 dpi") << alphaBitmap(124, 11811) << 11811 << 11811;
+    }
+    void theResolutionIsKept()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, x);
+        QFETCH(int, y);
+        Road road(freshBase());
+        Document& d = road.document;
+        d.open(folder_.write("scan.bmp", file));
+        d.apply(std::make_unique<Replacement>(pixelsOf(d)[0], kNew));
+        const QString saved = folder_.path("saved.bmp");
+        QVERIFY(d.saveTo(saved, BitmapFileWriter()));
+        const QByteArray bytes = fixture::readFile(saved);
+        QCOMPARE(fixture::field32(bytes, 38), std::uint32_t(x));
+        QCOMPARE(fixture::field32(bytes, 42), std::uint32_t(y));
+        d.open(saved);
+        QCOMPARE(d.copy().resolution(), (bmp::Resolution{x, y}));
+    }
+
+    // A picture with transparent and half-transparent pixels: its alpha
+    // comes through a replacement, an Invert and its undo untouched; the
+    // Save writes a 32-bit bitmap with an alpha mask, and reopened it has
+    // the same alpha byte for byte and the colours as edited.
+    void transparencyIsKeptThroughEditsAndSave_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<std::vector<Bgr>>("colours");
+        QTest::addColumn<QByteArray>("alpha");
+        QTest::newRow("32 bits, 124-byte header") << alphaBitmap(124) << kColours << kAlpha;
+        QTest::newRow("32 bits, 108-byte header") << alphaBitmap(108) << kColours << kAlpha;
+        QTest::newRow("32 bits, 56-byte header") << alphaBitmap(56) << kColours << kAlpha;
+        QTest::newRow("alpha bit fields after a 40-byte header") << alphaBitmap(40) << kColours << kAlpha;
+        QTest::newRow("a PNG named .bmp") << alphaPng() << kColours << kAlpha;
+        std::vector<Bgr> colours;
+        QByteArray alpha;
+        const QByteArray file = alpha4444(colours, alpha);
+        QTest::newRow("16 bits, 4 of them alpha") << file << colours << alpha;
+    }
+    void transparencyIsKeptThroughEditsAndSave()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(std::vector<Bgr>, colours);
+        QFETCH(QByteArray, alpha);
+        Road road(freshBase());
+        Document& d = road.document;
+        d.open(folder_.write("icon.bmp", file));
+        QCOMPARE(pixelsOf(d), colours);
+        QCOMPARE(alphaOf(d), alpha);
+
+        const Bgr from = colours[0];
+        d.apply(std::make_unique<Replacement>(from, kNew));
+        d.apply(std::make_unique<Inversion>());
+        d.undo();
+        std::vector<Bgr> edited = colours;
+        for (Bgr& c : edited)
+            if (c == from)
+                c = kNew;
+        QCOMPARE(pixelsOf(d), edited);
+        QCOMPARE(alphaOf(d), alpha);
+
+        const QString saved = folder_.path("saved.bmp");
+        QVERIFY(d.saveTo(saved, BitmapFileWriter()));
+        const QByteArray bytes = fixture::readFile(saved);
+        QCOMPARE(bytes.size(), 14 + 124 + 4 * 6);
+        QCOMPARE(fixture::field32(bytes, 10), 138u); // the pixels right after the headers
+        QCOMPARE(fixture::field32(bytes, 14), 124u);
+        QCOMPARE(fixture::field32(bytes, 28) & 0xffff, 32u);
+        QCOMPARE(fixture::field32(bytes, 30), 3u); // bit fields
+        QCOMPARE(fixture::field32(bytes, 54), 0x00ff0000u);
+        QCOMPARE(fixture::field32(bytes, 58), 0x0000ff00u);
+        QCOMPARE(fixture::field32(bytes, 62), 0x000000ffu);
+        QCOMPARE(fixture::field32(bytes, 66), 0xff000000u);
+        QCOMPARE(bytes.mid(138), fixture::bgraRows(withAlpha(edited, alpha)));
+
+        Road again(freshBase());
+        again.document.open(saved);
+        QCOMPARE(pixelsOf(again.document), edited);
+        QCOMPARE(alphaOf(again.document), alpha);
+    }
+
+    // No pixel less than opaque, or no alpha declared: no plane, and the
+    // Save writes the 24-bit file as before.
+    void anOpaquePictureIsSavedAs24Bits_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QByteArray fourthBytes = fixture::bgraRows(withAlpha(kColours, kAlpha));
+        QTest::newRow("32 bits, fourth byte not declared alpha")
+            << fixture::otherBitmap(3, 2, 32, QByteArray(), fourthBytes);
+        QTest::newRow("32 bits, alpha declared, every pixel opaque")
+            << fixture::bitFieldBitmap(3, 2, 32, fixture::kArgb32,
+                                       fixture::bgraRows(withAlpha(kColours, QByteArray(6, char(0xff)))));
+        QTest::newRow("an alpha mask that is not one run")
+            << fixture::bitFieldBitmap(3, 2, 32, {0x00ff0000, 0x0000ff00, 0x000000ff, 0x81000000}, fourthBytes);
+        QImage opaque(3, 2, QImage::Format_ARGB32);
+        opaque.fill(qRgba(1, 2, 3, 255));
+        QTest::newRow("a PNG with an alpha channel, all opaque") << encoded(opaque, "png");
+    }
+    void anOpaquePictureIsSavedAs24Bits()
+    {
+        QFETCH(QByteArray, file);
+        const QString base = freshBase();
+        Road road(base);
+        Document& d = road.document;
+        // After a picture with transparency, whose plane goes with it.
+        d.open(folder_.write("first.bmp", alphaBitmap()));
+        QVERIFY(d.copy().alpha());
+        d.open(folder_.write("opaque.bmp", file));
+        QVERIFY(!d.copy().alpha());
+        QVERIFY(!QFileInfo::exists(road.files.pathOf(WorkingFiles::kAlphaPlane)));
+        QVERIFY(!QFileInfo::exists(road.files.pathOf(WorkingFiles::kIncomingAlpha)));
+        const QString saved = folder_.path("saved.bmp");
+        QVERIFY(d.saveTo(saved, BitmapFileWriter()));
+        const QByteArray bytes = fixture::readFile(saved);
+        QCOMPARE(fixture::field32(bytes, 14), 40u);
+        QCOMPARE(fixture::field32(bytes, 28) & 0xffff, 24u);
+        QCOMPARE(bytes.size(), 54 + 12 * 2);
+    }
+
+    // A killed instance's folder brings the picture back with its
+    // transparency and resolution, and its Save keeps both.
+    void aKilledInstancesTransparencyComesBack()
+    {
+        const QString base = freshBase();
+        const QString source = folder_.write("sprite.bmp", alphaBitmap(124, 11811));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            WorkingFiles files(QFile::encodeName(base).toStdString());
+            Document d(files);
+            RecoveryRecord record(files);
+            d.addObserver(record);
+            try {
+                d.open(source);
+                d.apply(std::make_unique<Replacement>(kColours[0], kNew));
+            } catch (const std::exception&) {
+                std::_Exit(1);
+            }
+            ::kill(::getpid(), SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY(WIFSIGNALED(status));
+
+        const std::vector<WorkingFolder::Abandoned> left = WorkingFolder::findAbandoned(QFile::encodeName(base).toStdString());
+        QCOMPARE(left.size(), std::size_t(1));
+        QVERIFY(left[0].unsaved);
+        Road road(base);
+        Document& d = road.document;
+        d.openRecovered(left[0]);
+        std::vector<Bgr> edited = kColours;
+        edited[0] = edited[2] = kNew;
+        QCOMPARE(pixelsOf(d), edited);
+        QCOMPARE(alphaOf(d), kAlpha);
+        QCOMPARE(d.copy().resolution(), (bmp::Resolution{11811, 11811}));
+        // Its history came back too: the replacement is undone.
+        d.undo();
+        QCOMPARE(pixelsOf(d), kColours);
+        d.redo();
+
+        const QString saved = folder_.path("recovered.bmp");
+        QVERIFY(d.saveTo(saved, BitmapFileWriter()));
+        const QByteArray bytes = fixture::readFile(saved);
+        QCOMPARE(fixture::field32(bytes, 38), 11811u);
+        QCOMPARE(bytes.mid(138), fixture::bgraRows(withAlpha(edited, kAlpha)));
+    }
+
+    // The status line tells the alpha of the pixel under the pointer, and
+    // says nothing of alpha for an opaque picture.
+    void theStatusLineShowsTheAlphaUnderThePointer()
+    {
+        fixture::Window w;
+        const auto hover = [&](int x, int y) {
+            QWidget* viewport = w.form.image1()->viewport();
+            const QPointF at = QPointF(x + 0.5, y + 0.5) / viewport->devicePixelRatioF();
+            QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+            return w.form.statusLine()->part(3)->text();
+        };
+        const auto isolated = [](const QString& value) { return QChar(0x2066) + value + QChar(0x2069); };
+        w.openGood(folder_.write("icon.bmp", alphaBitmap()));
+        // The top row is the file's second: alpha 1, 255, 64.
+        QString pointer = hover(2, 0);
+        QVERIFY2(pointer.contains(QStringLiteral("ألفا %1 من 255").arg(isolated("64"))), qPrintable(pointer));
+        pointer = hover(1, 1);
+        QVERIFY2(pointer.contains(QStringLiteral("ألفا %1 من 255").arg(isolated("128"))), qPrintable(pointer));
+        w.openGood(folder_.write("opaque.bmp", fixture::bitmap24(3, 2, kColours)));
+        pointer = hover(1, 1);
+        QVERIFY2(!pointer.isEmpty() && !pointer.contains(QStringLiteral("ألفا")), qPrintable(pointer));
+    }
+};
+
+QTEST_MAIN(FileDataTest)
+#include "tst_file_data.moc"
