@@ -27,6 +27,7 @@ public:
         BadPaletteIndex,   // a pixel refers to a palette entry the file does not have
         CorruptPixels,     // compressed pixel data that breaks its own coding
         CompressedTopDown, // run-length coded rows stored top-down, which the format does not allow
+        BadPlainPbm,       // a plain PBM header or pixel that is not one
         NoRoom,            // no room for the working copy where it is kept (bytesNeeded)
         WriteFailed,       // a write failed (osError says why)
         // A save's target that is not a file to replace, refused before

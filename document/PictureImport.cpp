@@ -2,8 +2,10 @@
 
 #include "BitmapLayout.h"
 #include "BitmapReader.h"
+#include "IconDirectory.h"
 #include "CoreBridge.h"
 #include "MappingGuard.h"
+#include "PlainPbm.h"
 #include "Messages.h"
 #include "UserError.h"
 
@@ -256,6 +258,8 @@ struct PictureImport::Reading {
     QByteArray stream;
     QBuffer buffer;
     std::unique_ptr<ForeignPicture> foreign;
+    // A plain PBM, read by the project's own reader.
+    std::optional<PlainPbmHeaders> plainPbm;
     std::int64_t width = 0, height = 0;
 };
 
@@ -264,10 +268,20 @@ PictureImport::PictureImport(const QString& source)
     reportingBitmapErrors([&] {
         reading_ = std::make_unique<Reading>(source);
         Reading& r = *reading_;
-        if (!hasBitmapSignature(r.file)) {
-            if (!r.device.open(r.file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-                throw UserError(messages::cannotDecode(source, true));
-            r.foreign = std::make_unique<ForeignPicture>(&r.device, QByteArray(), source);
+        if (hasPlainPbmSignature(r.file)) {
+            r.plainPbm = readPlainPbmHeaders(r.file);
+        } else if (!hasBitmapSignature(r.file)) {
+            // An icon whose directory and images disagree on their sizes
+            // goes to Qt with the images' own, as other decoders read it.
+            if (const auto mended = iconWithSizesOfItsImages(r.file)) {
+                r.stream = QByteArray(reinterpret_cast<const char*>(mended->data()), qsizetype(mended->size()));
+                r.buffer.setBuffer(&r.stream);
+                r.foreign = std::make_unique<ForeignPicture>(&r.buffer, QByteArray(), source);
+            } else {
+                if (!r.device.open(r.file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+                    throw UserError(messages::cannotDecode(source, true));
+                r.foreign = std::make_unique<ForeignPicture>(&r.device, QByteArray(), source);
+            }
         } else if (r.headers = readBitmapHeaders(r.file); r.headers.embedded != BitmapHeaders::Embedded::None) {
             r.stream = QByteArray(qsizetype(r.headers.streamSize), Qt::Uninitialized);
             r.file.read(r.headers.streamOffset, r.stream.data(), std::size_t(r.stream.size()));
@@ -275,8 +289,8 @@ PictureImport::PictureImport(const QString& source)
             r.foreign = std::make_unique<ForeignPicture>(
                 &r.buffer, r.headers.embedded == BitmapHeaders::Embedded::Jpeg ? "jpeg" : "png", source);
         }
-        r.width = r.foreign ? r.foreign->width() : r.headers.width;
-        r.height = r.foreign ? r.foreign->height() : r.headers.height;
+        r.width = r.foreign ? r.foreign->width() : r.plainPbm ? r.plainPbm->width : r.headers.width;
+        r.height = r.foreign ? r.foreign->height() : r.plainPbm ? r.plainPbm->height : r.headers.height;
     });
 }
 
@@ -291,20 +305,31 @@ bool PictureImport::needsApproval() const { return copyBytes() <= bmp::kLargestF
 std::unique_ptr<WorkingCopy> PictureImport::readInto(WorkingFiles& files, const QString& workPath,
                                                      WorkProgress* progress)
 {
+    Reading& r = *reading_;
     return reportingBitmapErrors([&]() -> std::unique_ptr<WorkingCopy> {
-        Reading& r = *reading_;
         if (progress)
             progress->setTotal(r.file.size());
         r.file.watch(progress);
         IncomingFile target(files, WorkingFiles::kIncoming);
         IncomingAlpha alpha(files, files.pathOf(WorkingFiles::kAlphaPlane));
-        std::unique_ptr<WorkingCopy> copy
-            = WorkingCopy::create(target.take(), toStatePath(workPath), int(r.width), int(r.height),
-                                  r.headers.resolution);
-        if (r.foreign)
-            r.foreign->decodeInto(*copy, alpha);
-        else
-            decodeIntoCopy(r.file, r.headers, *copy, alpha);
+        std::unique_ptr<WorkingCopy> copy;
+        try {
+            copy = WorkingCopy::create(target.take(), toStatePath(workPath), int(r.width), int(r.height),
+                                       r.headers.resolution);
+            if (r.foreign) {
+                r.foreign->decodeInto(*copy, alpha);
+            } else if (r.plainPbm) {
+                touchEveryPage(*copy);
+                decodePlainPbm(r.file, *r.plainPbm, copy->pixels());
+            } else
+                decodeIntoCopy(r.file, r.headers, *copy, alpha);
+        } catch (const BitmapError& error) {
+            // The working copy is the program's own: a failure to write it
+            // is told about the user's picture, by its true reason.
+            if (error.reason() == BitmapError::Reason::WriteFailed || error.reason() == BitmapError::Reason::NoRoom)
+                throw UserError(messages::workingCopyNotMade(r.source, error));
+            throw;
+        }
         r.file.watch(nullptr);
         if (progress)
             progress->stopIfAsked(); // the last piece read: nothing of it kept

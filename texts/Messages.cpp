@@ -109,6 +109,9 @@ QString whatIsWrong(const BitmapError& error)
     case Reason::CompressedTopDown:
         return say({"الصورة مضغوطة ومخزّنة من الأعلى إلى الأسفل، وهذا لا تجيزه صيغة bitmap؛ الملف تالف.",
                     "it is compressed and stored top-down, which the bitmap format does not allow; the file is damaged."});
+    case Reason::BadPlainPbm:
+        return say({"حجم الصورة أو بكسلاتها ليست مكتوبة كما يكتبها ملف PBM نصي؛ الملف تالف.",
+                    "its size or its pixels are not written as a plain PBM file writes them; the file is damaged."});
     case Reason::NoRoom:
         return say({"لا توجد مساحة كافية لنسخة العمل من الصورة: تحتاج إلى %1.",
                     "there is no room for the picture's working copy: it needs %1."}).arg(megabytes(error.bytesNeeded()));
@@ -187,6 +190,16 @@ QString bitmapError(const BitmapError& error)
     const Text writeFailed{"تعذّرت الكتابة في الملف", "Cannot write the file"};
     const Text openFailed{"تعذّر فتح الصورة", "Cannot open the picture"};
     return aboutFile(writing ? writeFailed : openFailed, path, whatIsWrong(error));
+}
+
+QString workingCopyNotMade(const QString& source, const BitmapError& error)
+{
+    const Text openFailed{"تعذّر فتح الصورة", "Cannot open the picture"};
+    if (error.reason() == BitmapError::Reason::NoRoom)
+        return aboutFile(openFailed, source, whatIsWrong(error));
+    return aboutFile(openFailed, source,
+                     say({"تعذّرت كتابة نسخة العمل منها: ", "its working copy could not be written: "})
+                         + cause(error.osError()));
 }
 
 QString ambiguousName(const QString& path)
@@ -283,11 +296,27 @@ QString cause(int osError)
         return say({"المسار رابط رمزي، ولا يُتّبع هنا.", "the path is a symbolic link, which is not followed here."});
     case EIO:
         return say({"حدث خطأ في القراءة من القرص أو الكتابة عليه.", "the disk failed to read or write."});
+    case EMFILE:
+    case ENFILE:
+        return say({"فُتحت ملفات كثيرة في وقت واحد، أكثر مما يسمح به النظام؛ أغلق بعض البرامج ثم أعد المحاولة.",
+                    "too many files are open at once, more than the system allows; close some programs and try "
+                    "again."});
     case 0:
         return say({"حدث خطأ غير معروف.", "an unknown error happened."});
     default:
         return say({"رفض النظام العملية (رمز الخطأ %1).", "the system refused (error number %1)."}).arg(osError);
     }
+}
+
+QString tooFewDescriptors(const QString& program, std::int64_t allowed, std::int64_t needed)
+{
+    return say({"%1: حدّ الملفات المفتوحة (ulimit -n) هو %2، ويحتاج البرنامج إلى %3 على الأقل؛ ارفع الحدّ ثم أعد "
+                "التشغيل.",
+                "%1: the limit on open files (ulimit -n) is %2, and the program needs at least %3; raise the limit "
+                "and start it again."})
+        .arg(program)
+        .arg(allowed)
+        .arg(needed);
 }
 
 QString usage()
@@ -688,6 +717,15 @@ QString quoteTheHash()
 }
 
 QString nulWithoutList() { return say({"-0 يأتي مع --files-from", "-0 goes with --files-from"}); }
+
+QString outputsNotDurable(const QString& why)
+{
+    QString text = why;
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return say({"لم تُحفظ النواتج على القرص كلها، فقد يضيع بعضها إن انقطعت الكهرباء: %1",
+                "the outputs could not all be made durable, and some may be lost in a crash: %1"})
+        .arg(text);
+}
 
 QString quietAndVerbose() { return say({"اختر -q أو -v، لا كليهما", "give -q or -v, not both"}); }
 

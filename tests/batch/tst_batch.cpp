@@ -9,9 +9,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <functional>
 #include <map>
 
 #include <csignal>
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -41,7 +44,8 @@ struct Run {
 // The tool with no display and the locale given (LANG, then LC_MESSAGES
 // when `messages` is set).
 Run runTool(const QStringList& arguments, const QString& workingFolder, const QString& lang = QStringLiteral("C"),
-            const QString& messages = QString(), const QByteArray& input = QByteArray())
+            const QString& messages = QString(), const QByteArray& input = QByteArray(),
+            const std::function<void()>& inChild = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
@@ -52,6 +56,8 @@ Run runTool(const QStringList& arguments, const QString& workingFolder, const QS
     QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workingFolder);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(QStringLiteral(VANTREL_BATCH), arguments);
     process.write(input);
     process.closeWriteChannel();
@@ -851,6 +857,61 @@ private slots:
         QVERIFY(process.readAllStandardOutput() == fixture::readFile(folder.path(QStringLiteral("file.bmp"))));
     }
 
+    // A limit of the system, set on the tool alone: each file it stops is
+    // that file's failure with a message (exit 1), never a death by signal
+    // or a hang, and its target stays as it was. A small descriptor limit
+    // is raised to the hard one, and too few descriptors for one job are
+    // told before any work; within the limit, the jobs are as many as fit.
+    void aLimitOfTheSystemIsToldAndLosesNothing_data()
+    {
+        QTest::addColumn<QString>("limit"); // "files N" (ulimit -f, in blocks of 512), "open S H" (ulimit -n)
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("file size") << "files 1" << 1 << "larger than the system allows";
+        QTest::newRow("descriptors: hard 8") << "open 8 8" << 1 << "the limit on open files (ulimit -n) is 8";
+        QTest::newRow("descriptors: soft 8, raised") << "open 8 4096" << 0 << "";
+        QTest::newRow("descriptors: hard 30, one job fits") << "open 30 30" << 0 << "";
+    }
+    void aLimitOfTheSystemIsToldAndLosesNothing()
+    {
+        QFETCH(QString, limit);
+        QFETCH(int, status);
+        QFETCH(QString, told);
+        const fixture::Folder folder;
+        QStringList inputs;
+        for (int i = 0; i < 12; ++i) {
+            inputs << QStringLiteral("in%1.bmp").arg(i);
+            folder.write(inputs.last(), fixture::bitmap24(width_, height_, picture(width_, height_, palette_, 20 + i)));
+        }
+        QVERIFY(QDir(folder.path(QString())).mkdir(QStringLiteral("out")));
+        folder.write(QStringLiteral("out/in0.bmp"), "an earlier file");
+        const QStringList parts = limit.split(' ');
+        const auto inChild = [parts] {
+            // As the shell's ulimit does: the signal as the shell leaves it.
+            std::signal(SIGXFSZ, SIG_DFL);
+            if (parts[0] == "files") {
+                const rlimit size{rlim_t(parts[1].toInt()) * 512, rlim_t(parts[1].toInt()) * 512};
+                ::setrlimit(RLIMIT_FSIZE, &size);
+            } else {
+                const rlimit open{rlim_t(parts[1].toInt()), rlim_t(parts[2].toInt())};
+                ::setrlimit(RLIMIT_NOFILE, &open);
+            }
+        };
+        const Run run = runTool(QStringList{"-i", "-j", "15", "-d", "out"} + inputs, folder.path(QString()),
+                                QStringLiteral("C"), QString(), QByteArray(), inChild);
+        QCOMPARE(run.status, status);
+        if (status == 0) {
+            QCOMPARE(run.err, QString());
+            for (const QString& input : inputs)
+                QVERIFY2(QFileInfo(folder.path(QStringLiteral("out/") + input)).size() > 100, qPrintable(input));
+            return;
+        }
+        QVERIFY2(run.err.contains(told), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(QStringLiteral("Q.rgn")), qPrintable(run.err)); // the user's files, never the working copy
+        QCOMPARE(fixture::readFile(folder.path(QStringLiteral("out/in0.bmp"))), QByteArray("an earlier file"));
+        QCOMPARE(QDir(folder.path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), QStringList{"in0.bmp"});
+    }
+
     void aDryRunWritesNothing()
     {
         write(QStringLiteral("dry.bmp"), picture(width_, height_, palette_, 4));
@@ -965,6 +1026,122 @@ private slots:
         QVERIFY(!screen.contains(QLatin1Char('\n'))); // rewritten in place
         QVERIFY(screen.endsWith(QStringLiteral("\r\033[K")));
         QCOMPARE(QDir(folder_.path(QStringLiteral("tty-out"))).entryList(QDir::Files).size(), kFiles);
+    }
+
+    void aKillDuringInPlaceLeavesEachInputOldOrNew()
+    {
+        constexpr int kFiles = 2000;
+        const std::vector<Bgr> pixels = picture(width_, height_, palette_, 10);
+        std::vector<Bgr> flipped = pixels;
+        for (Bgr& p : flipped)
+            p = inverted(p);
+        const QByteArray before = fixture::bitmap24(width_, height_, pixels);
+        const QImage after = pictureOf(flipped);
+        QDir(folder_.path(QStringLiteral("killed"))).removeRecursively();
+        QDir(dir()).mkpath(QStringLiteral("killed"));
+        QStringList arguments{"-j", "2", "-i", "--in-place"};
+        for (int i = 0; i < kFiles; ++i)
+            arguments << QFileInfo(folder_.write(QStringLiteral("killed/%1.bmp").arg(i), before)).filePath();
+
+        QProcess process;
+        process.setWorkingDirectory(dir());
+        process.start(QStringLiteral(VANTREL_BATCH), arguments);
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(fixture::readFile(folder_.path(QStringLiteral("killed/0.bmp"))) != before, 20000);
+        ::kill(pid_t(process.processId()), SIGKILL);
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit); // killed half-way, not done
+
+        int old = 0, replaced = 0;
+        for (int i = 0; i < kFiles; ++i) {
+            const QByteArray bytes = fixture::readFile(folder_.path(QStringLiteral("killed/%1.bmp").arg(i)));
+            if (bytes == before) {
+                ++old;
+                continue;
+            }
+            QVERIFY2(fixture::pictureOf(bytes) == after, qPrintable(QStringLiteral("killed/%1.bmp is neither").arg(i)));
+            ++replaced;
+        }
+        QVERIFY(replaced >= 1);
+        QVERIFY(old >= 1);
+    }
+
+    void theReadmesParallelLineRunsAsItSays()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("parallel")).isEmpty())
+            QSKIP("GNU parallel is missing (tools/ensure-packages installs it)");
+        // The line as the README gives it, on this machine alone.
+        QString line;
+        for (const QString& readme : QString::fromUtf8(fixture::readFile(QStringLiteral(VANTREL_README))).split(QLatin1Char('\n')))
+            if (readme.contains(QStringLiteral("| parallel ")))
+                line = readme.trimmed();
+        QVERIFY2(line.contains(QStringLiteral("--sshlogin host1,host2")), qPrintable(line));
+        line.replace(QStringLiteral("--sshlogin host1,host2"), QStringLiteral("--sshlogin :"));
+
+        const QString work = folder_.path(QStringLiteral("cluster"));
+        QDir(work).removeRecursively();
+        QDir().mkpath(work + QStringLiteral("/tiles"));
+        QDir().mkpath(work + QStringLiteral("/home/.parallel"));
+        fixture::writeFile(work + QStringLiteral("/home/.parallel/will-cite"), QByteArray());
+        const std::vector<Bgr> pixels = picture(width_, height_, palette_, 11);
+        std::vector<Bgr> expected = pixels;
+        for (Bgr& p : expected)
+            p = inverted(p);
+        constexpr int kTiles = 5;
+        for (int i = 0; i < kTiles; ++i)
+            fixture::writeFile(work + QStringLiteral("/tiles/%1.bmp").arg(i), fixture::bitmap24(width_, height_, pixels));
+
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), work + QStringLiteral("/home"));
+        env.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(VANTREL_BATCH)).absolutePath() + QLatin1Char(':')
+                                               + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(work);
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
+        QVERIFY(process.waitForFinished(120000));
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 process.readAllStandardError().constData());
+        QCOMPARE(QDir(work + QStringLiteral("/done")).entryList(QDir::Files).size(), kTiles);
+        for (int i = 0; i < kTiles; ++i)
+            QCOMPARE(pictureIn(work + QStringLiteral("/done/%1.bmp").arg(i)), pictureOf(expected));
+    }
+
+    void aLargeFileShowsItsOwnProgressOnATerminal()
+    {
+        // Over 64 MiB of pixels, counted ten times over, one at a time: its
+        // progress shows while it is read and counted.
+        const int width = 4800, height = 4700;
+        const QString big = folder_.path(QStringLiteral("big.bmp"));
+        {
+            QByteArray header = fixture::solid24(width, 1, kGrey).left(54);
+            const int stride = (width * 3 + 3) / 4 * 4;
+            fixture::putInt32(header, 22, height);
+            fixture::putInt32(header, 2, 54 + stride * height);
+            fixture::putInt32(header, 34, stride * height);
+            QFile file(big);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(header);
+            const QByteArray row = fixture::solid24(width, 1, kGrey).mid(54);
+            for (int y = 0; y < height; ++y)
+                file.write(row);
+        }
+        QString command = QStringLiteral("%1 -j 1 -c").arg(QStringLiteral(VANTREL_BATCH));
+        for (int i = 0; i < 10; ++i)
+            command += QStringLiteral(" big.bmp");
+        const QString screen = onTerminal(command, dir());
+        if (screen.isNull())
+            QSKIP("script (bsdutils) gives the terminal; it is missing");
+        QVERIFY2(screen.contains(QRegularExpression(QStringLiteral("big\\.bmp: (reading|counting) [0-9]+%"))),
+                 qPrintable(screen.left(400)));
+        // Cleared at the end: the last thing written after the counts.
+        QVERIFY(screen.endsWith(QStringLiteral("\r\033[K")));
+        QCOMPARE(screen.count(QStringLiteral("big.bmp\t1")), 10);
+        // Quiet: none of it.
+        const QString quiet = onTerminal(QStringLiteral("%1 -q -c big.bmp").arg(QStringLiteral(VANTREL_BATCH)), dir());
+        QCOMPARE(quiet.trimmed(), QStringLiteral("1"));
+        QFile::remove(big);
     }
 
     void helpAndVersionGoToStdout()

@@ -1,18 +1,23 @@
 // What a file holds beside its colours survives the editing road: its
 // resolution, and its transparency, through an Open, edits, undo, a Save,
 // a reopen and a killed instance's recovery; the status line shows the
-// alpha under the pointer.
+// alpha under the pointer. And the files other readers open that Qt's
+// readers refuse: plain PBM without separators, an icon whose directory
+// disagrees with its image.
 
 #include "../support/AlphaBitmaps.h"
 #include "../support/DocumentPixels.h"
 #include "../support/WindowFixture.h"
 
+#include "BitmapError.h"
 #include "Document.h"
 #include "Inversion.h"
+#include "Messages.h"
 #include "PictureWriter.h"
 #include "Recovery.h"
 #include "Replacement.h"
 #include "StatusLine.h"
+#include "UserError.h"
 #include "WorkingFiles.h"
 #include "WorkingFolder.h"
 
@@ -301,6 +306,125 @@ private slots:
         const QByteArray bytes = fixture::readFile(saved);
         QCOMPARE(fixture::field32(bytes, 38), 11811u);
         QCOMPARE(bytes.mid(138), fixture::bgraRows(withAlpha(edited, kAlpha)));
+    }
+
+    // Plain PBM, its bits with or without white space between them, and
+    // comments wherever they stand: '1' black, '0' white.
+    void aPlainPbmOpens_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("bits run together") << QByteArray("P1\n3 2\n101001\n");
+        QTest::newRow("bits apart") << QByteArray("P1\n3 2\n1 0 1\n0 0 1\n");
+        QTest::newRow("comments and no line end at the end") << QByteArray("P1 # made by hand\n3\t2 #size\n10\n1 # row\n001");
+        QTest::newRow("white space of every kind") << QByteArray("P1\r\n3\r\n2\r\n1\f0\v1\t0 0\r\n1");
+    }
+    void aPlainPbmOpens()
+    {
+        QFETCH(QByteArray, file);
+        Road road(freshBase());
+        Document& d = road.document;
+        d.open(folder_.write("plain.bmp", file));
+        const Bgr black{0, 0, 0}, white{255, 255, 255};
+        // File order: the bottom row (0 0 1) first.
+        QCOMPARE(pixelsOf(d), (std::vector<Bgr>{white, white, black, black, white, black}));
+    }
+
+    // A plain PBM that is not one is refused with what is wrong with it,
+    // the open picture left as it was.
+    void aDamagedPlainPbmIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("says");
+        // The reason as the message tells it, after the file's name.
+        const auto reason = [](BitmapError::Reason why) {
+            return messages::bitmapError(BitmapError(why, "x", "")).section(QChar('\n'), -1);
+        };
+        const QString damaged = reason(BitmapError::Reason::BadPlainPbm);
+        const QString cut = reason(BitmapError::Reason::CutShort);
+        const QString empty = reason(BitmapError::Reason::BadSize);
+        QTest::newRow("a pixel that is not 0 or 1") << QByteArray("P1\n3 2\n101201\n") << damaged;
+        QTest::newRow("a width that is not a number") << QByteArray("P1\n3x 2\n101001\n") << damaged;
+        QTest::newRow("no height") << QByteArray("P1\n3\n") << damaged;
+        QTest::newRow("fewer bits than pixels") << QByteArray("P1\n3 2\n10100\n") << cut;
+        QTest::newRow("fewer bits than pixels, with white space") << QByteArray("P1\n3 2\n1 0 1 0 0      ") << cut;
+        QTest::newRow("no pixels") << QByteArray("P1\n0 2\n") << empty;
+    }
+    void aDamagedPlainPbmIsRefused()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, says);
+        Road road(freshBase());
+        Document& d = road.document;
+        d.open(folder_.write("before.bmp", fixture::bitmap24(3, 2, kColours)));
+        try {
+            d.open(folder_.write("plain.bmp", file));
+            QFAIL("the file opened");
+        } catch (const UserError& error) {
+            QVERIFY2(error.message().contains(says), qPrintable(error.message()));
+        }
+        QCOMPARE(pixelsOf(d), kColours);
+    }
+
+    // An icon whose directory and image disagree on the size opens at the
+    // size of its image, as other decoders take it; a PNG image's
+    // transparency too.
+    void anIconOpensAtItsImagesSize_data()
+    {
+        QTest::addColumn<int>("directoryWidth");
+        QTest::addColumn<int>("directoryHeight");
+        QTest::addColumn<bool>("png");
+        QTest::newRow("the directory agrees") << 4 << 2 << false;
+        QTest::newRow("the directory twice as high") << 4 << 4 << false;
+        QTest::newRow("the directory smaller") << 2 << 1 << false;
+        QTest::newRow("the directory says 256") << 0 << 0 << false;
+        QTest::newRow("a PNG image, the directory agrees") << 4 << 2 << true;
+        QTest::newRow("a PNG image, the directory twice as high") << 4 << 4 << true;
+    }
+    void anIconOpensAtItsImagesSize()
+    {
+        QFETCH(int, directoryWidth);
+        QFETCH(int, directoryHeight);
+        QFETCH(bool, png);
+        // 4 x 2, bottom row first; the PNG with alpha 0x80 and 0 among them.
+        const std::vector<Bgr> colours{{1, 2, 3}, {200, 0, 0}, {0, 200, 0}, {9, 9, 9},
+                                       {0, 0, 200}, {1, 2, 3}, {50, 60, 70}, {255, 255, 255}};
+        const QByteArray alpha = png ? QByteArray("\xff\x80\xff\xff\x00\xff\xff\xff", 8) : QByteArray(8, char(0xff));
+        QByteArray image;
+        if (png) {
+            QImage picture(4, 2, QImage::Format_ARGB32);
+            for (int i = 0; i < 8; ++i) {
+                const Bgr& c = colours[std::size_t(i)];
+                picture.setPixel(i % 4, 1 - i / 4, qRgba(c.r, c.g, c.b, std::uint8_t(alpha[i])));
+            }
+            image = encoded(picture, "png");
+        } else {
+            image = QByteArray(40, '\0');
+            fixture::putInt32(image, 0, 40);
+            fixture::putInt32(image, 4, 4);
+            fixture::putInt32(image, 8, 2 * 2); // the colours' rows and the mask's
+            fixture::putInt16(image, 12, 1);
+            fixture::putInt16(image, 14, 32);
+            image += fixture::bgraRows(withAlpha(colours, alpha));
+            image += QByteArray(4 * 2, '\0'); // the mask: every pixel shown
+        }
+        QByteArray file(6 + 16, '\0');
+        fixture::putInt16(file, 2, 1);
+        fixture::putInt16(file, 4, 1);
+        file[6] = char(directoryWidth);
+        file[7] = char(directoryHeight);
+        fixture::putInt16(file, 10, 1);
+        fixture::putInt16(file, 12, 32);
+        fixture::putInt32(file, 14, std::int32_t(image.size()));
+        fixture::putInt32(file, 18, 22);
+        file += image;
+
+        Road road(freshBase());
+        Document& d = road.document;
+        d.open(folder_.write("icon.bmp", file));
+        QCOMPARE(d.geometry().width(), 4);
+        QCOMPARE(d.geometry().ImgHeight, 2);
+        QCOMPARE(pixelsOf(d), colours);
+        QCOMPARE(alphaOf(d), png ? alpha : QByteArray());
     }
 
     // The status line tells the alpha of the pixel under the pointer, and
