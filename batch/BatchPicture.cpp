@@ -26,10 +26,21 @@ BatchPicture::~BatchPicture()
     files_.remove();
 }
 
+SizeApproval BatchPicture::sizeBrake(const QString& shownAs) const
+{
+    if (allowLarge_)
+        return {};
+    return [shownAs](std::int64_t copyBytes, std::int64_t fileBytes) {
+        if (copyNeedsApproval(copyBytes, fileBytes))
+            throw UserError(messages::batch::pictureTooLarge(shownAs, copyBytes));
+        return true;
+    };
+}
+
 void BatchPicture::open(const QString& source)
 {
     close();
-    document_.open(source);
+    document_.open(source, sizeBrake(source));
 }
 
 namespace {
@@ -75,7 +86,7 @@ void BatchPicture::openStandardInput(const QString& shownAs)
     }
     const QString path = files_.pathOf(kStandardInput);
     try {
-        document_.open(path);
+        document_.open(path, sizeBrake(shownAs));
     } catch (const UserError& error) {
         QString message = error.message();
         message.replace(shownName(path), shownAs);

@@ -291,6 +291,7 @@ void worker(Shared& shared)
 {
     try {
         BatchPicture picture;
+        picture.allowLargePictures(shared.options.allowLarge);
         WatchedWork watched(shared.progress);
         picture.setRunner(&watched);
         std::optional<ColourCensus> census;

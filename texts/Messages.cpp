@@ -505,6 +505,7 @@ QString help()
                "      --files-from FILE   أسماء الملفات من ملف، واحد في كل سطر؛ - للدخل القياسي\n"
                "  -0, --null              أسماء --files-from منتهية بالحرف NUL (find -print0)\n"
                "  -j, --jobs N            عدد الملفات التي يُعمل عليها معاً (افتراضياً: عدد المعالجات)\n"
+               "      --allow-large       يفتح ملفاً صغيراً يعلن صورة ضخمة (أكثر من 256 ميغابايت و64 ضعفه)\n"
                "  -n, --dry-run           يقول ما سيُكتب ولا يكتب شيئاً\n"
                "  -q, --quiet             لا يطبع على stderr إلا الأخطاء\n"
                "  -v, --verbose           سطر لكل ملف يتم: اسمه والبكسلات المستبدلة والوقت\n"
@@ -533,6 +534,8 @@ QString help()
                "      --files-from FILE   input names from a file, one a line; - for standard input\n"
                "  -0, --null              the names of --files-from end with a NUL (find -print0)\n"
                "  -j, --jobs N            files worked on at once (default: the number of cores)\n"
+               "      --allow-large       open a small file declaring a huge picture (over 256 MiB\n"
+               "                          and 64 times the file), which is refused otherwise\n"
                "  -n, --dry-run           say what would be written, write nothing\n"
                "  -q, --quiet             print nothing on stderr but failures\n"
                "  -v, --verbose           a line for each file done: its name, pixels replaced, time\n"
@@ -700,6 +703,14 @@ QString standardInputNeedsOutput()
 }
 
 QString standardInput() { return say({"الدخل القياسي", "standard input"}); }
+
+QString pictureTooLarge(const QString& path, std::int64_t copyBytes)
+{
+    return say({"%1: الملف صغير لكنه يعلن صورة يحتاج فتحها إلى %2؛ لم يُفتح (استعمل --allow-large لفتحه)",
+                "%1: a small file declaring a picture that would take %2 to open; not opened (give "
+                "--allow-large to open it)"})
+        .arg(shownName(path), megabytes(copyBytes));
+}
 
 QString cannotRead(const QString& path, const QString& reason)
 {

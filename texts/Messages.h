@@ -165,6 +165,9 @@ QString standardInputNeedsOutput();
 // The name of the picture read from standard input.
 QString standardInput();
 QString cannotRead(const QString& path, const QString& reason);
+// A small file declaring a picture whose working copy would take
+// `copyBytes`, refused without --allow-large.
+QString pictureTooLarge(const QString& path, std::int64_t copyBytes);
 QString cannotKeepStandardInput(const QString& reason);
 QString cannotMakeFolder(const QString& path, const QString& reason);
 // A map file's error, with where it is.
