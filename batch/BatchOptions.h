@@ -14,6 +14,8 @@ namespace vantrel {
 // What the command line asks for.
 struct BatchOptions {
     ColourMap map;          // -r and --map, all applied together
+    double fuzz = 0;        // --fuzz, a percentage: each FROM takes the colours within it
+    bool keepShading = false; // --keep-shading: those colours move by TO - FROM
     bool invert = false;    // -i, after the map
     bool list = false;      // -l
     bool count = false;     // -c

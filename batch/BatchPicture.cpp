@@ -5,6 +5,7 @@
 #include "BatchOptions.h"
 #include "FileNames.h"
 #include "Inversion.h"
+#include "SimilarReplacement.h"
 #include "Messages.h"
 #include "UserError.h"
 
@@ -103,6 +104,17 @@ std::int64_t BatchPicture::apply(const ColourMap& map)
     // one that changed no pixel is not kept.
     const History& history = document_.history();
     return history.canUndo() ? static_cast<const ColourMapping&>(history.stepToUndo()).rewritten() : 0;
+}
+
+BatchPicture::Rewritten BatchPicture::applySimilar(const ColourMap& map, double percent, bool keepShading)
+{
+    const auto way = keepShading ? SimilarColours::Way::KeepShading : SimilarColours::Way::Flat;
+    document_.apply(std::make_unique<SimilarReplacement>(SimilarColours(map, SimilarColours::reachOf(percent), way)));
+    const History& history = document_.history();
+    if (!history.canUndo())
+        return {};
+    const auto& edit = static_cast<const SimilarReplacement&>(history.stepToUndo());
+    return {edit.rewritten(), edit.coloursRewritten()};
 }
 
 void BatchPicture::invert() { document_.apply(std::make_unique<Inversion>()); }

@@ -40,6 +40,12 @@ public:
     std::int64_t bytes() const;
     // How many pixels the map rewrote.
     std::int64_t apply(const ColourMap& map);
+    // The map with a tolerance of `percent` above 0 (see SimilarColours):
+    // how many pixels it rewrote and how many colours they had.
+    struct Rewritten {
+        std::int64_t pixels = 0, colours = 0;
+    };
+    Rewritten applySimilar(const ColourMap& map, double percent, bool keepShading);
     void invert();
     // Counts the picture's colours into `census`.
     void takeCensus(ColourCensus& census);

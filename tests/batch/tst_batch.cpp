@@ -14,8 +14,10 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 
 #include <csignal>
 #include <cstdio>
@@ -278,6 +280,11 @@ private slots:
         QTest::newRow("-o a folder") << QStringList{"-i", "-o", "out", "a.bmp"};
         QTest::newRow("-o a link to a folder") << QStringList{"-i", "-o", "to-out", "a.bmp"};
         QTest::newRow("-o - with a listing") << QStringList{"-i", "-c", "-o", "-", "a.bmp"};
+        QTest::newRow("a tolerance past 100") << QStringList{"--fuzz", "101", "-r", "#ff0000=#0000ff", "-o", "x.bmp", "a.bmp"};
+        QTest::newRow("a tolerance below 0") << QStringList{"--fuzz=-1%", "-r", "#ff0000=#0000ff", "-o", "x.bmp", "a.bmp"};
+        QTest::newRow("a tolerance not a number") << QStringList{"--fuzz", "ten", "-r", "#ff0000=#0000ff", "-o", "x.bmp", "a.bmp"};
+        QTest::newRow("a tolerance without -r") << QStringList{"--fuzz", "10", "-i", "-o", "x.bmp", "a.bmp"};
+        QTest::newRow("keeping shading without -r") << QStringList{"--keep-shading", "-c", "a.bmp"};
     }
     void aUsageErrorDoesNothingAndExits2()
     {
@@ -297,6 +304,92 @@ private slots:
         QVERIFY(QDir(folder_.path(QStringLiteral("out"))).isEmpty());
         QVERIFY(!QFileInfo::exists(folder_.path(QStringLiteral("made"))));
         QCOMPARE(fixture::readFile(folder_.path(QStringLiteral("a.bmp"))), a);
+    }
+
+    // ImageMagick 6 replaced these pixels with -fuzz 10% (see
+    // fixtures/similar/make.sh).
+    void aToleranceReplacesThePixelsImageMagickReplaces()
+    {
+        const QString fixtures = QStringLiteral(VANTREL_FIXTURES "/similar/");
+        QFile::remove(folder_.path(QStringLiteral("fuzz.bmp")));
+        const Run run = runTool({"--fuzz", "10%", "-r", "#639DBF=#FF00FF", "-o", folder_.path(QStringLiteral("fuzz.bmp")),
+                                 fixtures + QStringLiteral("source.bmp")},
+                                dir());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(pictureIn(folder_.path(QStringLiteral("fuzz.bmp"))),
+                 pictureIn(fixtures + QStringLiteral("fuzz10-FF00FF.bmp")));
+    }
+
+    // Each pixel goes with the nearest FROM within reach (the first given
+    // on a tie), all in one pass: flat, keeping the shading (clamped), a
+    // swap of two near colours; -n and --count tell what it would do.
+    void aToleranceTakesEachPixelToItsNearestColour_data()
+    {
+        QTest::addColumn<bool>("keepShading");
+        QTest::addColumn<bool>("swap");
+        QTest::newRow("flat") << false << false;
+        QTest::newRow("keeping shading") << true << false;
+        QTest::newRow("a swap, keeping shading") << true << true;
+    }
+    void aToleranceTakesEachPixelToItsNearestColour()
+    {
+        QFETCH(bool, keepShading);
+        QFETCH(bool, swap);
+        // 10 % reaches 44.17; a and b lie 40 apart, so 20 from each is a tie.
+        const Bgr a{100, 100, 100}, b{140, 100, 100}, toA = swap ? b : Bgr{250, 250, 250}, toB = swap ? a : Bgr{0, 0, 10};
+        const std::vector<Bgr> colours{a, b, {120, 100, 100}, {119, 100, 100}, {121, 100, 100}, {100, 144, 100},
+                                       {100, 145, 100}, {200, 200, 200}, {60, 120, 90}, {160, 80, 110}};
+        const std::vector<Bgr> pixels = picture(width_, height_, colours, 5);
+        write(QStringLiteral("near.bmp"), pixels);
+        const std::pair<Bgr, Bgr> pairs[] = {{a, toA}, {b, toB}};
+        const double reach = 0.1 * std::sqrt(3.0) * 255;
+        std::vector<Bgr> expected = pixels;
+        std::int64_t rewritten = 0;
+        std::set<std::uint32_t> rewrittenColours;
+        for (Bgr& p : expected) {
+            const Bgr* best = nullptr;
+            const Bgr* bestTo = nullptr;
+            double bestDistance = reach;
+            for (const auto& [from, to] : pairs) {
+                const double d = std::hypot(double(p.r - from.r), double(p.g - from.g), double(p.b - from.b));
+                if (d <= bestDistance && (!best || d < bestDistance)) {
+                    best = &from;
+                    bestTo = &to;
+                    bestDistance = d;
+                }
+            }
+            if (!best)
+                continue;
+            const auto moved = [](int v, int by) { return std::uint8_t(std::clamp(v + by, 0, 255)); };
+            const Bgr result = keepShading ? Bgr{moved(p.b, bestTo->b - best->b), moved(p.g, bestTo->g - best->g),
+                                                 moved(p.r, bestTo->r - best->r)}
+                                           : *bestTo;
+            if (result == p)
+                continue;
+            ++rewritten;
+            rewrittenColours.insert(keyOf(p));
+            p = result;
+        }
+        QVERIFY(rewritten > 0);
+        QStringList options{"--fuzz", "10", "-r", hexOf(a) + "=" + hexOf(toA), "-r", hexOf(b) + "=" + hexOf(toB)};
+        if (keepShading)
+            options << "--keep-shading";
+        QFile::remove(folder_.path(QStringLiteral("near-out.bmp")));
+        const Run run = runTool(options + QStringList{"-o", "near-out.bmp", "near.bmp"}, dir());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(pictureIn(folder_.path(QStringLiteral("near-out.bmp"))), pictureOf(expected));
+
+        const Run dry = runTool(options + QStringList{"-n", "--count", "-o", "near-dry.bmp", "near.bmp"}, dir());
+        QCOMPARE(dry.status, 0);
+        std::set<std::uint32_t> coloursAfter;
+        for (const Bgr& p : expected)
+            coloursAfter.insert(keyOf(p));
+        QCOMPARE(dry.out, QString::number(coloursAfter.size()) + "\n");
+        QVERIFY2(dry.err.contains(QStringLiteral("(%1 pixels in %2 colours replaced)").arg(rewritten).arg(rewrittenColours.size())),
+                 qPrintable(dry.err));
+        QVERIFY(!QFileInfo::exists(folder_.path(QStringLiteral("near-dry.bmp"))));
     }
 
     void aFailingFileLeavesItsTargetAndTheOthersAreDone()

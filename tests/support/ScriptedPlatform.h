@@ -64,6 +64,9 @@ public:
             afterOpenDialog(name);
         return name;
     }
+    // When set, runs while the colour dialog is open, before it answers:
+    // to see what the window shows meanwhile.
+    std::function<void()> whileChoosingColour;
     // When set, runs with the chosen name once the open dialog is answered
     // and before the file is loaded, to change the file in between.
     std::function<void(const QString&)> afterOpenDialog;
@@ -77,6 +80,8 @@ public:
     vantrel::ColourValue chooseColour(vantrel::ColourValue initial) override
     {
         calls << QStringLiteral("colour %1").arg(hex(initial));
+        if (whileChoosingColour)
+            whileChoosingColour();
         if (realDialogs)
             return QtPlatform::chooseColour(initial);
         const ColourAnswer answer = take<ColourAnswer>();
