@@ -5,6 +5,7 @@
 #include "FocusMark.h"
 #include "MappingGuard.h"
 #include "ScrollBars.h"
+#include "SimilarMarks.h"
 #include "ZoomedRows.h"
 
 #include <QKeyEvent>
@@ -337,6 +338,8 @@ void PictureView::paintEvent(QPaintEvent* event)
     });
     if (!read)
         visible_.fill(Qt::gray); // the file behind the mapping was cut short; the command that meets it says so
+    else if (marks_)
+        markSimilar(visible_.bits(), size.width(), size.height(), int(visible_.bytesPerLine()), left, top, *marks_);
     visible_.setDevicePixelRatio(d);
     painter.drawImage(QPointF((left - scrolled.x()) / d, (top - scrolled.y()) / d), visible_);
     if (hasFocus() && cursorShown_) {
@@ -346,6 +349,12 @@ void PictureView::paintEvent(QPaintEvent* event)
         const QRect square = deviceRectOf(cursor_).translated(-scrolled);
         drawFocusMark(painter, square.adjusted(-kCursorFrame, -kCursorFrame, kCursorFrame, kCursorFrame));
     }
+}
+
+void PictureView::setMarks(std::optional<SimilarColours> similar)
+{
+    marks_ = std::move(similar);
+    viewport()->update();
 }
 
 void PictureView::mousePressEvent(QMouseEvent* event)
