@@ -243,17 +243,19 @@ void Document::guardedChange(Change&& change, const WorkingCopy& copy)
     }
 }
 
-void Document::apply(std::unique_ptr<Edit> edit)
+bool Document::apply(std::unique_ptr<Edit> edit)
 {
     refuseWhileWorking();
     if (!copy_)
-        return;
+        return false;
     WorkingCopy& copy = checkedCopy();
     notify(DocumentChange::Changing);
     guardedChange([&] { edit->apply(copy, state_); }, copy);
-    if (edit->changedPixels())
+    const bool kept = edit->changedPixels();
+    if (kept)
         history_.push(std::move(edit));
     notifyRows(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
+    return kept;
 }
 
 void Document::undo()
