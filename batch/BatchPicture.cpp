@@ -5,6 +5,7 @@
 #include "BatchOptions.h"
 #include "FileNames.h"
 #include "Inversion.h"
+#include "SimilarReplacement.h"
 #include "Messages.h"
 #include "RetriedCalls.h"
 #include "UserError.h"
@@ -27,10 +28,21 @@ BatchPicture::~BatchPicture()
     files_.remove();
 }
 
+SizeApproval BatchPicture::sizeBrake(const QString& shownAs) const
+{
+    if (allowLarge_)
+        return {};
+    return [shownAs](std::int64_t copyBytes, std::int64_t fileBytes) {
+        if (copyNeedsApproval(copyBytes, fileBytes))
+            throw UserError(messages::batch::pictureTooLarge(shownAs, copyBytes));
+        return true;
+    };
+}
+
 void BatchPicture::open(const QString& source)
 {
     close();
-    document_.open(source);
+    document_.open(source, sizeBrake(source));
 }
 
 namespace {
@@ -68,7 +80,7 @@ void BatchPicture::openStandardInput(const QString& shownAs)
     }
     const QString path = files_.pathOf(kStandardInput);
     try {
-        document_.open(path);
+        document_.open(path, sizeBrake(shownAs));
     } catch (const UserError& error) {
         QString message = error.message();
         message.replace(shownName(path), shownAs);
@@ -85,6 +97,17 @@ std::int64_t BatchPicture::apply(const ColourMap& map)
     // Kept in the history when it rewrote any pixel; gone with the apply
     // when it rewrote none.
     return document_.apply(std::move(mapping)) ? made.rewritten() : 0;
+}
+
+BatchPicture::Rewritten BatchPicture::applySimilar(const ColourMap& map, double percent, bool keepShading)
+{
+    const auto way = keepShading ? SimilarColours::Way::KeepShading : SimilarColours::Way::Flat;
+    document_.apply(std::make_unique<SimilarReplacement>(SimilarColours(map, SimilarColours::reachOf(percent), way)));
+    const History& history = document_.history();
+    if (!history.canUndo())
+        return {};
+    const auto& edit = static_cast<const SimilarReplacement&>(history.stepToUndo());
+    return {edit.rewritten(), edit.coloursRewritten()};
 }
 
 void BatchPicture::invert() { document_.apply(std::make_unique<Inversion>()); }

@@ -11,12 +11,15 @@
 #include "TerminalProgress.h"
 #include "ThreadShares.h"
 
+#include <QFileInfo>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -180,19 +183,19 @@ void failed(Shared& shared, std::size_t index, BatchPicture& picture, std::int64
 }
 
 // What the dry run says it would do with the job's target.
-QString whatWouldBeWritten(const BatchJob& job, std::int64_t replaced)
+QString whatWouldBeWritten(const BatchJob& job, std::int64_t replaced, std::int64_t colours)
 {
     using Way = texts::WriteWay;
     if (job.toStandardOutput)
-        return texts::wouldWrite(job.source, {}, replaced, Way::StandardOutput);
+        return texts::wouldWrite(job.source, {}, replaced, Way::StandardOutput, {}, colours);
     const std::string path = toStatePath(job.target);
     // One that cannot be looked at fails here, as its save would.
     const SaveTarget target = reportingBitmapErrors([&] { return inspectSaveTarget(path); });
     if (target.stream())
-        return texts::wouldWrite(job.source, job.target, replaced, Way::Stream);
+        return texts::wouldWrite(job.source, job.target, replaced, Way::Stream, {}, colours);
     if (target.path != path)
-        return texts::wouldWrite(job.source, job.target, replaced, Way::ThroughLink, fromStatePath(target.path));
-    return texts::wouldWrite(job.source, job.target, replaced);
+        return texts::wouldWrite(job.source, job.target, replaced, Way::ThroughLink, fromStatePath(target.path), colours);
+    return texts::wouldWrite(job.source, job.target, replaced, Way::File, {}, colours);
 }
 
 void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWork& watched,
@@ -214,8 +217,14 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWor
         if (bytes > kLargeFile)
             watched.setFile(shown, true);
         std::int64_t replaced = 0;
-        if (!o.map.empty())
+        std::optional<std::int64_t> colours; // told with a tolerance
+        if (!o.map.empty() && o.fuzz > 0) {
+            const BatchPicture::Rewritten rewritten = picture.applySimilar(o.map, o.fuzz, o.keepShading);
+            replaced = rewritten.pixels;
+            colours = rewritten.colours;
+        } else if (!o.map.empty()) {
             replaced = picture.apply(o.map);
+        }
         if (o.invert)
             picture.invert();
         if (o.list) {
@@ -231,7 +240,7 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWor
         }
         if (o.writes()) {
             if (o.dryRun)
-                report.wouldWrite = whatWouldBeWritten(job, replaced);
+                report.wouldWrite = whatWouldBeWritten(job, replaced, colours.value_or(-1));
             else if (interruption::requested())
                 shared.stopped = true; // its target stays as it was
             else if (job.toStandardOutput)
@@ -242,7 +251,7 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWor
                 shared.outputSync.add(leftToSync);
             }
         } else if (o.dryRun && o.edits()) {
-            report.wouldWrite = texts::wouldChange(job.source, replaced);
+            report.wouldWrite = texts::wouldChange(job.source, replaced, colours.value_or(-1));
         }
         if (o.verbose && !shared.stopped) {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -284,6 +293,7 @@ void worker(Shared& shared)
 {
     try {
         BatchPicture picture;
+        picture.allowLargePictures(shared.options.allowLarge);
         WatchedWork watched(shared.progress);
         picture.setRunner(&watched);
         std::optional<ColourCensus> census;
@@ -305,6 +315,16 @@ void worker(Shared& shared)
     }
 }
 
+// The folders the jobs' outputs go to, each once.
+std::set<std::string> foldersOf(const std::vector<BatchJob>& jobs)
+{
+    std::set<std::string> folders;
+    for (const BatchJob& job : jobs)
+        if (!job.toStandardOutput && !job.target.isEmpty())
+            folders.insert(bytesOfName(QFileInfo(job.target).absolutePath()).toStdString());
+    return folders;
+}
+
 } // namespace
 
 int runBatch(const BatchOptions& options, const std::vector<BatchJob>& jobs)
@@ -321,7 +341,10 @@ int runBatch(const BatchOptions& options, const std::vector<BatchJob>& jobs)
         return 1;
     }
     for (const std::string& folder : madeIn)
-        shared.outputSync.addFolder(folder);
+        shared.outputSync.add({{std::string(), folder}});
+    if (options.writes() && !options.dryRun)
+        for (const std::string& folder : foldersOf(jobs))
+            shared.outputSync.watch(folder);
     runShares(unsigned(count), [&](unsigned) { worker(shared); });
 
     // Every output written, also before a stop or beside a failure, is

@@ -224,6 +224,17 @@ WorkingCopy& Document::checkedCopy()
     return copy;
 }
 
+void Document::read(const std::function<void(const WorkingCopy&)>& work)
+{
+    const WorkingCopy& copy = checkedCopy();
+    WorkProgress progress;
+    progress.setStage(int(WorkStage::Counting), copy.geometry().ImgHeight);
+    runWork(progress, [&] {
+        work(copy);
+        progress.advance(copy.geometry().ImgHeight);
+    });
+}
+
 template <typename Change>
 DocumentChange Document::changeRows(Change&& change, const WorkingCopy& copy, const Edit& edit)
 {

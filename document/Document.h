@@ -127,6 +127,10 @@ public:
     // be open.
     WorkingCopy& checkedCopy();
 
+    // Runs `work`, which only reads the working copy (a count), as the
+    // other long work runs; the copy is checked first (checkedCopy).
+    void read(const std::function<void(const WorkingCopy&)>& work);
+
     // Long work (reading in, counting, saving, a pass) runs through
     // `runner` from now on, or on the caller's thread for null; the
     // document's notices are sent on the caller's thread either way, once

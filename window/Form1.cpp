@@ -25,6 +25,8 @@
 #include "WindowSurface.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QSpinBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -129,8 +131,10 @@ void Form1::fitToControls()
     blockDesign_.grid = swatchArea_->geometry();
     blockDesign_.step = twips(0, 0, kColumnStep, kRowStep).size();
     blockDesign_.swatch = twips(0, 0, kSwatchWidth, kSwatchHeight).size();
+    // The tolerance beside the buttons may go out of view in a window
+    // narrower than the grid; the buttons may not.
     for (const auto& [control, place] : block_)
-        if (control != swatchArea_)
+        if (control != swatchArea_ && control != tolerance_->parentWidget())
             blockDesign_.rowRight = std::max(blockDesign_.rowRight, control->geometry().right() + 1);
     blockDesign_.margin = twips(0, 0, kMargin, 0).width();
     blockDesign_.reach = twips(0, 0, 0, kBlockReach).height();
@@ -248,6 +252,8 @@ void Form1::buildControls()
     Pico->setGeometry(twips(8640, 5040, 615, 375));
     Pico->hide();
 
+    buildSimilarityControls();
+
     // The grid lies in an area of its own, which scrolls where the window
     // has no room for all of it.
     const QRect grid = twips(kGridLeft, kGridTop, kColumnStep * (kGridColumns - 1) + kSwatchWidth,
@@ -297,6 +303,33 @@ void Form1::buildControls()
     connect(Image1, &PictureView::zoomChanged, this, [this] {
         status_->showZoom(Image1->hasPicture() ? messages::zoomStatus(Image1->zoom().factor()) : QString());
     });
+}
+
+void Form1::buildSimilarityControls()
+{
+    // Beside the last button, within the grid's width: the tolerance with
+    // its label above, the choice of keeping the shading below, read
+    // right to left.
+    auto* similar = new QWidget(surface_);
+    similar->setObjectName(QStringLiteral("Similarity"));
+    similar->setLayoutDirection(Qt::RightToLeft);
+    similar->setGeometry(twips(10080, 4680, 1695, 870));
+    auto* label = new QLabel(messages::toleranceLabel(), similar);
+    tolerance_ = new QSpinBox(similar);
+    tolerance_->setObjectName(QStringLiteral("Tolerance"));
+    tolerance_->setRange(0, 100);
+    tolerance_->setSuffix(QStringLiteral("%"));
+    tolerance_->setAccessibleName(messages::toleranceName());
+    label->setBuddy(tolerance_);
+    keepShading_ = new QCheckBox(messages::keepShadingLabel(), similar);
+    keepShading_->setObjectName(QStringLiteral("KeepShading"));
+    keepShading_->setAccessibleName(messages::keepShadingName());
+    const QRect top = twips(0, 0, 1695, 435), bottom = twips(0, 435, 1695, 435);
+    const int labelWidth = std::min(label->sizeHint().width(), top.width() / 2);
+    // Right to left: the label at the right edge, the box left of it.
+    label->setGeometry(top.right() + 1 - labelWidth, top.top(), labelWidth, top.height());
+    tolerance_->setGeometry(top.left(), top.top(), top.width() - labelWidth - 2, top.height());
+    keepShading_->setGeometry(bottom);
 }
 
 void Form1::addShortcuts()
@@ -389,6 +422,9 @@ void Form1::setTabOrder()
         previous = swatch;
     }
     QWidget::setTabOrder(previous, Image1);
+    // Then the tolerance and the choice beside it.
+    QWidget::setTabOrder(Image1, tolerance_);
+    QWidget::setTabOrder(tolerance_, keepShading_);
 }
 
 void Form1::moveSwatchFocus(int from, int key)
@@ -555,6 +591,14 @@ QImage Form1::swatchImage(int index) const { return swatch(index)->faceImage(); 
 ColourValue Form1::holderColour() const { return Pico->colour(); }
 void Form1::setHolderColour(ColourValue colour) { Pico->setColour(colour); }
 QImage Form1::holderImage() const { return Pico->faceImage(); }
+
+Similarity Form1::similarity() const { return {double(tolerance_->value()), keepShading_->isChecked()}; }
+
+void Form1::showSimilarPreview(const SimilarColours* similar, const QString& text)
+{
+    Image1->setMarks(similar ? std::optional<SimilarColours>(*similar) : std::nullopt);
+    status_->showProgress(text);
+}
 
 void Form1::setBusy(bool busy)
 {
