@@ -2,8 +2,11 @@
 
 #include "AccessibleControls.h"
 #include "BackgroundWork.h"
+#include "BitmapError.h"
+#include "BitmapReader.h"
 #include "ColourReplacement.h"
 #include "CoreBridge.h"
+#include "FailureMessage.h"
 #include "FileNames.h"
 #include "HistoryCommands.h"
 #include "ImageButton.h"
@@ -20,7 +23,6 @@
 #include "Swatch.h"
 #include "SwatchArea.h"
 #include "SwatchGrid.h"
-#include "UserError.h"
 #include "WindowSurface.h"
 
 #include <QApplication>
@@ -44,9 +46,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <new>
 
@@ -425,13 +424,8 @@ void Form1::run(Command command)
         command();
     } catch (const WorkUnderWay&) {
         // Refused by the document itself: nothing was changed.
-    } catch (const UserError& error) {
-        failure = error.message();
-    } catch (const std::bad_alloc&) {
-        failure = messages::outOfMemory();
-    } catch (const std::exception& error) {
-        // Nothing else is expected here; say so rather than end the program.
-        failure = messages::unexpected(QString::fromLocal8Bit(error.what()));
+    } catch (const std::exception&) {
+        failure = failureMessage(std::current_exception());
     }
     refreshPictureStatus();
     // Once the program is ending, no message holds it up.
@@ -703,8 +697,9 @@ namespace {
 
 // The one bitmap file a drag brings, if that is what it brings: a local
 // regular file named as a bitmap or starting as one. Its name keeps the
-// bytes the URL gives (FileNames.h); it is opened without blocking, so
-// that a FIFO under a bitmap's name cannot hold the window.
+// bytes the URL gives (FileNames.h); it is opened as the reader opens the
+// user's files, without blocking, so that a FIFO under a bitmap's name
+// cannot hold the window.
 QString droppedBitmap(const QMimeData* data)
 {
     if (!data || data->urls().size() != 1)
@@ -713,20 +708,15 @@ QString droppedBitmap(const QMimeData* data)
     const QString path = localFileName(data->urls().first());
     if (path.isEmpty())
         return {};
-    const int fd = ::open(bytesOfName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    try {
+        const BitmapSource file(bytesOfName(path).toStdString()); // refuses all but a regular file
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (suffix == QLatin1String("bmp") || suffix == QLatin1String("dib"))
+            return path;
+        return hasBitmapSignature(file) ? path : QString();
+    } catch (const BitmapError&) {
         return {};
-    struct stat info {};
-    char start[2] = {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    const bool readStart = regular && ::pread(fd, start, sizeof start, 0) == ssize_t(sizeof start);
-    ::close(fd);
-    if (!regular)
-        return {};
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("bmp") || suffix == QLatin1String("dib"))
-        return path;
-    return readStart && start[0] == 'B' && (start[1] == 'M' || start[1] == 'A') ? path : QString();
+    }
 }
 
 } // namespace
