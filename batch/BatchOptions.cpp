@@ -78,6 +78,7 @@ enum class Option {
     Verbose,
     FilesFrom,
     NulNames,
+    AllowLarge,
     Help,
     Version
 };
@@ -99,6 +100,7 @@ const Spelling kSpellings[] = {
     {u'V', "version", Option::Version, false},     {QChar(), "map", Option::Map, true},
     {u'q', "quiet", Option::Quiet, false},         {u'v', "verbose", Option::Verbose, false},
     {QChar(), "files-from", Option::FilesFrom, true}, {u'0', "null", Option::NulNames, false},
+    {QChar(), "allow-large", Option::AllowLarge, false},
 };
 
 // The -r values and --map files in the order given, for the mappings to
@@ -123,6 +125,9 @@ void apply(BatchOptions& o, std::vector<MapSource>& maps, Option option, const Q
         break;
     case Option::Verbose:
         o.verbose = true;
+        break;
+    case Option::AllowLarge:
+        o.allowLarge = true;
         break;
     case Option::FilesFrom:
         o.filesFrom = value;

@@ -24,6 +24,7 @@ struct BatchOptions {
     bool inPlace = false;   // --in-place
     int jobs = 0;           // -j; 0: the number of cores
     bool dryRun = false;    // -n
+    bool allowLarge = false; // --allow-large: no brake on files declaring huge pictures
     bool quiet = false;     // -q: nothing on stderr but failures
     bool verbose = false;   // -v: a line on stderr for each file done
     bool help = false;      // -h

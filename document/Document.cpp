@@ -275,17 +275,19 @@ DocumentChange Document::changeRows(Change&& change, const WorkingCopy& copy, co
     return told;
 }
 
-void Document::apply(std::unique_ptr<Edit> edit)
+bool Document::apply(std::unique_ptr<Edit> edit)
 {
     refuseWhileWorking();
     if (!copy_)
-        return;
+        return false;
     WorkingCopy& copy = checkedCopy();
     notify(DocumentChange::Changing);
     const DocumentChange told = changeRows([&] { edit->apply(copy, state_); }, copy, *edit);
-    if (edit->changedPixels())
+    const bool kept = edit->changedPixels();
+    if (kept)
         history_.push(std::move(edit));
     send(told);
+    return kept;
 }
 
 void Document::undo()

@@ -377,6 +377,22 @@ QString buttonName(const QString& picture)
     return names.value(picture);
 }
 
+QString buttonToolTip(const QString& picture, const QStringList& keys)
+{
+    static const QHash<QString, QString> doing{
+        {QStringLiteral("open"), QStringLiteral("فتح صورة نقطية")},
+        {QStringLiteral("save"), QStringLiteral("حفظ الصورة باسم تختاره")},
+        {QStringLiteral("invert"), QStringLiteral("عكس الرمادي وتبديل الأحمر والأزرق في سائر الألوان")},
+        {QStringLiteral("exit"), QStringLiteral("الخروج من البرنامج")},
+        {QStringLiteral("undo"), QStringLiteral("التراجع عن آخر تعديل")},
+        {QStringLiteral("redo"), QStringLiteral("إعادة ما تُرُوجع عنه")},
+    };
+    QStringList shown;
+    for (const QString& key : keys)
+        shown << isolated(key);
+    return QStringLiteral("%1 (%2)").arg(doing.value(picture), shown.join(QStringLiteral(" أو ")));
+}
+
 QString hexOf(ColourValue c)
 {
     return QStringLiteral("#%1%2%3")
@@ -449,6 +465,31 @@ QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> p
     if (alpha)
         text += QStringLiteral(" · ألفا %1 من 255").arg(isolated(QString::number(*alpha)));
     return text;
+}
+
+QString pictureAreaName() { return QStringLiteral("الصورة"); }
+
+QString pictureAreaDescription(const QString& name, int width, int height)
+{
+    return QStringLiteral("%1، %2 بكسل").arg(isolated(name), isolated(QStringLiteral("%1 × %2").arg(width).arg(height)));
+}
+
+QString noPictureOpen() { return QStringLiteral("لا صورة مفتوحة؛ افتح صورة بـ %1").arg(isolated(QStringLiteral("Ctrl+O"))); }
+
+QString statusLineName() { return QStringLiteral("سطر الحالة"); }
+
+QString swatchGridName() { return QStringLiteral("ألوان الصورة"); }
+
+QString statusPartName(int part)
+{
+    static const char* const names[] = {"الصورة", "الألوان", "التكبير", "الموضع", "التقدّم"};
+    return QString::fromUtf8(names[std::clamp(part, 0, int(std::size(names)) - 1)]);
+}
+
+QString notAHexColour()
+{
+    return QStringLiteral("لا يُقبل هذا اللون: اكتب ستة أرقام ست عشرية مثل %1 أو ثلاثة مثل %2")
+        .arg(isolated(QStringLiteral("#FF8800")), isolated(QStringLiteral("#F80")));
 }
 
 QString baseFolderMissing() { return QStringLiteral("هذا المجلد غير موجود."); }
@@ -530,6 +571,7 @@ QString help()
                "      --files-from FILE   أسماء الملفات من ملف، واحد في كل سطر؛ - للدخل القياسي\n"
                "  -0, --null              أسماء --files-from منتهية بالحرف NUL (find -print0)\n"
                "  -j, --jobs N            عدد الملفات التي يُعمل عليها معاً (افتراضياً: عدد المعالجات)\n"
+               "      --allow-large       يفتح ملفاً صغيراً يعلن صورة ضخمة (أكثر من 256 ميغابايت و64 ضعفه)\n"
                "  -n, --dry-run           يقول ما سيُكتب ولا يكتب شيئاً\n"
                "  -q, --quiet             لا يطبع على stderr إلا الأخطاء\n"
                "  -v, --verbose           سطر لكل ملف يتم: اسمه والبكسلات المستبدلة والوقت\n"
@@ -561,6 +603,8 @@ QString help()
                "      --files-from FILE   input names from a file, one a line; - for standard input\n"
                "  -0, --null              the names of --files-from end with a NUL (find -print0)\n"
                "  -j, --jobs N            files worked on at once (default: the number of cores)\n"
+               "      --allow-large       open a small file declaring a huge picture (over 256 MiB\n"
+               "                          and 64 times the file), which is refused otherwise\n"
                "  -n, --dry-run           say what would be written, write nothing\n"
                "  -q, --quiet             print nothing on stderr but failures\n"
                "  -v, --verbose           a line for each file done: its name, pixels replaced, time\n"
@@ -748,6 +792,14 @@ QString standardInputNeedsOutput()
 }
 
 QString standardInput() { return say({"الدخل القياسي", "standard input"}); }
+
+QString pictureTooLarge(const QString& path, std::int64_t copyBytes)
+{
+    return say({"%1: الملف صغير لكنه يعلن صورة يحتاج فتحها إلى %2؛ لم يُفتح (استعمل --allow-large لفتحه)",
+                "%1: a small file declaring a picture that would take %2 to open; not opened (give "
+                "--allow-large to open it)"})
+        .arg(shownName(path), megabytes(copyBytes));
+}
 
 QString cannotRead(const QString& path, const QString& reason)
 {

@@ -3,6 +3,7 @@
 
 #include "../support/AlphaBitmaps.h"
 #include "../support/BitmapFixture.h"
+#include "../support/HostileBitmaps.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using fixture::Bgr;
@@ -1003,6 +1005,81 @@ private slots:
         QVERIFY2(!run.err.contains(QStringLiteral("Q.rgn")), qPrintable(run.err)); // the user's files, never the working copy
         QCOMPARE(fixture::readFile(folder.path(QStringLiteral("out/in0.bmp"))), QByteArray("an earlier file"));
         QCOMPARE(QDir(folder.path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), QStringList{"in0.bmp"});
+    }
+
+    // A few bytes declaring a huge picture are refused before its working
+    // copy is made, naming the room it would take, unless --allow-large:
+    // the tool's peak memory stays that of a small file.
+    void aTinyFileDeclaringAHugePictureIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<QString>("told");
+        QByteArray ppm("P6\n30000 30000\n255\n");
+        ppm += QByteArray(200, '\x7f');
+        QTest::newRow("PPM declaring 30000 x 30000") << ppm << false << "2574.9 MiB";
+        QByteArray jpeg = fixture::hostile::png("JPEG");
+        const qsizetype frame = jpeg.indexOf(QByteArray("\xff\xc0", 2));
+        for (int at : {5, 7}) {
+            jpeg[frame + at] = char(30000 >> 8);
+            jpeg[frame + at + 1] = char(30000 & 0xff);
+        }
+        QTest::newRow("JPEG declaring 30000 x 30000") << jpeg << false << "2574.9 MiB";
+        // 64 bytes of run-length codes declaring 10000 x 10000: 286 MiB.
+        const QByteArray rle = fixture::hostile::with32(
+            fixture::hostile::with32(fixture::hostile::rle8(QByteArray("\x00\x01", 2)), fixture::hostile::kWidth, 10000),
+            fixture::hostile::kHeight, 10000);
+        QTest::newRow("run-length codes declaring 10000 x 10000") << rle << false << "286.1 MiB";
+        QTest::newRow("the same with --allow-large") << rle << true << "";
+    }
+    void aTinyFileDeclaringAHugePictureIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, allowed);
+        QFETCH(QString, told);
+        const fixture::Folder folder;
+        const QString input = folder.write(QStringLiteral("declares.bmp"), bytes);
+        QStringList arguments{"-c", input};
+        if (allowed)
+            arguments.prepend(QStringLiteral("--allow-large"));
+        // Run by hand, so that its own peak memory is known (wait4).
+        std::vector<QByteArray> kept{QByteArray(VANTREL_BATCH)};
+        for (const QString& a : arguments)
+            kept.push_back(QFile::encodeName(a));
+        std::vector<char*> argv;
+        for (QByteArray& a : kept)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int err[2];
+        QCOMPARE(::pipe(err), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(err[1], STDERR_FILENO);
+            ::dup2(err[1], STDOUT_FILENO);
+            ::setenv("LANG", "C", 1);
+            ::unsetenv("LC_ALL");
+            ::unsetenv("LC_MESSAGES");
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(err[1]);
+        QByteArray message;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(err[0], buffer, sizeof buffer)) > 0;)
+            message.append(buffer, int(got));
+        ::close(err[0]);
+        int status = 0;
+        rusage usage {};
+        QCOMPARE(::wait4(child, &status, 0, &usage), child);
+        QVERIFY(WIFEXITED(status));
+        if (allowed) {
+            QCOMPARE(WEXITSTATUS(status), 0);
+            return;
+        }
+        QCOMPARE(WEXITSTATUS(status), 1);
+        QVERIFY2(message.contains("declares.bmp") && message.contains(told.toLatin1()) && message.contains("--allow-large"),
+                 message.constData());
+        QVERIFY2(usage.ru_maxrss < 200 * 1024, qPrintable(QString::number(usage.ru_maxrss))); // in KiB
     }
 
     void aDryRunWritesNothing()

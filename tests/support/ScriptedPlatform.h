@@ -87,10 +87,11 @@ public:
         const ColourAnswer answer = take<ColourAnswer>();
         return answer.colour == kCancel ? initial : answer.colour;
     }
-    bool askYesNo(const QString& text, Icon icon) override
+    bool askYesNo(const QString& text, Icon icon, ByReturn byReturn = ByReturn::Yes) override
     {
         calls << QStringLiteral("yesno %1%2").arg(icon == Icon::Question ? "?" : "", text);
-        return realDialogs ? QtPlatform::askYesNo(text, icon) : take<YesNoAnswer>().yes;
+        lastByReturn = byReturn;
+        return realDialogs ? QtPlatform::askYesNo(text, icon, byReturn) : take<YesNoAnswer>().yes;
     }
     SaveChoice askSaveChanges(const QString& text) override
     {
@@ -116,6 +117,8 @@ public:
     QString lastFilter;
     QString lastFolder;
     QString lastProposed;
+    // What Return answers in the last Yes/No question.
+    ByReturn lastByReturn = ByReturn::Yes;
     QStringList lastRecent;
 
     static QString hex(vantrel::ColourValue c)
