@@ -332,7 +332,7 @@ std::vector<BatchJob> jobsOf(const BatchOptions& o)
     return jobs;
 }
 
-QString makeOutputFolder(const BatchOptions& o)
+QString makeOutputFolder(const BatchOptions& o, std::vector<std::string>& changedFolders)
 {
     if (o.outputFolder.isEmpty() || o.dryRun)
         return {};
@@ -343,7 +343,12 @@ QString makeOutputFolder(const BatchOptions& o)
         if (at < path.size() && path[at] != '/')
             continue;
         const QByteArray step = path.left(at);
-        if (::mkdir(step.constData(), 0777) == 0 || errno == EEXIST)
+        if (::mkdir(step.constData(), 0777) == 0) {
+            const qsizetype slash = step.lastIndexOf('/');
+            changedFolders.push_back(slash < 0 ? std::string(".") : slash == 0 ? std::string("/") : step.left(slash).toStdString());
+            continue;
+        }
+        if (errno == EEXIST)
             continue;
         return texts::cannotMakeFolder(o.outputFolder, QString::fromLocal8Bit(std::strerror(errno)));
     }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
 #include <vector>
 
 namespace vantrel {
@@ -73,8 +74,9 @@ inline bool isStandardOutput(const QString& output) { return output == QLatin1St
 std::vector<BatchJob> jobsOf(const BatchOptions& options);
 
 // Makes the output folder and its missing parents (mode 0777 less the
-// umask, as mkdir -p does) unless it is there or this is a dry run. The
-// message for the user when it cannot be made, else empty.
-QString makeOutputFolder(const BatchOptions& options);
+// umask, as mkdir -p does) unless it is there or this is a dry run; the
+// folder each was made in is added to `changedFolders`. The message for
+// the user when it cannot be made, else empty.
+QString makeOutputFolder(const BatchOptions& options, std::vector<std::string>& changedFolders);
 
 } // namespace vantrel

@@ -104,7 +104,12 @@ void BatchPicture::takeCensus(ColourCensus& census)
 
 std::int64_t BatchPicture::distinctColours() const { return document_.state().Present.distinct(); }
 
-void BatchPicture::save(const QString& target) { document_.saveTo(target, BitmapFileWriter(), kSaveRules); }
+void BatchPicture::save(const QString& target, std::vector<PendingSync>& leftToSync)
+{
+    SaveRules rules = kSaveRules;
+    rules.durability = SaveRules::Durability::LeftToCaller;
+    document_.saveTo(target, BitmapFileWriter(), rules, &leftToSync);
+}
 
 void BatchPicture::writeToStandardOutput()
 {

@@ -42,8 +42,11 @@ public:
     // The number of distinct colours, as the document keeps it.
     std::int64_t distinctColours() const;
     // Saved as `target` by the save service (a file written beside it,
-    // synced, then renamed over it; a device or a pipe written through).
-    void save(const QString& target);
+    // then renamed over it; a device or a pipe written through). A file
+    // that replaces another is synced before its rename; one that takes a
+    // new name is not, and it and the folder are added to `leftToSync`
+    // for the run to sync with the others at its end.
+    void save(const QString& target, std::vector<PendingSync>& leftToSync);
     // Written to standard output.
     void writeToStandardOutput();
     // Lets the picture go, its working copy removed, so that a job holds

@@ -1,10 +1,12 @@
 #include "BatchRun.h"
 
 #include "BatchPicture.h"
+#include "BitmapError.h"
 #include "CoreBridge.h"
 #include "FileNames.h"
 #include "Interruption.h"
 #include "Messages.h"
+#include "OutputSync.h"
 #include "TerminalProgress.h"
 #include "ThreadShares.h"
 #include "UserError.h"
@@ -105,6 +107,7 @@ struct Shared {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::atomic<bool> stopped{false};
+    OutputSync outputSync{};
 };
 
 // What one file gives for stdout, made before its turn comes.
@@ -233,8 +236,11 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWor
                 shared.stopped = true; // its target stays as it was
             else if (job.toStandardOutput)
                 picture.writeToStandardOutput();
-            else
-                picture.save(job.target);
+            else {
+                std::vector<PendingSync> leftToSync;
+                picture.save(job.target, leftToSync);
+                shared.outputSync.add(leftToSync);
+            }
         } else if (o.dryRun && o.edits()) {
             report.wouldWrite = texts::wouldChange(job.source, replaced);
         }
@@ -316,13 +322,29 @@ int runBatch(const BatchOptions& options, const std::vector<BatchJob>& jobs)
 
     TerminalProgress progress(std::int64_t(jobs.size()), !options.quiet && ::isatty(STDERR_FILENO) == 1);
     Shared shared{options, jobs, OrderedOutput(jobs.size()), progress};
+    std::vector<std::string> madeIn;
+    if (const QString failure = makeOutputFolder(options, madeIn); !failure.isEmpty()) {
+        progress.message(QStringLiteral("vantrel-batch: ") + failure);
+        return 1;
+    }
+    for (const std::string& folder : madeIn)
+        shared.outputSync.addFolder(folder);
     runShares(unsigned(count), [&](unsigned) { worker(shared); });
 
+    // Every output written, also before a stop or beside a failure, is
+    // made durable before the tool says it is done.
+    bool synced = true;
+    try {
+        shared.outputSync.syncAll();
+    } catch (const BitmapError& error) {
+        synced = false;
+        progress.message(QStringLiteral("vantrel-batch: ") + texts::outputsNotDurable(messages::bitmapError(error)));
+    }
     if (shared.stopped || interruption::requested()) {
         progress.message(QStringLiteral("vantrel-batch: ") + texts::interrupted());
         return 130;
     }
-    return shared.failed ? 1 : 0;
+    return shared.failed || !synced ? 1 : 0;
 }
 
 } // namespace vantrel

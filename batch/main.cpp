@@ -13,6 +13,8 @@
 
 #include <cstdio>
 
+#include <malloc.h>
+
 using namespace vantrel;
 
 namespace {
@@ -27,6 +29,12 @@ void printLine(std::FILE* to, const QString& text)
 
 int main(int argc, char* argv[])
 {
+    // Each picture's colour table holds sets of 2 MiB, made afresh for
+    // every file: kept by the allocator between files instead of handed
+    // back to the system and faulted in again page by page, which would
+    // cost a small file more than its own bytes do.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
     messages::setLanguage(languageOfEnvironment());
     // Qt Core only: its image plugins decode the JPEG and PNG streams that
     // a bitmap may hold, and it needs no display.
@@ -48,10 +56,6 @@ int main(int argc, char* argv[])
             return 0;
         }
         const std::vector<BatchJob> jobs = jobsOf(options);
-        if (const QString failure = makeOutputFolder(options); !failure.isEmpty()) {
-            printLine(stderr, QStringLiteral("vantrel-batch: ") + failure);
-            return 1;
-        }
         interruption::catchInterrupt();
         return runBatch(options, jobs);
     } catch (const UsageError& error) {

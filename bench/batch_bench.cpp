@@ -3,9 +3,12 @@
 // it then sync (the floor: read it, write it, make it durable) and against
 // ImageMagick's and GraphicsMagick's three-pass swap; --count of a
 // 4096 x 4096 noise picture against ImageMagick's identify -format %k; and
-// a swap over a folder of 1000 256 x 256 bitmaps, one invocation with -j as
-// many as the cores, against ImageMagick and GraphicsMagick run over the
-// same files xargs -P as wide. Every line of figures starts with "batch".
+// a swap over a folder of 1000 256 x 256 bitmaps into a new folder, one
+// invocation with -j as many as the cores, against one cp of the files
+// into a new folder and one sync, and against ImageMagick and
+// GraphicsMagick run over the same files xargs -P as wide (which do not
+// sync); then the same swap --in-place. Every line of figures starts with
+// "batch".
 //
 //   batch_bench [--data DIR] [--runs N]
 
@@ -108,34 +111,67 @@ void countOfNoise(const QDir& data, int runs)
                 qPrintable(ourCount));
 }
 
+// The median time of work(), each run after setup() (untimed).
+template <typename Setup, typename Work>
+double medianAfter(int runs, Setup&& setup, Work&& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        setup();
+        times.push_back(bench::elapsedMs(work));
+    }
+    return bench::medianOf(times);
+}
+
 void swapOfManyFiles(const QDir& data, int runs)
 {
     const QString folder = data.filePath("batch-many");
     const QString out = data.filePath("batch-many-out");
+    const QString inPlace = data.filePath("batch-many-in-place");
     QDir().mkpath(folder);
-    QDir(out).removeRecursively();
-    QDir().mkpath(out);
-    QStringList files;
+    QDir().mkpath(inPlace);
+    QStringList files, inPlaceFiles;
     for (int i = 0; i < kManyFiles; ++i) {
-        files << QDir(folder).filePath(QString::asprintf("tile-%04d.bmp", i));
+        const QString name = QString::asprintf("tile-%04d.bmp", i);
+        files << QDir(folder).filePath(name);
         if (!QFile::exists(files.back()))
             bench::writeTestBitmap(files.back().toStdString(), kSmallSide, bench::Pattern::Blocks);
+        inPlaceFiles << QDir(inPlace).filePath(name);
+        QFile::remove(inPlaceFiles.back());
+        QFile::copy(files.back(), inPlaceFiles.back());
     }
     const auto [a, b] = twoColoursOf(files.front(), kSmallSide);
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    // Every run writes into a folder that is not there yet, after the last
+    // run's writes are on the disk, so that no run pays for another's.
+    const auto freshFolder = [&] {
+        QDir(out).removeRecursively();
+        runTool("sync", {});
+    };
 
-    const double ours = bench::medianMs(runs, [&](int) {
+    const double ours = medianAfter(runs, freshFolder, [&] {
         runTool(kTool, toolSwap(a, b) + QStringList{"-j", QString::number(cores), "-d", out} + files);
     });
     if (QDir(out).entryList(QDir::Files).size() != kManyFiles)
         fail("vantrel-batch did not write every file");
+    // The floor: the same bytes copied into a new folder by one cp, and
+    // one sync.
+    const double cpSync = medianAfter(runs, freshFolder, [&] {
+        runTool("mkdir", {out});
+        runTool("cp", QStringList{"--reflink=never"} + files + QStringList{out});
+        runTool("sync", {});
+    });
+    // Over the files themselves: each replacement synced before its rename.
+    const double ourInPlace = medianAfter(runs, [&] { runTool("sync", {}); }, [&] {
+        runTool(kTool, toolSwap(a, b) + QStringList{"-j", QString::number(cores), "--in-place"} + inPlaceFiles);
+    });
     // One process a file, cores of them at a time, each on one thread (as
     // many threads again in each would only fight for the cores); each sh
-    // takes 20 files. The cp + sync line is the floor of the same work.
+    // takes 20 files. Neither syncs.
     const auto xargsWide = [&](const QString& perFile) {
         const QString script = QString("for f; do %1 || exit 255; done").arg(perFile);
         const QString line = QString("printf '%s\\n' \"$@\" | xargs -P %1 -n 20 sh -c '%2' sh").arg(cores).arg(script);
-        return bench::medianMs(runs, [&](int) {
+        return medianAfter(runs, [&] { freshFolder(); QDir().mkpath(out); }, [&] {
             QProcess process;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("OMP_NUM_THREADS", "1");
@@ -149,13 +185,16 @@ void swapOfManyFiles(const QDir& data, int runs)
     // The colours quoted: '#' would start a comment.
     const QString swap = "\"" + magickSwap(a, b).join("\" \"") + "\"";
     const QString target = QString("\"%1/${f##*/}\"").arg(out);
-    const double cpSync = xargsWide(QString("cp --reflink=never \"$f\" %1 && sync %1").arg(target));
     const double magick = xargsWide(QString("%1 %2 \"$f\" %3 BMP3:%4").arg(bench::kConvert, bench::kMagickLimits.join(' '), swap, target));
     const double gm = xargsWide(QString("%1 convert \"$f\" %2 BMP3:%3").arg(kGm, swap, target));
-    std::printf("batch many %d x %d: %s ms, %s x cp + sync, %s x ImageMagick, %s x GraphicsMagick (xargs -P %d; -j %d)\n",
+    std::printf("batch many %d x %d into a new folder: %s ms, %s x cp + one sync, %s x ImageMagick, %s x GraphicsMagick "
+                "(xargs -P %d, no sync; -j %d)\n",
                 kManyFiles, kSmallSide, bench::milliseconds(ours).c_str(), ratio(ours, cpSync).c_str(),
                 ratio(ours, magick).c_str(), ratio(ours, gm).c_str(), cores, cores);
-    std::printf("batch many %d x %d baselines: cp + sync %s ms, ImageMagick %s ms, GraphicsMagick %s ms\n", kManyFiles,
+    std::printf("batch many %d x %d --in-place: %s ms, %s x the new folder's figure, %s x cp + one sync\n", kManyFiles,
+                kSmallSide, bench::milliseconds(ourInPlace).c_str(), ratio(ourInPlace, ours).c_str(),
+                ratio(ourInPlace, cpSync).c_str());
+    std::printf("batch many %d x %d baselines: cp + one sync %s ms, ImageMagick %s ms, GraphicsMagick %s ms\n", kManyFiles,
                 kSmallSide, bench::milliseconds(cpSync).c_str(), bench::milliseconds(magick).c_str(),
                 bench::milliseconds(gm).c_str());
     QDir(out).removeRecursively();

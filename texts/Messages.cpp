@@ -651,6 +651,15 @@ QString quoteTheHash()
 
 QString nulWithoutList() { return say({"-0 يأتي مع --files-from", "-0 goes with --files-from"}); }
 
+QString outputsNotDurable(const QString& why)
+{
+    QString text = why;
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return say({"لم تُحفظ النواتج على القرص كلها، فقد يضيع بعضها إن انقطعت الكهرباء: %1",
+                "the outputs could not all be made durable, and some may be lost in a crash: %1"})
+        .arg(text);
+}
+
 QString quietAndVerbose() { return say({"اختر -q أو -v، لا كليهما", "give -q or -v, not both"}); }
 
 QString standardInputTwice()

@@ -153,6 +153,8 @@ QString fileProgress(const QString& name, int stage, int percent);
 QString quoteTheHash();
 QString nulWithoutList();
 QString quietAndVerbose();
+// The outputs written could not all be made durable (`why`).
+QString outputsNotDurable(const QString& why);
 QString standardInputTwice();
 QString standardInputNeedsOutput();
 // The name of the picture read from standard input.

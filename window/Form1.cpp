@@ -533,6 +533,15 @@ void Form1::setSwatchVisible(int index, bool visible)
 {
     if (swatch(index)->isHidden() == visible)
         swatch(index)->setVisible(visible);
+    // The shown swatches are the first ones: a row is in use while its
+    // first swatch shows.
+    if (index % kGridColumns == 0) {
+        int rows = 0;
+        for (int row = 0; row < kGridRows; ++row)
+            if (!swatch(row * kGridColumns)->isHidden())
+                rows = row + 1;
+        swatchArea_->setRowsInUse(rows);
+    }
 }
 ColourValue Form1::swatchColour(int index) const { return swatch(index)->colour(); }
 void Form1::setSwatchColour(int index, ColourValue colour) { swatch(index)->setColour(colour); }

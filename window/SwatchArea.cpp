@@ -1,7 +1,10 @@
 #include "SwatchArea.h"
 
 #include <QApplication>
+#include "SwatchGrid.h"
+
 #include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -14,7 +17,8 @@ constexpr int kAnglePerNotch = 120;
 
 } // namespace
 
-SwatchArea::SwatchArea(QSize gridSize, QSize step, QWidget* parent) : QScrollArea(parent)
+SwatchArea::SwatchArea(QSize gridSize, QSize step, QWidget* parent)
+    : QScrollArea(parent), gridSize_(gridSize), step_(step)
 {
     setObjectName(QStringLiteral("swatchArea"));
     setFrameShape(QFrame::NoFrame);
@@ -36,12 +40,32 @@ SwatchArea::SwatchArea(QSize gridSize, QSize step, QWidget* parent) : QScrollAre
 
 void SwatchArea::showPart(QSize size, bool across, bool down)
 {
+    part_ = size;
+    across_ = across;
+    down_ = down;
+    setBars();
+}
+
+void SwatchArea::setRowsInUse(int rows)
+{
+    // One row at least, so that the area has something to align.
+    const int height = gridSize_.height() - step_.height() * (kGridRows - std::max(rows, 1));
+    if (height == grid()->height())
+        return;
+    grid()->setFixedHeight(height);
+    setBars();
+}
+
+void SwatchArea::setBars()
+{
     // The first row starts at the grid's right end: the part in view keeps
     // its right edge where it was as it grows or shrinks.
     const int fromRightEnd = horizontalScrollBar()->maximum() - horizontalScrollBar()->value();
-    setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const bool down = down_ && grid()->height() > part_.height() - (across_ ? bar : 0);
+    setHorizontalScrollBarPolicy(across_ ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    resize(size);
+    resize(part_);
     // The bars' ranges follow the part in view at once, not after the
     // events waiting.
     const QSize seen = viewport()->size(), whole = grid()->size();

@@ -17,13 +17,26 @@ public:
     SwatchArea(QSize gridSize, QSize step, QWidget* parent);
 
     QWidget* grid() const { return widget(); }
-    // Takes `size` (its bars included), showing the bars asked for.
+    // Takes `size` (its bars included), showing the bars asked for: the
+    // one down only while the rows in use do not all fit.
     void showPart(QSize size, bool across, bool down);
+    // The rows that hold a shown swatch (the shown ones are the first):
+    // the area scrolls down no further than the last of them.
+    void setRowsInUse(int rows);
     // Scrolls as little as brings `swatch` whole into view.
     void reveal(QWidget* swatch);
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void setBars();
+
+    QSize gridSize_;
+    QSize step_;
+    QSize part_;
+    bool across_ = false;
+    bool down_ = false;
 };
 
 } // namespace vantrel

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -965,6 +966,122 @@ private slots:
         QVERIFY(!screen.contains(QLatin1Char('\n'))); // rewritten in place
         QVERIFY(screen.endsWith(QStringLiteral("\r\033[K")));
         QCOMPARE(QDir(folder_.path(QStringLiteral("tty-out"))).entryList(QDir::Files).size(), kFiles);
+    }
+
+    void aKillDuringInPlaceLeavesEachInputOldOrNew()
+    {
+        constexpr int kFiles = 2000;
+        const std::vector<Bgr> pixels = picture(width_, height_, palette_, 10);
+        std::vector<Bgr> flipped = pixels;
+        for (Bgr& p : flipped)
+            p = inverted(p);
+        const QByteArray before = fixture::bitmap24(width_, height_, pixels);
+        const QImage after = pictureOf(flipped);
+        QDir(folder_.path(QStringLiteral("killed"))).removeRecursively();
+        QDir(dir()).mkpath(QStringLiteral("killed"));
+        QStringList arguments{"-j", "2", "-i", "--in-place"};
+        for (int i = 0; i < kFiles; ++i)
+            arguments << QFileInfo(folder_.write(QStringLiteral("killed/%1.bmp").arg(i), before)).filePath();
+
+        QProcess process;
+        process.setWorkingDirectory(dir());
+        process.start(QStringLiteral(VANTREL_BATCH), arguments);
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(fixture::readFile(folder_.path(QStringLiteral("killed/0.bmp"))) != before, 20000);
+        ::kill(pid_t(process.processId()), SIGKILL);
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit); // killed half-way, not done
+
+        int old = 0, replaced = 0;
+        for (int i = 0; i < kFiles; ++i) {
+            const QByteArray bytes = fixture::readFile(folder_.path(QStringLiteral("killed/%1.bmp").arg(i)));
+            if (bytes == before) {
+                ++old;
+                continue;
+            }
+            QVERIFY2(fixture::pictureOf(bytes) == after, qPrintable(QStringLiteral("killed/%1.bmp is neither").arg(i)));
+            ++replaced;
+        }
+        QVERIFY(replaced >= 1);
+        QVERIFY(old >= 1);
+    }
+
+    void theReadmesParallelLineRunsAsItSays()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("parallel")).isEmpty())
+            QSKIP("GNU parallel is missing (tools/ensure-packages installs it)");
+        // The line as the README gives it, on this machine alone.
+        QString line;
+        for (const QString& readme : QString::fromUtf8(fixture::readFile(QStringLiteral(VANTREL_README))).split(QLatin1Char('\n')))
+            if (readme.contains(QStringLiteral("| parallel ")))
+                line = readme.trimmed();
+        QVERIFY2(line.contains(QStringLiteral("--sshlogin host1,host2")), qPrintable(line));
+        line.replace(QStringLiteral("--sshlogin host1,host2"), QStringLiteral("--sshlogin :"));
+
+        const QString work = folder_.path(QStringLiteral("cluster"));
+        QDir(work).removeRecursively();
+        QDir().mkpath(work + QStringLiteral("/tiles"));
+        QDir().mkpath(work + QStringLiteral("/home/.parallel"));
+        fixture::writeFile(work + QStringLiteral("/home/.parallel/will-cite"), QByteArray());
+        const std::vector<Bgr> pixels = picture(width_, height_, palette_, 11);
+        std::vector<Bgr> expected = pixels;
+        for (Bgr& p : expected)
+            p = inverted(p);
+        constexpr int kTiles = 5;
+        for (int i = 0; i < kTiles; ++i)
+            fixture::writeFile(work + QStringLiteral("/tiles/%1.bmp").arg(i), fixture::bitmap24(width_, height_, pixels));
+
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), work + QStringLiteral("/home"));
+        env.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(VANTREL_BATCH)).absolutePath() + QLatin1Char(':')
+                                               + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(work);
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
+        QVERIFY(process.waitForFinished(120000));
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 process.readAllStandardError().constData());
+        QCOMPARE(QDir(work + QStringLiteral("/done")).entryList(QDir::Files).size(), kTiles);
+        for (int i = 0; i < kTiles; ++i)
+            QCOMPARE(pictureIn(work + QStringLiteral("/done/%1.bmp").arg(i)), pictureOf(expected));
+    }
+
+    void aLargeFileShowsItsOwnProgressOnATerminal()
+    {
+        // Over 64 MiB of pixels, counted ten times over, one at a time: its
+        // progress shows while it is read and counted.
+        const int width = 4800, height = 4700;
+        const QString big = folder_.path(QStringLiteral("big.bmp"));
+        {
+            QByteArray header = fixture::solid24(width, 1, kGrey).left(54);
+            const int stride = (width * 3 + 3) / 4 * 4;
+            fixture::putInt32(header, 22, height);
+            fixture::putInt32(header, 2, 54 + stride * height);
+            fixture::putInt32(header, 34, stride * height);
+            QFile file(big);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(header);
+            const QByteArray row = fixture::solid24(width, 1, kGrey).mid(54);
+            for (int y = 0; y < height; ++y)
+                file.write(row);
+        }
+        QString command = QStringLiteral("%1 -j 1 -c").arg(QStringLiteral(VANTREL_BATCH));
+        for (int i = 0; i < 10; ++i)
+            command += QStringLiteral(" big.bmp");
+        const QString screen = onTerminal(command, dir());
+        if (screen.isNull())
+            QSKIP("script (bsdutils) gives the terminal; it is missing");
+        QVERIFY2(screen.contains(QRegularExpression(QStringLiteral("big\\.bmp: (reading|counting) [0-9]+%"))),
+                 qPrintable(screen.left(400)));
+        // Cleared at the end: the last thing written after the counts.
+        QVERIFY(screen.endsWith(QStringLiteral("\r\033[K")));
+        QCOMPARE(screen.count(QStringLiteral("big.bmp\t1")), 10);
+        // Quiet: none of it.
+        const QString quiet = onTerminal(QStringLiteral("%1 -q -c big.bmp").arg(QStringLiteral(VANTREL_BATCH)), dir());
+        QCOMPARE(quiet.trimmed(), QStringLiteral("1"));
+        QFile::remove(big);
     }
 
     void helpAndVersionGoToStdout()

@@ -171,6 +171,29 @@ private slots:
         }
     }
 
+    void aFewColoursLeaveNoEmptyRowsToScrollTo()
+    {
+        // Four colours at the least size: one row in use, in view from the
+        // start, with no bar down; the grid still scrolls sideways.
+        const std::vector<fixture::Bgr> four{{0, 0, 200}, {0, 200, 0}, {200, 0, 0}, {9, 9, 9}};
+        auto w = fixture::windowShowing(folder_.write("four.bmp", fixture::bitmap24(2, 2, four)));
+        w->form.resize(1, 1);
+        SwatchArea* area = w->form.swatchArea();
+        QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+        QVERIFY(!area->verticalScrollBar()->isVisible());
+        QVERIFY(area->horizontalScrollBar()->isVisible());
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(inView(*w, i));
+        // Every swatch shown again: the bar down reaches the last row.
+        std::vector<fixture::Bgr> pixels;
+        for (int i = 0; i < 400; ++i)
+            pixels.push_back({std::uint8_t(i), std::uint8_t(i >> 8), 7});
+        w->openGood(folder_.write("400 colours.bmp", fixture::bitmap24(20, 20, pixels)));
+        QVERIFY(area->verticalScrollBar()->isVisible());
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QVERIFY(inView(*w, 383));
+    }
+
     void theLeastSizeFitsSmallScreensAtEveryScale()
     {
         // Two rows of swatches, the buttons' row and a small picture area:
