@@ -3,6 +3,7 @@
 
 #include "BatchOptions.h"
 #include "BatchRun.h"
+#include "DescriptorLimit.h"
 #include "FileNames.h"
 #include "Interruption.h"
 #include "Locale.h"
@@ -11,7 +12,10 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <thread>
 
 #include <malloc.h>
 
@@ -25,6 +29,13 @@ void printLine(std::FILE* to, const QString& text)
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), to);
 }
 
+// What the tool needs of descriptors: its own (the standard three, Qt's
+// event loop, the working folders) and, for each job at once, the input,
+// its working folder and working copy, the new file and its folder, and
+// the listing of that folder when stale temporary files are swept.
+constexpr std::int64_t kOwnDescriptors = 16;
+constexpr std::int64_t kDescriptorsPerJob = 8;
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -36,6 +47,15 @@ int main(int argc, char* argv[])
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
     messages::setLanguage(languageOfEnvironment());
+    // A file size limit (ulimit -f) fails the write with EFBIG, which is
+    // told as that file's failure, rather than ending the tool by signal.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const std::int64_t descriptors = raiseDescriptorLimit();
+    if (descriptors < kOwnDescriptors + kDescriptorsPerJob) {
+        printLine(stderr, messages::tooFewDescriptors(QStringLiteral("vantrel-batch"), descriptors,
+                                                      kOwnDescriptors + kDescriptorsPerJob));
+        return 1;
+    }
     // Qt Core only: its image plugins decode the JPEG and PNG streams that
     // a bitmap may hold, and it needs no display.
     QCoreApplication app(argc, argv);
@@ -46,7 +66,7 @@ int main(int argc, char* argv[])
         QStringList arguments;
         for (int i = 1; i < argc; ++i)
             arguments << nameFromBytes(QByteArray(argv[i]));
-        const BatchOptions options = parseOptions(arguments);
+        BatchOptions options = parseOptions(arguments);
         if (options.help) {
             printLine(stdout, messages::batch::help());
             return 0;
@@ -56,6 +76,11 @@ int main(int argc, char* argv[])
             return 0;
         }
         const std::vector<BatchJob> jobs = jobsOf(options);
+        // No more jobs at once than the descriptors allow: a job that
+        // would run out of them would fail its file.
+        const std::int64_t fit = (descriptors - kOwnDescriptors) / kDescriptorsPerJob;
+        const std::int64_t wanted = options.jobs > 0 ? options.jobs : std::int64_t(std::thread::hardware_concurrency());
+        options.jobs = int(std::clamp<std::int64_t>(wanted, 1, fit));
         interruption::catchInterrupt();
         return runBatch(options, jobs);
     } catch (const UsageError& error) {

@@ -52,8 +52,22 @@ void Document::ensureFolder()
         notify(DocumentChange::FolderReplaced);
 }
 
+void Document::refuseWhileWorking() const
+{
+    if (working_)
+        throw WorkUnderWay();
+}
+
 void Document::runWork(WorkProgress& progress, const std::function<void()>& work)
 {
+    // One piece of work at a time: never a second one on the caller's
+    // thread beside the first.
+    refuseWhileWorking();
+    struct Working {
+        bool& flag;
+        explicit Working(bool& f) : flag(f) { flag = true; }
+        ~Working() { flag = false; }
+    } working(working_);
     if (runner_)
         runner_->run(progress, work);
     else
@@ -62,6 +76,7 @@ void Document::runWork(WorkProgress& progress, const std::function<void()>& work
 
 bool Document::open(const QString& path, const SizeApproval& mayTake)
 {
+    refuseWhileWorking();
     ensureFolder();
     const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
     // The headers first, here: the question about the size comes before
@@ -94,6 +109,7 @@ bool Document::open(const QString& path, const SizeApproval& mayTake)
 
 void Document::openRecovered(const WorkingFolder::Abandoned& left)
 {
+    refuseWhileWorking();
     files_.adopt(left);
     FileDescriptor fd = files_.openFile(WorkingFiles::kWorkingCopy);
     const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
@@ -168,7 +184,8 @@ void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source,
 
 void Document::close() noexcept
 {
-    if (!copy_)
+    // Never the rows unmapped under the work.
+    if (!copy_ || working_)
         return;
     notify(DocumentChange::Closed);
     copy_.reset();
@@ -176,6 +193,7 @@ void Document::close() noexcept
 
 WorkingCopy& Document::checkedCopy()
 {
+    refuseWhileWorking();
     if (files_.ensure()) {
         // The folder the working copy was in is gone: the copy, still open,
         // moves into the fresh one.
@@ -229,6 +247,7 @@ void Document::guardedChange(Change&& change, const WorkingCopy& copy)
 
 void Document::apply(std::unique_ptr<Edit> edit)
 {
+    refuseWhileWorking();
     if (!copy_)
         return;
     WorkingCopy& copy = checkedCopy();
@@ -241,6 +260,7 @@ void Document::apply(std::unique_ptr<Edit> edit)
 
 void Document::undo()
 {
+    refuseWhileWorking();
     if (!copy_ || !history_.canUndo())
         return;
     WorkingCopy& copy = checkedCopy();
@@ -252,6 +272,7 @@ void Document::undo()
 
 void Document::redo()
 {
+    refuseWhileWorking();
     if (!copy_ || !history_.canRedo())
         return;
     WorkingCopy& copy = checkedCopy();
@@ -264,6 +285,7 @@ void Document::redo()
 bool Document::saveTo(const QString& path, const PictureWriter& writer, const SaveRules& rules,
                       std::vector<PendingSync>* leftToSync)
 {
+    refuseWhileWorking();
     if (!copy_)
         throw UserError(messages::noPictureToSave());
     const WorkingCopy& copy = *copy_;
@@ -293,6 +315,7 @@ bool Document::saveTo(const QString& path, const PictureWriter& writer, const Sa
 
 void Document::writeToStream(int fd, const QString& name, const PictureWriter& writer)
 {
+    refuseWhileWorking();
     if (!copy_)
         throw UserError(messages::noPictureToSave());
     const WorkingCopy& copy = *copy_;
@@ -307,6 +330,7 @@ void Document::writeToStream(int fd, const QString& name, const PictureWriter& w
 
 void Document::letChangesGo()
 {
+    refuseWhileWorking();
     history_.markClean();
     notify(DocumentChange::Saved);
 }

@@ -53,6 +53,10 @@ public:
     void removeObserver(DocumentObserver& observer);
 
     bool isOpen() const { return copy_ != nullptr; }
+    // Whether long work is under way (see setRunner): until it is back the
+    // rows and the table are the work's, and every change below is refused
+    // with WorkUnderWay before it touches anything.
+    bool working() const { return working_; }
     // Whether closing now would lose changes.
     bool hasUnsavedChanges() const { return copy_ && !history_.isClean(); }
     // The names, the colour table and the selection (SrcName, WorkPath,
@@ -103,7 +107,11 @@ public:
     // go (at the desktop session's end), so no record offers them back.
     void letChangesGo();
     // Selects a table entry (a swatch took the focus).
-    void select(int index) { state_.SelIndex = std::int16_t(index); }
+    void select(int index)
+    {
+        refuseWhileWorking();
+        state_.SelIndex = std::int16_t(index);
+    }
 
     // The working copy, checked fit for a pass: still the file of its name
     // in the working folder and still holding every row. When the whole
@@ -135,6 +143,9 @@ private:
     void guardedChange(Change&& change, const WorkingCopy& copy);
     // Tells the observers when ensuring the folder made a fresh one.
     void ensureFolder();
+    // The gate every change passes first: throws WorkUnderWay while work
+    // is under way.
+    void refuseWhileWorking() const;
 
     WorkingFiles& files_;
     EditorState state_;
@@ -142,6 +153,7 @@ private:
     History history_;
     std::vector<DocumentObserver*> observers_;
     WorkRunner* runner_ = nullptr;
+    bool working_ = false;
 };
 
 } // namespace vantrel

@@ -305,23 +305,31 @@ bool PictureImport::needsApproval() const { return copyBytes() <= bmp::kLargestF
 std::unique_ptr<WorkingCopy> PictureImport::readInto(WorkingFiles& files, const QString& workPath,
                                                      WorkProgress* progress)
 {
+    Reading& r = *reading_;
     return reportingBitmapErrors([&]() -> std::unique_ptr<WorkingCopy> {
-        Reading& r = *reading_;
         if (progress)
             progress->setTotal(r.file.size());
         r.file.watch(progress);
         IncomingFile target(files, WorkingFiles::kIncoming);
         IncomingAlpha alpha(files, files.pathOf(WorkingFiles::kAlphaPlane));
-        std::unique_ptr<WorkingCopy> copy
-            = WorkingCopy::create(target.take(), toStatePath(workPath), int(r.width), int(r.height),
-                                  r.headers.resolution);
-        if (r.foreign) {
-            r.foreign->decodeInto(*copy, alpha);
-        } else if (r.plainPbm) {
-            touchEveryPage(*copy);
-            decodePlainPbm(r.file, *r.plainPbm, copy->pixels());
-        } else
-            decodeIntoCopy(r.file, r.headers, *copy, alpha);
+        std::unique_ptr<WorkingCopy> copy;
+        try {
+            copy = WorkingCopy::create(target.take(), toStatePath(workPath), int(r.width), int(r.height),
+                                       r.headers.resolution);
+            if (r.foreign) {
+                r.foreign->decodeInto(*copy, alpha);
+            } else if (r.plainPbm) {
+                touchEveryPage(*copy);
+                decodePlainPbm(r.file, *r.plainPbm, copy->pixels());
+            } else
+                decodeIntoCopy(r.file, r.headers, *copy, alpha);
+        } catch (const BitmapError& error) {
+            // The working copy is the program's own: a failure to write it
+            // is told about the user's picture, by its true reason.
+            if (error.reason() == BitmapError::Reason::WriteFailed || error.reason() == BitmapError::Reason::NoRoom)
+                throw UserError(messages::workingCopyNotMade(r.source, error));
+            throw;
+        }
         r.file.watch(nullptr);
         if (progress)
             progress->stopIfAsked(); // the last piece read: nothing of it kept

@@ -192,6 +192,16 @@ QString bitmapError(const BitmapError& error)
     return aboutFile(writing ? writeFailed : openFailed, path, whatIsWrong(error));
 }
 
+QString workingCopyNotMade(const QString& source, const BitmapError& error)
+{
+    const Text openFailed{"تعذّر فتح الصورة", "Cannot open the picture"};
+    if (error.reason() == BitmapError::Reason::NoRoom)
+        return aboutFile(openFailed, source, whatIsWrong(error));
+    return aboutFile(openFailed, source,
+                     say({"تعذّرت كتابة نسخة العمل منها: ", "its working copy could not be written: "})
+                         + cause(error.osError()));
+}
+
 QString ambiguousName(const QString& path)
 {
     return aboutFile({"تعذّر معرفة الملف المختار"}, path,
@@ -286,11 +296,27 @@ QString cause(int osError)
         return say({"المسار رابط رمزي، ولا يُتّبع هنا.", "the path is a symbolic link, which is not followed here."});
     case EIO:
         return say({"حدث خطأ في القراءة من القرص أو الكتابة عليه.", "the disk failed to read or write."});
+    case EMFILE:
+    case ENFILE:
+        return say({"فُتحت ملفات كثيرة في وقت واحد، أكثر مما يسمح به النظام؛ أغلق بعض البرامج ثم أعد المحاولة.",
+                    "too many files are open at once, more than the system allows; close some programs and try "
+                    "again."});
     case 0:
         return say({"حدث خطأ غير معروف.", "an unknown error happened."});
     default:
         return say({"رفض النظام العملية (رمز الخطأ %1).", "the system refused (error number %1)."}).arg(osError);
     }
+}
+
+QString tooFewDescriptors(const QString& program, std::int64_t allowed, std::int64_t needed)
+{
+    return say({"%1: حدّ الملفات المفتوحة (ulimit -n) هو %2، ويحتاج البرنامج إلى %3 على الأقل؛ ارفع الحدّ ثم أعد "
+                "التشغيل.",
+                "%1: the limit on open files (ulimit -n) is %2, and the program needs at least %3; raise the limit "
+                "and start it again."})
+        .arg(program)
+        .arg(allowed)
+        .arg(needed);
 }
 
 QString usage()

@@ -44,6 +44,9 @@ QString largePictureQuestion(const QString& source, std::int64_t copyBytes);
 // program's own, never the system's English.
 QString bitmapError(const BitmapError& error);
 QString cannotDecode(const QString& path, bool notAPicture);
+// The working copy of the user's picture `source` could not be written
+// (error: WriteFailed or NoRoom), told about that picture.
+QString workingCopyNotMade(const QString& source, const BitmapError& error);
 // A name chosen in a file dialog that more than one file of its folder
 // shows as (their names differ only in bytes that are not UTF-8).
 QString ambiguousName(const QString& path);
@@ -62,6 +65,8 @@ QString cannotRecover(const QString& folder);
 QString noPictureToSave();
 QString outOfMemory();
 QString unexpected(const QString& what);
+// The limit on open descriptors is below what `program` needs to work.
+QString tooFewDescriptors(const QString& program, std::int64_t allowed, std::int64_t needed);
 // What the system's error number means, as a sentence.
 QString cause(int osError);
 

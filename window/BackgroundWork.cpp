@@ -40,11 +40,10 @@ bool BackgroundWork::cancel()
 
 void BackgroundWork::run(WorkProgress& progress, const std::function<void()>& work)
 {
-    // Work asked for by work already under way runs where that runs.
-    if (progress_) {
-        work();
-        return;
-    }
+    // One piece of work at a time (the document asks for no more): a
+    // second one never runs on this thread beside the first.
+    if (progress_)
+        throw WorkUnderWay();
     progress_ = &progress;
     emit started(progress.stage());
     const bool goesOn = shown_ && sinceEnded_.isValid() && sinceEnded_.elapsed() < kTick.count();

@@ -267,8 +267,7 @@ void Form1::buildControls()
             swatch->hide();
             connect(swatch, &Swatch::focused, this, [this, swatch](int i) {
                 swatchArea_->reveal(swatch);
-                if (!work_->running())
-                    swatchFocused(editor_, i);
+                run([&] { swatchFocused(editor_, i); });
             });
             connect(swatch, &Swatch::clicked, this, [this](int i) { run([&] { swatchClicked(editor_, i); }); });
             connect(swatch, &Swatch::stepKey, this, &Form1::moveSwatchFocus);
@@ -286,7 +285,9 @@ void Form1::buildControls()
     countTimer_->setSingleShot(true);
     countTimer_->setInterval(kCountAfterMs);
     connect(countTimer_, &QTimer::timeout, this, [this] {
-        if (!pointer_ || work_->running())
+        // While a pass rewrites the rows the view counts nothing, and the
+        // line follows the pointer again once the work is back.
+        if (!pointer_)
             return;
         const auto colour = Image1->colourAt(*pointer_);
         const auto pixels = colour ? Image1->pixelsOf(*colour) : std::nullopt;
@@ -302,7 +303,9 @@ void Form1::buildControls()
 
 void Form1::addShortcuts()
 {
+    // Every key is a command: while work is under way it does nothing.
     const auto command = [this](void (*what)(Editor&)) { return [this, what] { run([&] { what(editor_); }); }; };
+    const auto view = [this](auto what) { return [this, what] { run(what); }; };
     // A held key repeats undo and redo, but opens no second dialog.
     shortcuts_ = {
         {QKeySequence(Qt::CTRL | Qt::Key_O), command(openCommand), false},
@@ -311,18 +314,12 @@ void Form1::addShortcuts()
         {QKeySequence(Qt::CTRL | Qt::Key_Z), command(undoCommand), true},
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), command(redoCommand), true},
         {QKeySequence(Qt::CTRL | Qt::Key_Y), command(redoCommand), true},
-        {QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { Image1->zoomIn(); }, true},
-        {QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { Image1->zoomIn(); }, true},
-        {QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { Image1->zoomOut(); }, true},
-        {QKeySequence(Qt::CTRL | Qt::Key_0), [this] { Image1->zoomToActualSize(); }, false},
-        {QKeySequence(Qt::CTRL | Qt::Key_9), [this] { Image1->zoomToFit(); }, false},
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), view([this] { Image1->zoomIn(); }), true},
+        {QKeySequence(Qt::CTRL | Qt::Key_Equal), view([this] { Image1->zoomIn(); }), true},
+        {QKeySequence(Qt::CTRL | Qt::Key_Minus), view([this] { Image1->zoomOut(); }), true},
+        {QKeySequence(Qt::CTRL | Qt::Key_0), view([this] { Image1->zoomToActualSize(); }), false},
+        {QKeySequence(Qt::CTRL | Qt::Key_9), view([this] { Image1->zoomToFit(); }), false},
     };
-    // While work is under way, the keys do nothing.
-    for (Shortcut& shortcut : shortcuts_)
-        shortcut.command = [this, act = std::move(shortcut.command)] {
-            if (!work_->running())
-                act();
-        };
     for (const Shortcut& shortcut : shortcuts_) {
         auto* keys = new QShortcut(shortcut.keys, this);
         keys->setAutoRepeat(shortcut.repeats);
@@ -352,9 +349,9 @@ void Form1::keyPressEvent(QKeyEvent* event)
 template <typename Command>
 void Form1::run(Command command)
 {
-    // The window's commands wait for no work: while some is under way they
-    // are not taken at all.
-    if (work_->running())
+    // The window's commands wait for no work: while the document's is under
+    // way they are not taken at all, and nothing shows but the busy cursor.
+    if (document_.working())
         return;
     struct Running {
         Form1& form;
@@ -368,6 +365,8 @@ void Form1::run(Command command)
     QString failure;
     try {
         command();
+    } catch (const WorkUnderWay&) {
+        // Refused by the document itself: nothing was changed.
     } catch (const UserError& error) {
         failure = error.message();
     } catch (const std::bad_alloc&) {
@@ -458,7 +457,7 @@ void Form1::showPointer(QPoint pixel, bool onPicture)
 {
     // The table may be changing on the work's thread; the line follows
     // the pointer again once the work is back.
-    if (work_->running())
+    if (document_.working())
         return;
     const auto under = onPicture ? Image1->colourAt(pixel) : std::nullopt;
     countTimer_->stop();
@@ -652,7 +651,8 @@ void Form1::dragEnterEvent(QDragEnterEvent* event)
 
 void Form1::dropEvent(QDropEvent* event)
 {
-    const QString path = work_->running() ? QString() : droppedBitmap(event->mimeData());
+    // A drop during work is not taken, as no command is.
+    const QString path = document_.working() ? QString() : droppedBitmap(event->mimeData());
     if (path.isEmpty()) {
         event->ignore();
         return;
@@ -699,7 +699,7 @@ void Form1::commitData(QSessionManager& manager)
 void Form1::closeEvent(QCloseEvent* event)
 {
     // Closing waits for the work under way; then it closes as ever.
-    if (work_->running()) {
+    if (document_.working()) {
         closeWaiting_ = true;
         event->ignore();
         return;

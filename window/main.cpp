@@ -22,6 +22,8 @@ int main(int argc, char* argv[])
     const vantrel::CommandLine command = vantrel::parseCommandLine(arguments, vantrel::currentFolder());
     if (command.exitStatus)
         return *command.exitStatus;
+    if (!vantrel::descriptorsSuffice())
+        return 1;
     QList<QByteArray> qtArguments = command.qtArguments;
     std::vector<char*> qtArgv;
     for (QByteArray& argument : qtArguments)

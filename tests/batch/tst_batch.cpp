@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <functional>
 #include <map>
 
 #include <csignal>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -42,7 +44,8 @@ struct Run {
 // The tool with no display and the locale given (LANG, then LC_MESSAGES
 // when `messages` is set).
 Run runTool(const QStringList& arguments, const QString& workingFolder, const QString& lang = QStringLiteral("C"),
-            const QString& messages = QString(), const QByteArray& input = QByteArray())
+            const QString& messages = QString(), const QByteArray& input = QByteArray(),
+            const std::function<void()>& inChild = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
@@ -53,6 +56,8 @@ Run runTool(const QStringList& arguments, const QString& workingFolder, const QS
     QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workingFolder);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(QStringLiteral(VANTREL_BATCH), arguments);
     process.write(input);
     process.closeWriteChannel();
@@ -850,6 +855,61 @@ private slots:
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 0);
         QVERIFY(process.readAllStandardOutput() == fixture::readFile(folder.path(QStringLiteral("file.bmp"))));
+    }
+
+    // A limit of the system, set on the tool alone: each file it stops is
+    // that file's failure with a message (exit 1), never a death by signal
+    // or a hang, and its target stays as it was. A small descriptor limit
+    // is raised to the hard one, and too few descriptors for one job are
+    // told before any work; within the limit, the jobs are as many as fit.
+    void aLimitOfTheSystemIsToldAndLosesNothing_data()
+    {
+        QTest::addColumn<QString>("limit"); // "files N" (ulimit -f, in blocks of 512), "open S H" (ulimit -n)
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("file size") << "files 1" << 1 << "larger than the system allows";
+        QTest::newRow("descriptors: hard 8") << "open 8 8" << 1 << "the limit on open files (ulimit -n) is 8";
+        QTest::newRow("descriptors: soft 8, raised") << "open 8 4096" << 0 << "";
+        QTest::newRow("descriptors: hard 30, one job fits") << "open 30 30" << 0 << "";
+    }
+    void aLimitOfTheSystemIsToldAndLosesNothing()
+    {
+        QFETCH(QString, limit);
+        QFETCH(int, status);
+        QFETCH(QString, told);
+        const fixture::Folder folder;
+        QStringList inputs;
+        for (int i = 0; i < 12; ++i) {
+            inputs << QStringLiteral("in%1.bmp").arg(i);
+            folder.write(inputs.last(), fixture::bitmap24(width_, height_, picture(width_, height_, palette_, 20 + i)));
+        }
+        QVERIFY(QDir(folder.path(QString())).mkdir(QStringLiteral("out")));
+        folder.write(QStringLiteral("out/in0.bmp"), "an earlier file");
+        const QStringList parts = limit.split(' ');
+        const auto inChild = [parts] {
+            // As the shell's ulimit does: the signal as the shell leaves it.
+            std::signal(SIGXFSZ, SIG_DFL);
+            if (parts[0] == "files") {
+                const rlimit size{rlim_t(parts[1].toInt()) * 512, rlim_t(parts[1].toInt()) * 512};
+                ::setrlimit(RLIMIT_FSIZE, &size);
+            } else {
+                const rlimit open{rlim_t(parts[1].toInt()), rlim_t(parts[2].toInt())};
+                ::setrlimit(RLIMIT_NOFILE, &open);
+            }
+        };
+        const Run run = runTool(QStringList{"-i", "-j", "15", "-d", "out"} + inputs, folder.path(QString()),
+                                QStringLiteral("C"), QString(), QByteArray(), inChild);
+        QCOMPARE(run.status, status);
+        if (status == 0) {
+            QCOMPARE(run.err, QString());
+            for (const QString& input : inputs)
+                QVERIFY2(QFileInfo(folder.path(QStringLiteral("out/") + input)).size() > 100, qPrintable(input));
+            return;
+        }
+        QVERIFY2(run.err.contains(told), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(QStringLiteral("Q.rgn")), qPrintable(run.err)); // the user's files, never the working copy
+        QCOMPARE(fixture::readFile(folder.path(QStringLiteral("out/in0.bmp"))), QByteArray("an earlier file"));
+        QCOMPARE(QDir(folder.path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), QStringList{"in0.bmp"});
     }
 
     void aDryRunWritesNothing()

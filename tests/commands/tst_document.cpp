@@ -11,9 +11,11 @@
 #include "Replacement.h"
 #include "UserError.h"
 #include "WorkingFiles.h"
+#include "WorkRunner.h"
 
 #include <QtTest>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -41,6 +43,41 @@ void compareCountsWithPixels(const Document& d)
         const ColourValue c = entryColour(d.state(), i);
         QCOMPARE(d.state().Listed.pixels(c), plain[c]);
     }
+}
+
+// A runner that, while its first work is under way, asks the document
+// for one more change, as an event taken meanwhile would.
+struct MeddlingRunner : WorkRunner {
+    std::function<void()> meddle;
+    int runs = 0;
+    bool refused = false;
+    void run(WorkProgress&, const std::function<void()>& work) override
+    {
+        if (++runs == 1 && meddle) {
+            try {
+                meddle();
+            } catch (const WorkUnderWay&) {
+                refused = true;
+            }
+        }
+        work();
+    }
+};
+
+// Every change of the document, by name.
+const std::map<QString, std::function<void(Document&, const QString& folder)>>& changes()
+{
+    static const std::map<QString, std::function<void(Document&, const QString&)>> all{
+        {"open", [](Document& d, const QString& folder) { d.open(folder + "/two.bmp"); }},
+        {"apply", [](Document& d, const QString&) { d.apply(std::make_unique<Inversion>()); }},
+        {"undo", [](Document& d, const QString&) { d.undo(); }},
+        {"redo", [](Document& d, const QString&) { d.redo(); }},
+        {"save", [](Document& d, const QString& folder) { d.saveTo(folder + "/refused.bmp", BitmapCopyWriter()); }},
+        {"select", [](Document& d, const QString&) { d.select(1); }},
+        {"let changes go", [](Document& d, const QString&) { d.letChangesGo(); }},
+        {"check the copy", [](Document& d, const QString&) { d.checkedCopy(); }},
+    };
+    return all;
 }
 
 } // namespace
@@ -131,6 +168,44 @@ private slots:
         QVERIFY(d.isOpen());
         QCOMPARE(pixelsOf(d), (std::vector<Bgr>{A, B, A}));
         QCOMPARE(d.state().SrcName, QFile::encodeName(picture()).toStdString());
+    }
+
+    // While work is under way every change is refused before it touches
+    // anything, and no second work runs beside the first.
+    void everyChangeIsRefusedWhileWorkIsUnderWay_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const auto& [name, change] : changes())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void everyChangeIsRefusedWhileWorkIsUnderWay()
+    {
+        QFETCH(QString, change);
+        WorkingFiles files(base());
+        Document d(files);
+        d.open(picture());
+        d.apply(std::make_unique<Replacement>(A, N)); // one step to undo
+        d.undo();                                      // and to redo
+        Recorder recorder;
+        d.addObserver(recorder);
+        const auto selected = d.state().SelIndex;
+        MeddlingRunner runner;
+        d.setRunner(&runner);
+        runner.meddle = [&] {
+            QVERIFY(d.working());
+            changes().at(change)(d, folder_.path(""));
+        };
+        d.redo(); // the work the change arrives during
+        QVERIFY(runner.refused);
+        QCOMPARE(runner.runs, 1);
+        QVERIFY(!d.working());
+        QCOMPARE(pixelsOf(d), (std::vector<Bgr>{N, B, N}));
+        QCOMPARE(d.state().SelIndex, selected);
+        QVERIFY(d.hasUnsavedChanges());
+        QVERIFY(!QFile::exists(folder_.path("refused.bmp")));
+        using C = DocumentChange;
+        QCOMPARE(recorder.seen, (std::vector<unsigned>{C::Changing, C::Pixels | C::Table | C::History | C::Saved}));
+        d.removeObserver(recorder);
     }
 
     void observersAreToldWhatChanged()

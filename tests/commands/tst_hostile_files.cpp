@@ -10,6 +10,7 @@
 #include "../support/HostileBitmaps.h"
 #include "../support/WindowFixture.h"
 
+#include "Messages.h"
 #include "ProcessSetup.h"
 
 #include <QDir>
@@ -572,7 +573,9 @@ int openUnderSizeLimit(const QString& source)
     ::setrlimit(RLIMIT_FSIZE, &limit);
     Window w;
     w.open(source);
-    const bool told = w.platform.errors.size() == 1 && w.platform.errors[0].contains("Q.rgn");
+    // Told about the user's picture and the limit, not the working copy.
+    const bool told = w.platform.errors.size() == 1 && w.platform.errors[0].contains(vantrel::messages::isolated(source))
+        && w.platform.errors[0].contains(vantrel::messages::cause(EFBIG)) && !w.platform.errors[0].contains("Q.rgn");
     return told && w.state().ColorCount == 0 && !QTest::currentTestFailed() ? 0 : 1;
 }
 

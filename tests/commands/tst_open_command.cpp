@@ -135,7 +135,9 @@ private slots:
             const fixture::FileSizeLimit diskFull(1000);
             w.open(big);
         }
-        fixture::verifyOneMessageNaming(w, w.workPath());
+        // Told about the picture the user chose, not the program's own copy.
+        fixture::verifyOneMessageNaming(w, big);
+        QVERIFY2(!w.platform.errors[0].contains(QStringLiteral("Q.rgn")), qPrintable(w.platform.errors[0]));
         before.verifyUnchanged(w);
         QCOMPARE(QDir(QFileInfo(w.workPath()).path()).entryList({"*.rgn*"}, QDir::Files), QStringList{"Q.rgn"});
     }

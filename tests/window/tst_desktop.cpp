@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,6 +205,56 @@ private slots:
         QVERIFY2(record.endsWith('\n' + folder + '/' + opened), (record + " | " + err).constData());
         const QByteArray copy = fixture::readFile(QFileInfo(recordPath(runtime.path())).dir().filePath("Q.rgn"));
         QCOMPARE(copy.mid(54), truth.mid(54));
+    }
+
+    // Under a small limit on open descriptors the window either starts
+    // (a soft limit is raised to the hard one) or exits 1 at once with a
+    // message in the locale's language; it never waits on the display.
+    void aSmallDescriptorLimitIsRaisedOrTold_data()
+    {
+        QTest::addColumn<int>("soft");
+        QTest::addColumn<int>("hard");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("told"); // empty: it starts and opens the picture
+        QTest::newRow("soft 8, hard 4096: raised") << 8 << 4096 << "C" << QString();
+        QTest::newRow("hard 8") << 8 << 8 << "C" << "the limit on open files (ulimit -n) is 8";
+        QTest::newRow("hard 12, Arabic") << 12 << 12 << "ar_EG.UTF-8" << QStringLiteral("حدّ الملفات المفتوحة");
+    }
+    void aSmallDescriptorLimitIsRaisedOrTold()
+    {
+        QFETCH(int, soft);
+        QFETCH(int, hard);
+        QFETCH(QString, lang);
+        QFETCH(QString, told);
+        const QTemporaryDir runtime(QDir::temp().filePath(QStringLiteral("runtime-XXXXXX")));
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("LANG"), lang);
+        process.setProcessEnvironment(environment);
+        process.setChildProcessModifier([soft, hard] {
+            const rlimit limit{rlim_t(soft), rlim_t(hard)};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
+        process.start(QStringLiteral(VANTREL_EXECUTABLE), {picture()});
+        QVERIFY(process.waitForStarted());
+        if (told.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(!recordIn(runtime.path()).isEmpty() || process.state() == QProcess::NotRunning, 20000);
+            const bool running = process.state() == QProcess::Running;
+            process.kill();
+            process.waitForFinished();
+            QVERIFY2(running, process.readAllStandardError().constData());
+            return;
+        }
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 1);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(err.contains(told), qPrintable(err));
+        QVERIFY(recordIn(runtime.path()).isEmpty()); // no working folder made
     }
 
     void aFileOnTheCommandLineOpensAsTheOpenCommandWould_data()

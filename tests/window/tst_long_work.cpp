@@ -8,6 +8,7 @@
 #include "../support/WindowFixture.h"
 
 #include "BackgroundWork.h"
+#include "Inversion.h"
 #include "Messages.h"
 #include "WorkingFiles.h"
 
@@ -223,6 +224,39 @@ private slots:
         QVERIFY(w.platform.errors.isEmpty());
         QCOMPARE(w.form.document().history().canUndo(), true);
         Window::click(w.form.imgUndo());
+        before.verifyUnchanged(w);
+    }
+
+    // A command that reaches the document past the window's own check, as
+    // an entry point that forgot it would, is refused by the document: it
+    // changes nothing, shows nothing, and runs no second work on the
+    // window's thread beside the first. The keys that only move the view
+    // are not taken meanwhile either.
+    void aCommandPastTheWindowIsRefusedByTheDocument()
+    {
+        Window w;
+        w.openGood(first_);
+        const fixture::Snapshot before(w);
+        const double zoom = w.form.image1()->zoom().factor();
+        bool refused = false;
+        w.form.work().setStartHook(first([&] {
+            // The window's own document, as its commands are handed it.
+            Document& document = const_cast<Document&>(w.form.document());
+            try {
+                document.apply(std::make_unique<Inversion>());
+            } catch (const WorkUnderWay&) {
+                refused = true;
+            }
+            QTest::keyClick(&w.form, Qt::Key_Plus, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+        }));
+        Window::click(w.form.imgRe()); // the one inversion made
+        w.form.work().setStartHook({});
+        QVERIFY(refused);
+        QVERIFY(w.platform.errors.isEmpty());
+        QCOMPARE(w.form.image1()->zoom().factor(), zoom);
+        Window::click(w.form.imgUndo());
+        QVERIFY(!w.form.document().history().canUndo());
         before.verifyUnchanged(w);
     }
 
