@@ -261,6 +261,26 @@ private slots:
         QCOMPARE(bytes.size(), 54 + 12 * 2);
     }
 
+    // A working folder removed from under the picture: its copy moves into
+    // a fresh one with the transparency, and the edit and the Save go on.
+    void theTransparencyMovesWithTheCopyIntoAFreshFolder()
+    {
+        Road road(freshBase());
+        Document& d = road.document;
+        d.open(folder_.write("icon.bmp", alphaBitmap()));
+        const QString oldFolder = road.files.folderPath();
+        QVERIFY(QDir(oldFolder).removeRecursively());
+        d.apply(std::make_unique<Replacement>(kColours[0], kNew));
+        QVERIFY(road.files.folderPath() != oldFolder);
+        QVERIFY(QFileInfo::exists(road.files.pathOf(WorkingFiles::kAlphaPlane)));
+        QCOMPARE(alphaOf(d), kAlpha);
+        const QString saved = folder_.path("moved.bmp");
+        QVERIFY(d.saveTo(saved, BitmapFileWriter()));
+        std::vector<Bgr> edited = kColours;
+        edited[0] = edited[2] = kNew;
+        QCOMPARE(fixture::readFile(saved).mid(138), fixture::bgraRows(withAlpha(edited, kAlpha)));
+    }
+
     // A killed instance's folder brings the picture back with its
     // transparency and resolution, and its Save keeps both.
     void aKilledInstancesTransparencyComesBack()
