@@ -11,12 +11,15 @@
 #include "ThreadShares.h"
 #include "UserError.h"
 
+#include <QFileInfo>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -312,6 +315,16 @@ void worker(Shared& shared)
     }
 }
 
+// The folders the jobs' outputs go to, each once.
+std::set<std::string> foldersOf(const std::vector<BatchJob>& jobs)
+{
+    std::set<std::string> folders;
+    for (const BatchJob& job : jobs)
+        if (!job.toStandardOutput && !job.target.isEmpty())
+            folders.insert(bytesOfName(QFileInfo(job.target).absolutePath()).toStdString());
+    return folders;
+}
+
 } // namespace
 
 int runBatch(const BatchOptions& options, const std::vector<BatchJob>& jobs)
@@ -328,7 +341,10 @@ int runBatch(const BatchOptions& options, const std::vector<BatchJob>& jobs)
         return 1;
     }
     for (const std::string& folder : madeIn)
-        shared.outputSync.addFolder(folder);
+        shared.outputSync.add({{std::string(), folder}});
+    if (options.writes() && !options.dryRun)
+        for (const std::string& folder : foldersOf(jobs))
+            shared.outputSync.watch(folder);
     runShares(unsigned(count), [&](unsigned) { worker(shared); });
 
     // Every output written, also before a stop or beside a failure, is

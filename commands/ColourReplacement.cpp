@@ -76,7 +76,6 @@ void replaceColour(Editor& e, ColourValue from, ColourFace face)
     if (chosen == face.old)
         return;
 
-    const BusyScope busy(e.screen);
     // Checked before the scratch file is written in the working folder.
     e.document.checkedCopy();
     face.show(chosen);

@@ -6,7 +6,6 @@ void undoCommand(Editor& e)
 {
     if (!e.document.history().canUndo())
         return;
-    const BusyScope busy(e.screen);
     e.document.undo();
 }
 
@@ -14,7 +13,6 @@ void redoCommand(Editor& e)
 {
     if (!e.document.history().canRedo())
         return;
-    const BusyScope busy(e.screen);
     e.document.redo();
 }
 

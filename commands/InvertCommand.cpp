@@ -8,7 +8,6 @@ void invertCommand(Editor& e)
 {
     if (!e.document.isOpen())
         return;
-    const BusyScope busy(e.screen);
     e.document.apply(std::make_unique<Inversion>());
 }
 

@@ -2,39 +2,64 @@
 
 #include "CanonicalPixels.h"
 #include "ColourValue.h"
+#include "RowSpan.h"
 
 #include <QImage>
 #include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace vantrel {
 
 // Number of swatches, Pic(0) to Pic(383).
 constexpr int kSwatchCount = 384;
 
+// What one notice of the document changes on the window, told in one
+// call; a part left unset stays as it is.
+struct ScreenUpdate {
+    // The picture to show from now on, at 1:1 (a new picture, or the same
+    // in a new mapping): the window reads its rows whenever it paints,
+    // until the next; or none at all.
+    std::optional<CanonicalPixels> picture;
+    bool noPicture = false;
+    // Painted at once, before the long work that follows.
+    bool paintNow = false;
+    // Rows of the shown picture, from the top, whose bytes changed.
+    RowSpan changedRows;
+
+    // How many swatches show (the first ones; the others hide), and the
+    // swatches whose colour or pixel count changed.
+    struct Swatch {
+        int index = 0;
+        ColourValue colour = 0;
+        QString toolTip;
+        QString name; // for screen readers
+    };
+    std::optional<int> swatchesShown;
+    std::vector<Swatch> swatches;
+    // The line that says how many colours the picture has.
+    std::optional<QString> colourSummary;
+    // Whether undo and redo are possible; the picture's name and whether
+    // it has unsaved changes follow too.
+    std::optional<std::pair<bool, bool>> history;
+};
+
 // What the window shows: the picture (read straight from the working
 // copy's bytes), the swatches, the hidden colour holder, the colour
 // summary and whether undo and redo are possible. The document's observer
-// (ScreenObserver) keeps it in step after each change; the commands only
-// read the swatches and the holder, and say what no change shows.
+// (ScreenObserver) keeps it in step after each change, in one call; the
+// commands only read the swatches and the holder, and show a colour on
+// one of them while it is being chosen.
 class Screen {
 public:
     virtual ~Screen() = default;
 
-    // Shows the picture whose rows lie where `picture` says, at 1:1; the
-    // window reads them whenever it paints, until the next call.
-    virtual void showPicture(const CanonicalPixels& picture) = 0;
-    // Shows no picture.
-    virtual void clearPicture() = 0;
-    // The bytes of the shown picture changed: paint them again.
-    virtual void pictureChanged() = 0;
-    // Paints the window now, before a long pass starts.
-    virtual void repaintNow() = 0;
+    virtual void showUpdate(const ScreenUpdate& update) = 0;
 
-    virtual void setSwatchVisible(int index, bool visible) = 0;
     virtual ColourValue swatchColour(int index) const = 0;
     virtual void setSwatchColour(int index, ColourValue colour) = 0;
-    // The tooltip and the accessible name of a swatch.
-    virtual void describeSwatch(int index, const QString& toolTip, const QString& name) = 0;
     // The face of a swatch as a picture, filled with its colour.
     virtual QImage swatchImage(int index) const = 0;
 
@@ -44,11 +69,10 @@ public:
     // The holder's face as a picture, filled with its colour.
     virtual QImage holderImage() const = 0;
 
-    // The line that says how many colours the picture has.
-    virtual void showColourSummary(const QString& text) = 0;
-    virtual void setHistoryState(bool canUndo, bool canRedo) = 0;
-
-    // Shows the busy cursor while a command reads or writes the image.
+    // Shows the busy cursor while a command reads or writes the image
+    // between the document's runs of long work, as from a file's headers
+    // to its count; the window shows each run busy, and its view held while
+    // a pass rewrites the rows, by itself.
     virtual void setBusy(bool busy) = 0;
 };
 

@@ -12,19 +12,21 @@ namespace vantrel {
 void ScreenObserver::documentChanged(const Document& document, const DocumentChange& change)
 {
     using C = DocumentChange;
-    if (change.has(C::Closed))
-        screen_.clearPicture();
+    ScreenUpdate update;
+    update.noPicture = change.has(C::Closed);
     if (change.has(C::Opened) || change.has(C::Moved))
-        screen_.showPicture(document.rows());
+        update.picture = document.rows();
     // Paints the new picture now, before its colours are counted.
-    if (change.has(C::Opened))
-        screen_.repaintNow();
+    update.paintNow = change.has(C::Opened);
     if (change.has(C::Pixels))
-        screen_.pictureChanged();
+        update.changedRows = change.rows;
     if (change.has(C::Table))
-        showTable(document);
+        describeTable(document, change.wholeTable ? nullptr : &change.colours, update);
     if (change.has(C::History) || change.has(C::Saved))
-        showHistory(document);
+        update.history = {document.history().canUndo(), document.history().canRedo()};
+    if (update.picture || update.noPicture || update.paintNow || !update.changedRows.empty() || update.swatchesShown
+        || update.history)
+        screen_.showUpdate(update);
     // The working copy moved with every edit, or the Open goes on in the
     // fresh folder: either way nothing was lost.
     if (change.has(C::FolderReplaced))
@@ -32,31 +34,30 @@ void ScreenObserver::documentChanged(const Document& document, const DocumentCha
                                                  : messages::openingInFreshFolder(document.files().folderPath()));
 }
 
-void ScreenObserver::showTable(const Document& document)
+void ScreenObserver::showAll(const Document& document)
+{
+    ScreenUpdate update;
+    describeTable(document, nullptr, update);
+    update.history = {document.history().canUndo(), document.history().canRedo()};
+    screen_.showUpdate(update);
+}
+
+void ScreenObserver::describeTable(const Document& document, const std::vector<ColourValue>* colours,
+                                   ScreenUpdate& update)
 {
     const EditorState& s = document.state();
     const int shown = std::min<int>(s.ColorCount, kSwatchCount);
     for (int i = 0; i < shown; ++i) {
         const ColourValue colour = entryColour(s, i);
+        if (colours && i < shown_ && std::find(colours->begin(), colours->end(), colour) == colours->end())
+            continue;
         const std::int64_t pixels = s.Listed.pixels(colour);
-        screen_.setSwatchVisible(i, true);
-        screen_.setSwatchColour(i, colour);
-        // Most edits change a few entries: the others keep their texts.
-        const Described now{colour, pixels};
-        if (described_[std::size_t(i)] != now) {
-            screen_.describeSwatch(i, messages::swatchToolTip(colour, pixels), messages::swatchName(colour, pixels));
-            described_[std::size_t(i)] = now;
-        }
+        update.swatches.push_back(
+            {i, colour, messages::swatchToolTip(colour, pixels), messages::swatchName(colour, pixels)});
     }
-    for (int i = shown; i < kSwatchCount; ++i)
-        screen_.setSwatchVisible(i, false);
-    screen_.showColourSummary(document.isOpen() ? messages::colourSummary(s.Present.distinct(), s.ColorCount, shown)
-                                                : QString());
-}
-
-void ScreenObserver::showHistory(const Document& document)
-{
-    screen_.setHistoryState(document.history().canUndo(), document.history().canRedo());
+    update.swatchesShown = shown_ = shown;
+    update.colourSummary = document.isOpen() ? messages::colourSummary(s.Present.distinct(), s.ColorCount, shown)
+                                             : QString();
 }
 
 } // namespace vantrel

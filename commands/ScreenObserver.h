@@ -4,37 +4,31 @@
 #include "Platform.h"
 #include "Screen.h"
 
-#include <array>
-#include <cstdint>
-
 namespace vantrel {
 
-// Keeps the window in line with the document: the picture shown and
-// repainted, the swatches with their tooltips, the colour summary and the
-// undo and redo buttons.
+// Keeps the window in line with the document: after each notice, one
+// update with what it changed (the picture shown or the rows repainted,
+// the swatches whose colour or count changed, with their texts, the
+// colour summary, the undo and redo buttons).
 class ScreenObserver : public DocumentObserver {
 public:
     ScreenObserver(Screen& screen, Platform& platform) : screen_(screen), platform_(platform) {}
 
     void documentChanged(const Document& document, const DocumentChange& change) override;
 
-    // Shows swatch i in the colour of table entry i, with its pixel count,
-    // for every listed entry that has a swatch, hides the rest, and says
-    // how many colours the picture has.
-    void showTable(const Document& document);
-    void showHistory(const Document& document);
+    // Shows the document whole: every swatch and the history.
+    void showAll(const Document& document);
 
 private:
-    // What each swatch's texts say.
-    struct Described {
-        ColourValue colour = 0;
-        std::int64_t pixels = -1;
-        bool operator==(const Described&) const = default;
-    };
+    // Swatch i in the colour of table entry i, with its pixel count, for
+    // each entry with a swatch that holds one of `colours` or had no swatch
+    // shown before, or (null) for every entry; and how many show.
+    void describeTable(const Document& document, const std::vector<ColourValue>* colours, ScreenUpdate& update);
 
     Screen& screen_;
     Platform& platform_;
-    std::array<Described, kSwatchCount> described_{};
+    // How many swatches the window shows.
+    int shown_ = 0;
 };
 
 } // namespace vantrel

@@ -16,12 +16,6 @@ void resetTable(EditorState& s)
     s.Listed.clear();
 }
 
-ColourValue entryColour(const EditorState& s, int i)
-{
-    const auto at = std::size_t(i);
-    return makeColour(std::uint8_t(s.RedTab[at]), std::uint8_t(s.GreenTab[at]), std::uint8_t(s.BlueTab[at]));
-}
-
 void setEntryColour(EditorState& s, int i, ColourValue colour)
 {
     const auto at = std::size_t(i);

@@ -3,6 +3,9 @@
 #include "ColourValue.h"
 #include "EditorState.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace vantrel {
 
 // Empties all 1001 entries (EmptyMark in every column) and forgets the
@@ -15,7 +18,11 @@ void resetTable(EditorState& s);
 bool findOrAdd(EditorState& s, ColourValue colour);
 
 // Colour of table entry i, as a swatch shows it.
-ColourValue entryColour(const EditorState& s, int i);
+inline ColourValue entryColour(const EditorState& s, int i)
+{
+    const auto at = std::size_t(i);
+    return makeColour(std::uint8_t(s.RedTab[at]), std::uint8_t(s.GreenTab[at]), std::uint8_t(s.BlueTab[at]));
+}
 // Puts `colour` into entry i (which must be filled).
 void setEntryColour(EditorState& s, int i, ColourValue colour);
 

@@ -30,6 +30,21 @@ void PixelSet::addBits(std::int64_t start, std::int64_t length)
     }
 }
 
+std::pair<std::int64_t, std::int64_t> PixelSet::span() const
+{
+    if (size_ == 0)
+        return {0, 0};
+    if (bits_.empty())
+        return {runs_.front().start, runs_.back().end()};
+    std::size_t first = 0, last = bits_.size() - 1;
+    while (bits_[first] == 0)
+        ++first;
+    while (bits_[last] == 0)
+        --last;
+    return {std::int64_t(first) * 64 + __builtin_ctzll(bits_[first]),
+            std::int64_t(last) * 64 + 64 - __builtin_clzll(bits_[last])};
+}
+
 std::optional<PixelSet> PixelSet::fromRuns(std::int64_t pixelCount, std::vector<Run> runs)
 {
     PixelSet set(pixelCount);

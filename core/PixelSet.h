@@ -1,8 +1,11 @@
 #pragma once
 
+#include "RowSpan.h"
+
 #include <cstdint>
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -36,6 +39,10 @@ public:
     {
         return std::int64_t(runs_.capacity() * sizeof(Run) + bits_.capacity() * sizeof(std::uint64_t));
     }
+
+    // The least index of the set and one past the greatest; [0, 0) when
+    // it is empty.
+    std::pair<std::int64_t, std::int64_t> span() const;
 
     // step(start, length) for each run of neighbouring indexes, in order.
     template <typename Step>
@@ -101,6 +108,17 @@ void PixelSet::forEachRun(Step&& step) const
     }
     if (start >= 0)
         step(start, pixelCount_ - start);
+}
+
+// The rows that hold the pixels of `set`, in a picture `width` pixels
+// wide and `height` high.
+inline RowSpan rowsOf(const PixelSet& set, std::int32_t width, std::int32_t height)
+{
+    const auto [first, end] = set.span();
+    if (first >= end || width <= 0)
+        return {};
+    // Indexes run through the rows in file order, the bottom row first.
+    return {height - 1 - std::int32_t((end - 1) / width), height - std::int32_t(first / width)};
 }
 
 } // namespace vantrel

@@ -165,4 +165,22 @@ std::int64_t ColourMapping::bytes() const
     return total;
 }
 
+RowSpan ColourMapping::rowsChanged(std::int32_t width, std::int32_t height) const
+{
+    RowSpan rows;
+    for (const PixelSet& set : pixels_)
+        rows = rows.united(rowsOf(set, width, height));
+    return rows;
+}
+
+std::optional<std::vector<ColourValue>> ColourMapping::coloursChanged() const
+{
+    std::vector<ColourValue> colours;
+    for (const ColourMap::Entry& entry : map_.entries()) {
+        colours.push_back(entry.from.colour());
+        colours.push_back(entry.to.colour());
+    }
+    return colours;
+}
+
 } // namespace vantrel

@@ -27,6 +27,8 @@ public:
     QString name() const override;
     std::int64_t bytes() const override;
     bool changedPixels() const override { return rewritten_ > 0; }
+    RowSpan rowsChanged(std::int32_t width, std::int32_t height) const override;
+    std::optional<std::vector<ColourValue>> coloursChanged() const override;
     void store(StepWriter& out) const override;
     const TableSnapshot& tableBefore() const override { return before_; }
     const TableSnapshot& tableAfter() const override { return after_; }

@@ -29,19 +29,20 @@ void Document::removeObserver(DocumentObserver& observer)
     observers_.erase(std::remove(observers_.begin(), observers_.end(), &observer), observers_.end());
 }
 
+void Document::removeAnalysis(RowAnalysis& analysis)
+{
+    analyses_.erase(std::remove(analyses_.begin(), analyses_.end(), &analysis), analyses_.end());
+}
+
 void Document::notify(unsigned what)
 {
     DocumentChange change;
     change.what = what;
-    for (DocumentObserver* observer : observers_)
-        observer->documentChanged(*this, change);
+    send(change);
 }
 
-void Document::notifyRows(unsigned what)
+void Document::send(const DocumentChange& change)
 {
-    DocumentChange change;
-    change.what = what | DocumentChange::Pixels;
-    change.endRow = copy_ ? copy_->geometry().ImgHeight : 0;
     for (DocumentObserver* observer : observers_)
         observer->documentChanged(*this, change);
 }
@@ -226,23 +227,42 @@ WorkingCopy& Document::checkedCopy()
 }
 
 template <typename Change>
-void Document::guardedChange(Change&& change, const WorkingCopy& copy)
+DocumentChange Document::changeRows(Change&& change, const WorkingCopy& copy, const Edit& edit)
 {
+    const Geometry& g = copy.geometry();
+    DocumentChange told;
     try {
         // A pass goes to its end: stopping half-way would leave the
         // picture between two states.
         WorkProgress progress;
-        progress.setStage(int(WorkStage::Editing), copy.geometry().ImgHeight);
+        progress.setStage(int(WorkStage::Editing), g.ImgHeight);
         runWork(progress, [&] {
             change();
-            progress.advance(copy.geometry().ImgHeight);
+            told.rows = edit.rowsChanged(g.width(), g.ImgHeight);
+            if (auto colours = edit.coloursChanged()) {
+                told.wholeTable = false;
+                told.colours = std::move(*colours);
+            }
+            for (RowAnalysis* analysis : analyses_) {
+                try {
+                    analysis->analyse(copy.pixels(), state_, told);
+                } catch (...) {
+                    // Only its result is lost; the change stands.
+                }
+            }
+            progress.advance(g.ImgHeight);
         });
     } catch (...) {
         // A pass that failed half-way may have rewritten rows, and was put
         // back as far as it could be: the observers see them as they are.
-        notifyRows(DocumentChange::Table);
+        told.what = DocumentChange::Pixels | DocumentChange::Table;
+        told.rows = {0, g.ImgHeight};
+        told.wholeTable = true;
+        send(told);
         throw;
     }
+    told.what = DocumentChange::Pixels | DocumentChange::Table | DocumentChange::History | DocumentChange::Saved;
+    return told;
 }
 
 void Document::apply(std::unique_ptr<Edit> edit)
@@ -252,10 +272,10 @@ void Document::apply(std::unique_ptr<Edit> edit)
         return;
     WorkingCopy& copy = checkedCopy();
     notify(DocumentChange::Changing);
-    guardedChange([&] { edit->apply(copy, state_); }, copy);
+    const DocumentChange told = changeRows([&] { edit->apply(copy, state_); }, copy, *edit);
     if (edit->changedPixels())
         history_.push(std::move(edit));
-    notifyRows(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
+    send(told);
 }
 
 void Document::undo()
@@ -265,9 +285,10 @@ void Document::undo()
         return;
     WorkingCopy& copy = checkedCopy();
     notify(DocumentChange::Changing);
-    guardedChange([&] { history_.stepToUndo().undo(copy, state_); }, copy);
+    Edit& step = history_.stepToUndo();
+    const DocumentChange told = changeRows([&] { step.undo(copy, state_); }, copy, step);
     history_.undone();
-    notifyRows(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
+    send(told);
 }
 
 void Document::redo()
@@ -277,9 +298,10 @@ void Document::redo()
         return;
     WorkingCopy& copy = checkedCopy();
     notify(DocumentChange::Changing);
-    guardedChange([&] { history_.stepToRedo().apply(copy, state_); }, copy);
+    Edit& step = history_.stepToRedo();
+    const DocumentChange told = changeRows([&] { step.apply(copy, state_); }, copy, step);
     history_.redone();
-    notifyRows(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
+    send(told);
 }
 
 bool Document::saveTo(const QString& path, const PictureWriter& writer, const SaveRules& rules,

@@ -5,6 +5,7 @@
 #include "EditorState.h"
 #include "History.h"
 #include "PictureImport.h"
+#include "RowAnalysis.h"
 #include "PictureWriter.h"
 #include "WorkingCopy.h"
 #include "WorkingFolder.h"
@@ -51,6 +52,11 @@ public:
     // registration.
     void addObserver(DocumentObserver& observer);
     void removeObserver(DocumentObserver& observer);
+    // Analyses are run after each change of the rows, in the same run of
+    // long work (RowAnalysis.h), until removed; they outlive their
+    // registration.
+    void addAnalysis(RowAnalysis& analysis) { analyses_.push_back(&analysis); }
+    void removeAnalysis(RowAnalysis& analysis);
 
     bool isOpen() const { return copy_ != nullptr; }
     // Whether long work is under way (see setRunner): until it is back the
@@ -136,11 +142,12 @@ private:
                  RecoveredHistory* recovered = nullptr);
     void runWork(WorkProgress& progress, const std::function<void()>& work);
     void notify(unsigned what);
-    void notifyRows(unsigned what);
-    // Runs an edit's apply or undo; observers see the rows even when it
-    // fails.
+    void send(const DocumentChange& change);
+    // Runs `change`, an apply or an undo of `edit`: what it changed, for
+    // the notice once the history has followed. Observers see the rows
+    // even when it fails.
     template <typename Change>
-    void guardedChange(Change&& change, const WorkingCopy& copy);
+    DocumentChange changeRows(Change&& change, const WorkingCopy& copy, const Edit& edit);
     // Tells the observers when ensuring the folder made a fresh one.
     void ensureFolder();
     // The gate every change passes first: throws WorkUnderWay while work
@@ -152,6 +159,7 @@ private:
     std::unique_ptr<WorkingCopy> copy_;
     History history_;
     std::vector<DocumentObserver*> observers_;
+    std::vector<RowAnalysis*> analyses_;
     WorkRunner* runner_ = nullptr;
     bool working_ = false;
 };

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "ColourValue.h"
+#include "RowSpan.h"
+
 #include <cstdint>
+#include <vector>
 
 namespace vantrel {
 
 class Document;
 
-// What a change of the document touched. The rows changed are
-// [firstRow, endRow), counted from the top, when `Pixels` is among them.
+// What a change of the document touched: with `Pixels`, the rows
+// rewritten; with `Table`, the colours whose pixel counts (and so the
+// table entries that hold them) changed, or the whole table.
 struct DocumentChange {
     enum What : unsigned {
         Opened = 1u << 0,         // a new picture: its rows and size, nothing else yet
@@ -21,8 +26,12 @@ struct DocumentChange {
         Changing = 1u << 8,       // sent before: the rows or the working copy are about to change
     };
     unsigned what = 0;
-    std::int32_t firstRow = 0;
-    std::int32_t endRow = 0;
+    RowSpan rows;
+    // With Table and not wholeTable: the colours whose counts changed; an
+    // entry that changed colour held one of them before and holds one now.
+    // The table's length may have changed too.
+    bool wholeTable = true;
+    std::vector<ColourValue> colours;
 
     bool has(What w) const { return (what & w) != 0; }
 };

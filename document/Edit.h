@@ -1,8 +1,13 @@
 #pragma once
 
+#include "ColourValue.h"
+#include "RowSpan.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace vantrel {
 
@@ -41,6 +46,17 @@ public:
     // Whether the last apply changed any pixel; one that did not is not
     // kept.
     virtual bool changedPixels() const { return true; }
+    // The rows that apply and undo rewrite, in a picture `width` x
+    // `height`: all of them, unless the edit knows fewer.
+    virtual RowSpan rowsChanged(std::int32_t width, std::int32_t height) const
+    {
+        (void)width;
+        return {0, height};
+    }
+    // The colours whose pixel counts apply and undo change, every table
+    // entry that changes colour holding one of them on either side;
+    // nothing when any colour may change (the table listed afresh).
+    virtual std::optional<std::vector<ColourValue>> coloursChanged() const { return std::nullopt; }
 
     // Writes what undo and redo need, its kind's number first. Only for an
     // edit applied.

@@ -24,6 +24,14 @@ public:
     QString name() const override;
     std::int64_t bytes() const override { return std::int64_t(sizeof(Replacement)) + pixels_.bytes(); }
     bool changedPixels() const override { return pixels_.size() > 0; }
+    RowSpan rowsChanged(std::int32_t width, std::int32_t height) const override
+    {
+        return rowsOf(pixels_, width, height);
+    }
+    std::optional<std::vector<ColourValue>> coloursChanged() const override
+    {
+        return std::vector<ColourValue>{from_.colour(), to_.colour()};
+    }
     void store(StepWriter& out) const override;
     const TableSnapshot& tableBefore() const override { return before_; }
     const TableSnapshot& tableAfter() const override { return after_; }

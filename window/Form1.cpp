@@ -57,10 +57,8 @@ constexpr double kTwipsPerInch = 1440.0;
 constexpr int kGridLeft = 240, kGridTop = 5640, kColumnStep = 360, kRowStep = 240;
 constexpr int kSwatchWidth = 375, kSwatchHeight = 255;
 // How long the pointer rests on a colour past the table before its pixels
-// are counted, and the largest picture counted so (a pass of a few tens of
-// milliseconds).
+// are counted (in a picture of at most PointerCount::kLargestPicture).
 constexpr int kCountAfterMs = 150;
-constexpr std::int64_t kLargestCountedOnRest = std::int64_t(8192) * 8192;
 // Between the controls and the window's right and bottom edges, at least.
 constexpr int kMargin = 120;
 // The block of controls below the picture: its top edge (the image
@@ -118,8 +116,8 @@ Form1::Form1(Platform& platform, std::unique_ptr<WorkingFiles> files, QWidget* p
     fitToControls();
     document_.addObserver(screenObserver_);
     document_.addObserver(recoveryRecord_);
-    screenObserver_.showTable(document_);
-    screenObserver_.showHistory(document_);
+    document_.addAnalysis(pointerCount_);
+    screenObserver_.showAll(document_);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &Form1::commitData, Qt::DirectConnection);
     run([&] { startUp(editor_); });
 }
@@ -171,6 +169,7 @@ Form1::~Form1()
     document_.setRunner(nullptr);
     document_.removeObserver(recoveryRecord_);
     document_.removeObserver(screenObserver_);
+    document_.removeAnalysis(pointerCount_);
 }
 
 QRect Form1::twips(int left, int top, int width, int height) const
@@ -463,17 +462,19 @@ void Form1::showPointer(QPoint pixel, bool onPicture)
     countTimer_->stop();
     if (!under) {
         pointer_.reset();
+        pointerCount_.follow(std::nullopt);
         status_->showPointer(QString());
         return;
     }
     const ColourValue colour = *under;
     pointer_ = pixel;
+    pointerCount_.follow(pixel);
     std::optional<std::int64_t> pixels;
     if (state().Listed.contains(colour))
         pixels = state().Listed.pixels(colour);
     else if (counted_ && counted_->first == colour)
         pixels = counted_->second;
-    else if (std::int64_t(Image1->pictureSize().width()) * Image1->pictureSize().height() <= kLargestCountedOnRest)
+    else if (std::int64_t(Image1->pictureSize().width()) * Image1->pictureSize().height() <= PointerCount::kLargestPicture)
         countTimer_->start();
     std::optional<int> alpha;
     if (const AlphaPlane* plane = document().isOpen() ? document().copy().alpha() : nullptr)
@@ -504,68 +505,62 @@ void Form1::closeWithoutAsking()
     }
 }
 
-void Form1::showPicture(const CanonicalPixels& picture)
+void Form1::showUpdate(const ScreenUpdate& update)
 {
-    Image1->setPicture(picture);
-    Image1->scrollTo(QPoint(0, 0));
-    // The grid's first row runs from its right end: the first swatches in
-    // view where only part of the grid is.
-    swatchArea_->reveal(Pic.front());
-    counted_.reset();
-    refreshPictureStatus();
-}
-void Form1::clearPicture()
-{
-    Image1->clearPicture();
-    pointer_.reset();
-    counted_.reset();
-    refreshPictureStatus();
-}
-void Form1::pictureChanged()
-{
-    Image1->viewport()->update();
-    counted_.reset();
-    refreshPictureStatus();
-}
-void Form1::repaintNow() { repaint(); }
-void Form1::setSwatchVisible(int index, bool visible)
-{
-    if (swatch(index)->isHidden() == visible)
-        swatch(index)->setVisible(visible);
-    // The shown swatches are the first ones: a row is in use while its
-    // first swatch shows.
-    if (index % kGridColumns == 0) {
-        int rows = 0;
-        for (int row = 0; row < kGridRows; ++row)
-            if (!swatch(row * kGridColumns)->isHidden())
-                rows = row + 1;
-        swatchArea_->setRowsInUse(rows);
+    if (update.noPicture) {
+        Image1->clearPicture();
+        pointer_.reset();
+        pointerCount_.follow(std::nullopt);
     }
+    if (update.picture) {
+        Image1->setPicture(*update.picture);
+        Image1->scrollTo(QPoint(0, 0));
+        // The grid's first row runs from its right end: the first swatches
+        // in view where only part of the grid is.
+        swatchArea_->reveal(Pic.front());
+    }
+    if (!update.changedRows.empty())
+        Image1->rowsChanged(update.changedRows);
+    // A count made with the change comes with it; one from before is gone.
+    if (update.noPicture || update.picture)
+        counted_.reset();
+    else if (!update.changedRows.empty())
+        counted_ = pointerCount_.take();
+    for (const ScreenUpdate::Swatch& face : update.swatches) {
+        Swatch* shown = swatch(face.index);
+        shown->setColour(face.colour);
+        shown->setToolTip(face.toolTip);
+        shown->setAccessibleName(face.name);
+    }
+    if (update.swatchesShown) {
+        const int shown = *update.swatchesShown;
+        for (int i = 0; i < kSwatchCount; ++i)
+            if (swatch(i)->isHidden() == (i < shown))
+                swatch(i)->setVisible(i < shown);
+        // The shown swatches are the first ones: a row is in use while its
+        // first swatch shows.
+        swatchArea_->setRowsInUse((shown + kGridColumns - 1) / kGridColumns);
+    }
+    if (update.colourSummary)
+        status_->showColours(*update.colourSummary);
+    if (update.history) {
+        ImgUndo->setEnabled(update.history->first);
+        ImgRedo->setEnabled(update.history->second);
+        // With nothing open, there is nothing to save or invert.
+        ImgSave->setEnabled(document_.isOpen());
+        ImgRe->setEnabled(document_.isOpen());
+    }
+    // The picture's name, size and saved state follow.
+    refreshPictureStatus();
+    if (update.paintNow)
+        repaint();
 }
 ColourValue Form1::swatchColour(int index) const { return swatch(index)->colour(); }
 void Form1::setSwatchColour(int index, ColourValue colour) { swatch(index)->setColour(colour); }
-void Form1::describeSwatch(int index, const QString& toolTip, const QString& name)
-{
-    swatch(index)->setToolTip(toolTip);
-    swatch(index)->setAccessibleName(name);
-}
 QImage Form1::swatchImage(int index) const { return swatch(index)->faceImage(); }
 ColourValue Form1::holderColour() const { return Pico->colour(); }
 void Form1::setHolderColour(ColourValue colour) { Pico->setColour(colour); }
 QImage Form1::holderImage() const { return Pico->faceImage(); }
-void Form1::showColourSummary(const QString& text) { status_->showColours(text); }
-
-void Form1::setHistoryState(bool canUndo, bool canRedo)
-{
-    ImgUndo->setEnabled(canUndo);
-    ImgRedo->setEnabled(canRedo);
-    // The history moved, or the picture was saved: its mark follows.
-    refreshPictureStatus();
-    // Told at start and after every Open: with nothing open, there is
-    // nothing to save or invert.
-    ImgSave->setEnabled(document_.isOpen());
-    ImgRe->setEnabled(document_.isOpen());
-}
 
 void Form1::setBusy(bool busy)
 {

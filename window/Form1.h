@@ -5,6 +5,7 @@
 #include "Editor.h"
 #include "EditorState.h"
 #include "Platform.h"
+#include "PointerCount.h"
 #include "Recovery.h"
 #include "Screen.h"
 #include "ScreenObserver.h"
@@ -98,20 +99,13 @@ public:
     bool sessionEnding(bool mayAsk);
 
     // Screen
-    void showPicture(const CanonicalPixels& picture) override;
-    void clearPicture() override;
-    void pictureChanged() override;
-    void repaintNow() override;
-    void setSwatchVisible(int index, bool visible) override;
+    void showUpdate(const ScreenUpdate& update) override;
     ColourValue swatchColour(int index) const override;
     void setSwatchColour(int index, ColourValue colour) override;
-    void describeSwatch(int index, const QString& toolTip, const QString& name) override;
     QImage swatchImage(int index) const override;
     ColourValue holderColour() const override;
     void setHolderColour(ColourValue colour) override;
     QImage holderImage() const override;
-    void showColourSummary(const QString& text) override;
-    void setHistoryState(bool canUndo, bool canRedo) override;
     void setBusy(bool busy) override;
 
 protected:
@@ -179,6 +173,8 @@ private:
     // pointer rests on it, until the picture changes.
     QTimer* countTimer_ = nullptr;
     std::optional<std::pair<ColourValue, std::int64_t>> counted_;
+    // The same count after an edit, made in the edit's own run.
+    PointerCount pointerCount_;
     // How a close goes: asking about unsaved changes, or (the program is
     // ending from outside) keeping them for the next start.
     enum class Ending { Asking, KeepingUnsaved };

@@ -109,6 +109,21 @@ QSize PictureView::zoomedSize() const
 
 QSize PictureView::room() const { return viewport()->size() * scale(); }
 
+void PictureView::rowsChanged(RowSpan rows)
+{
+    if (!picture_ || rows.empty())
+        return;
+    // The device rows that sample them, a row more on either side for the
+    // rounding to widget pixels.
+    const qreal d = scale();
+    const std::int64_t top = zoom_.toDevice(rows.first) - verticalScrollBar()->value() - 1;
+    const std::int64_t bottom = zoom_.toDevice(rows.end) - verticalScrollBar()->value() + 1;
+    const int from = int(std::clamp<qreal>(std::floor(qreal(top) / d), 0, viewport()->height()));
+    const int to = int(std::clamp<qreal>(std::ceil(qreal(bottom) / d), 0, viewport()->height()));
+    if (to > from)
+        viewport()->update(0, from, viewport()->width(), to - from);
+}
+
 QPoint PictureView::scrollPosition() const
 {
     return QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());

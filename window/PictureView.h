@@ -2,6 +2,7 @@
 
 #include "CanonicalPixels.h"
 #include "ColourValue.h"
+#include "RowSpan.h"
 #include "Zoom.h"
 
 #include <QAbstractScrollArea>
@@ -40,6 +41,9 @@ public:
     // paints what it showed when the hold began and reads no row; it shows
     // the rows again once let go.
     void setHeld(bool held);
+    // The bytes of rows of the shown picture changed: the part of the view
+    // that shows them is painted again.
+    void rowsChanged(RowSpan rows);
     // The picture's size in its own pixels; empty without one.
     QSize pictureSize() const;
     // The device pixel of the zoomed picture at the viewport's top-left

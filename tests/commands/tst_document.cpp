@@ -33,6 +33,16 @@ struct Recorder : DocumentObserver {
     void documentChanged(const Document&, const DocumentChange& change) override { seen.push_back(change.what); }
 };
 
+// The last notice that told of rewritten rows.
+struct LastEdit : DocumentObserver {
+    DocumentChange change;
+    void documentChanged(const Document&, const DocumentChange& told) override
+    {
+        if (told.has(DocumentChange::Pixels))
+            change = told;
+    }
+};
+
 // Every listed colour's count against a plain count of the pixels.
 void compareCountsWithPixels(const Document& d)
 {
@@ -168,6 +178,57 @@ private slots:
         QVERIFY(d.isOpen());
         QCOMPARE(pixelsOf(d), (std::vector<Bgr>{A, B, A}));
         QCOMPARE(d.state().SrcName, QFile::encodeName(picture()).toStdString());
+    }
+
+    // An edit's notice says which rows it rewrote and which colours'
+    // counts changed (all for an inversion, which lists the table afresh);
+    // its undo and redo say the same.
+    void aNoticeSaysWhichRowsAndEntriesChanged_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("firstRow");
+        QTest::addColumn<int>("endRow");
+        QTest::addColumn<QString>("colours");
+        QTest::newRow("a colour in two rows") << "X>N" << 2 << 4 << "XN";
+        QTest::newRow("a colour merged into another") << "A>B" << 0 << 5 << "AB";
+        QTest::newRow("a colour the picture lacks") << "N>A" << 0 << 0 << "NA";
+        QTest::newRow("an inversion") << "I" << 0 << 5 << "all";
+    }
+    void aNoticeSaysWhichRowsAndEntriesChanged()
+    {
+        QFETCH(QString, edit);
+        QFETCH(int, firstRow);
+        QFETCH(int, endRow);
+        QFETCH(QString, colours);
+        const Bgr X{1, 1, 200};
+        // 2 x 5 in file order (the bottom row first): X only in the second
+        // and third rows from the bottom, the third and fourth from the top.
+        const QString path = folder_.write("rows.bmp", fixture::bitmap24(2, 5, {A, A, X, A, A, X, B, B, B, A}));
+        const std::map<QChar, Bgr> named{{'A', A}, {'B', B}, {'N', N}, {'X', X}};
+        WorkingFiles files(base());
+        Document d(files);
+        d.open(path);
+        LastEdit last;
+        d.addObserver(last);
+        d.apply(edit == "I" ? std::unique_ptr<Edit>(std::make_unique<Inversion>())
+                            : std::make_unique<Replacement>(named.at(edit[0]), named.at(edit[2])));
+        for (const auto& step : {std::function<void()>(), std::function<void()>([&] { d.undo(); }),
+                                 std::function<void()>([&] { d.redo(); })}) {
+            if (step) {
+                if (!d.history().canUndo())
+                    break; // an edit that changed nothing is not kept
+                step();
+            }
+            QCOMPARE(last.change.rows, (RowSpan{firstRow, endRow}));
+            QCOMPARE(last.change.wholeTable, colours == "all");
+            if (colours != "all") {
+                std::vector<ColourValue> expected;
+                for (const QChar c : colours)
+                    expected.push_back(named.at(c).colour());
+                QCOMPARE(last.change.colours, expected);
+            }
+        }
+        d.removeObserver(last);
     }
 
     // While work is under way every change is refused before it touches

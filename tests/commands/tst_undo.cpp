@@ -4,6 +4,8 @@
 #include "../support/FileSizeLimit.h"
 #include "../support/WindowFixture.h"
 
+#include "Messages.h"
+
 #include <QKeyEvent>
 
 #include <set>
@@ -101,6 +103,11 @@ class UndoTest : public QObject {
                          std::int64_t(std::count_if(model.pixels.begin(), model.pixels.end(), [&](Bgr p) { return rgb(p) == c; })));
         }
         QCOMPARE(w.visibleSwatchColours(), model.colours());
+        // Each swatch's text tells its colour's count as it is now.
+        for (int i = 0; i < w.visibleSwatches(); ++i) {
+            const ColourValue c = w.form.swatch(i)->colour();
+            QCOMPARE(w.form.swatch(i)->toolTip(), messages::swatchToolTip(c, w.state().Listed.pixels(c)));
+        }
         QCOMPARE(w.shown(), fixture::pictureOf(w.workingCopy()));
     }
 

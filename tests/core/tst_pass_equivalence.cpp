@@ -148,6 +148,13 @@ std::vector<std::int64_t> plainReplace(MappedFile& file, const Geometry& g, Bgr 
     return rewritten;
 }
 
+// The least index and one past the greatest; [0, 0) for none.
+std::pair<std::int64_t, std::int64_t> spanOf(const std::vector<std::int64_t>& indexes)
+{
+    return indexes.empty() ? std::pair<std::int64_t, std::int64_t>{0, 0}
+                           : std::pair{indexes.front(), indexes.back() + 1};
+}
+
 std::vector<std::int64_t> indexesOf(const PixelSet& set)
 {
     std::vector<std::int64_t> indexes;
@@ -330,6 +337,7 @@ private slots:
             QCOMPARE(alreadyTo, toBefore);
             const std::vector<std::int64_t> expected = plainReplace(plain, g, from, to);
             QCOMPARE(indexesOf(rewritten), expected);
+            QCOMPARE(rewritten.span(), spanOf(expected));
             QCOMPARE(n, std::int64_t(expected.size()));
             QCOMPARE(rewritten.size(), n);
             QCOMPARE(bytesOf(files.fast), bytesOf(files.plain));
@@ -410,6 +418,7 @@ private slots:
             PixelSet rewritten(g.pixelCount());
             replacePass(file, g, kFewColours[0], {1, 2, 3}, &rewritten);
             QCOMPARE(rewritten.heldAsBits(), kind == Kind::Alternate);
+            QCOMPARE(rewritten.span(), spanOf(indexesOf(rewritten)));
             const std::optional<PixelSet> back = rewritten.heldAsBits()
                                                      ? PixelSet::fromWords(g.pixelCount(), rewritten.words())
                                                      : PixelSet::fromRuns(g.pixelCount(), rewritten.runs());

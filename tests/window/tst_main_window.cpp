@@ -162,6 +162,34 @@ private slots:
         QTRY_VERIFY2(w.form.statusLine()->part(3)->text().contains(count), qPrintable(w.form.statusLine()->part(3)->text()));
     }
 
+    // After an edit, the count of such a colour under the pointer is made in
+    // the edit's own run and shown as soon as the edit is back.
+    void aCountPastTheTableUnderThePointerComesWithTheEdit()
+    {
+        // 1100 colours, none grey, the last on 4 pixels; inverted, each
+        // becomes another of 1100, the last still past the table.
+        std::vector<fixture::Bgr> pixels;
+        for (int i = 0; i < 1100; ++i)
+            pixels.push_back({std::uint8_t(i), std::uint8_t(i >> 8), 7});
+        pixels.resize(1100 + 3, pixels.back());
+        pixels.resize(100 * 12, pixels.front());
+        fixture::Folder folder;
+        Window w;
+        w.openGood(folder.write("many.bmp", fixture::bitmap24(100, 12, pixels)));
+        QWidget* viewport = w.form.image1()->viewport();
+        const QPointF at = QPointF(1100 % 100 + 0.5, 11 - 1100 / 100 + 0.5) / viewport->devicePixelRatioF();
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        const QString count = QChar(0x2066) + QLocale().toString(4) + QChar(0x2069) + QStringLiteral(" بكسل");
+        for (ImageButton* button : {w.form.imgRe(), w.form.imgUndo()}) {
+            Window::click(button);
+            const ColourValue under = *w.form.image1()->colourAt(QPoint(1100 % 100, 11 - 1100 / 100));
+            QVERIFY(!w.state().Listed.contains(under));
+            const QString pointer = w.form.statusLine()->part(3)->text();
+            QVERIFY2(pointer.contains(messages::hexOf(under)) && pointer.contains(count), qPrintable(pointer));
+        }
+    }
+
     // The title names the picture, marked while it has unsaved changes, as
     // the desktop shows it; "Vantrel" alone with nothing open.
     void theTitleNamesThePictureAndMarksUnsavedChanges_data()
