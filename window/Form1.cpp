@@ -1,8 +1,11 @@
 #include "Form1.h"
 
 #include "BackgroundWork.h"
+#include "BitmapError.h"
+#include "BitmapReader.h"
 #include "ColourReplacement.h"
 #include "CoreBridge.h"
+#include "FailureMessage.h"
 #include "FileNames.h"
 #include "HistoryCommands.h"
 #include "ImageButton.h"
@@ -19,10 +22,11 @@
 #include "Swatch.h"
 #include "SwatchArea.h"
 #include "SwatchGrid.h"
-#include "UserError.h"
 #include "WindowSurface.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QSpinBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -41,9 +45,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <new>
 
@@ -130,8 +131,10 @@ void Form1::fitToControls()
     blockDesign_.grid = swatchArea_->geometry();
     blockDesign_.step = twips(0, 0, kColumnStep, kRowStep).size();
     blockDesign_.swatch = twips(0, 0, kSwatchWidth, kSwatchHeight).size();
+    // The tolerance beside the buttons may go out of view in a window
+    // narrower than the grid; the buttons may not.
     for (const auto& [control, place] : block_)
-        if (control != swatchArea_)
+        if (control != swatchArea_ && control != tolerance_->parentWidget())
             blockDesign_.rowRight = std::max(blockDesign_.rowRight, control->geometry().right() + 1);
     blockDesign_.margin = twips(0, 0, kMargin, 0).width();
     blockDesign_.reach = twips(0, 0, 0, kBlockReach).height();
@@ -249,6 +252,8 @@ void Form1::buildControls()
     Pico->setGeometry(twips(8640, 5040, 615, 375));
     Pico->hide();
 
+    buildSimilarityControls();
+
     // The grid lies in an area of its own, which scrolls where the window
     // has no room for all of it.
     const QRect grid = twips(kGridLeft, kGridTop, kColumnStep * (kGridColumns - 1) + kSwatchWidth,
@@ -298,6 +303,33 @@ void Form1::buildControls()
     connect(Image1, &PictureView::zoomChanged, this, [this] {
         status_->showZoom(Image1->hasPicture() ? messages::zoomStatus(Image1->zoom().factor()) : QString());
     });
+}
+
+void Form1::buildSimilarityControls()
+{
+    // Beside the last button, within the grid's width: the tolerance with
+    // its label above, the choice of keeping the shading below, read
+    // right to left.
+    auto* similar = new QWidget(surface_);
+    similar->setObjectName(QStringLiteral("Similarity"));
+    similar->setLayoutDirection(Qt::RightToLeft);
+    similar->setGeometry(twips(10080, 4680, 1695, 870));
+    auto* label = new QLabel(messages::toleranceLabel(), similar);
+    tolerance_ = new QSpinBox(similar);
+    tolerance_->setObjectName(QStringLiteral("Tolerance"));
+    tolerance_->setRange(0, 100);
+    tolerance_->setSuffix(QStringLiteral("%"));
+    tolerance_->setAccessibleName(messages::toleranceName());
+    label->setBuddy(tolerance_);
+    keepShading_ = new QCheckBox(messages::keepShadingLabel(), similar);
+    keepShading_->setObjectName(QStringLiteral("KeepShading"));
+    keepShading_->setAccessibleName(messages::keepShadingName());
+    const QRect top = twips(0, 0, 1695, 435), bottom = twips(0, 435, 1695, 435);
+    const int labelWidth = std::min(label->sizeHint().width(), top.width() / 2);
+    // Right to left: the label at the right edge, the box left of it.
+    label->setGeometry(top.right() + 1 - labelWidth, top.top(), labelWidth, top.height());
+    tolerance_->setGeometry(top.left(), top.top(), top.width() - labelWidth - 2, top.height());
+    keepShading_->setGeometry(bottom);
 }
 
 void Form1::addShortcuts()
@@ -366,13 +398,8 @@ void Form1::run(Command command)
         command();
     } catch (const WorkUnderWay&) {
         // Refused by the document itself: nothing was changed.
-    } catch (const UserError& error) {
-        failure = error.message();
-    } catch (const std::bad_alloc&) {
-        failure = messages::outOfMemory();
-    } catch (const std::exception& error) {
-        // Nothing else is expected here; say so rather than end the program.
-        failure = messages::unexpected(QString::fromLocal8Bit(error.what()));
+    } catch (const std::exception&) {
+        failure = failureMessage(std::current_exception());
     }
     refreshPictureStatus();
     // Once the program is ending, no message holds it up.
@@ -395,6 +422,9 @@ void Form1::setTabOrder()
         previous = swatch;
     }
     QWidget::setTabOrder(previous, Image1);
+    // Then the tolerance and the choice beside it.
+    QWidget::setTabOrder(Image1, tolerance_);
+    QWidget::setTabOrder(tolerance_, keepShading_);
 }
 
 void Form1::moveSwatchFocus(int from, int key)
@@ -562,6 +592,14 @@ ColourValue Form1::holderColour() const { return Pico->colour(); }
 void Form1::setHolderColour(ColourValue colour) { Pico->setColour(colour); }
 QImage Form1::holderImage() const { return Pico->faceImage(); }
 
+Similarity Form1::similarity() const { return {double(tolerance_->value()), keepShading_->isChecked()}; }
+
+void Form1::showSimilarPreview(const SimilarColours* similar, const QString& text)
+{
+    Image1->setMarks(similar ? std::optional<SimilarColours>(*similar) : std::nullopt);
+    status_->showProgress(text);
+}
+
 void Form1::setBusy(bool busy)
 {
     // Over the window's own area only: other programs, and the control
@@ -608,8 +646,9 @@ namespace {
 
 // The one bitmap file a drag brings, if that is what it brings: a local
 // regular file named as a bitmap or starting as one. Its name keeps the
-// bytes the URL gives (FileNames.h); it is opened without blocking, so
-// that a FIFO under a bitmap's name cannot hold the window.
+// bytes the URL gives (FileNames.h); it is opened as the reader opens the
+// user's files, without blocking, so that a FIFO under a bitmap's name
+// cannot hold the window.
 QString droppedBitmap(const QMimeData* data)
 {
     if (!data || data->urls().size() != 1)
@@ -618,20 +657,15 @@ QString droppedBitmap(const QMimeData* data)
     const QString path = localFileName(data->urls().first());
     if (path.isEmpty())
         return {};
-    const int fd = ::open(bytesOfName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    try {
+        const BitmapSource file(bytesOfName(path).toStdString()); // refuses all but a regular file
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (suffix == QLatin1String("bmp") || suffix == QLatin1String("dib"))
+            return path;
+        return hasBitmapSignature(file) ? path : QString();
+    } catch (const BitmapError&) {
         return {};
-    struct stat info {};
-    char start[2] = {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    const bool readStart = regular && ::pread(fd, start, sizeof start, 0) == ssize_t(sizeof start);
-    ::close(fd);
-    if (!regular)
-        return {};
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("bmp") || suffix == QLatin1String("dib"))
-        return path;
-    return readStart && start[0] == 'B' && (start[1] == 'M' || start[1] == 'A') ? path : QString();
+    }
 }
 
 } // namespace

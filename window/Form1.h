@@ -20,7 +20,9 @@
 #include <optional>
 #include <vector>
 
+class QCheckBox;
 class QPushButton;
+class QSpinBox;
 class QSessionManager;
 class QTimer;
 class QScrollArea;
@@ -64,6 +66,10 @@ public:
     // The swatch grid's part of the window, which scrolls where the window
     // has no room for the whole grid.
     SwatchArea* swatchArea() const { return swatchArea_; }
+    // The tolerance a pick of a colour takes, and the choice of keeping
+    // the shading, beside the buttons.
+    QSpinBox* toleranceControl() const { return tolerance_; }
+    QCheckBox* keepShadingControl() const { return keepShading_; }
     // Where the document's long work runs while the window stays alive.
     BackgroundWork& work() const { return *work_; }
     // Where the controls below the picture stand: the design's place moved
@@ -107,6 +113,8 @@ public:
     void setHolderColour(ColourValue colour) override;
     QImage holderImage() const override;
     void setBusy(bool busy) override;
+    Similarity similarity() const override;
+    void showSimilarPreview(const SimilarColours* similar, const QString& text) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -119,6 +127,7 @@ private:
     void commitData(QSessionManager& manager);
     QRect twips(int left, int top, int width, int height) const;
     void buildControls();
+    void buildSimilarityControls();
     void addShortcuts();
     void setTabOrder();
     // An arrow key, Home or End on swatch `from`.
@@ -211,6 +220,8 @@ private:
     ImageButton* ImgRedo = nullptr;
     Swatch* Pico = nullptr;
     SwatchArea* swatchArea_ = nullptr;
+    QSpinBox* tolerance_ = nullptr;
+    QCheckBox* keepShading_ = nullptr;
     std::array<Swatch*, kSwatchCount> Pic{};
     StatusLine* status_ = nullptr;
 };

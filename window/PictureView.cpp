@@ -4,6 +4,7 @@
 #include "ColourCount.h"
 #include "MappingGuard.h"
 #include "ScrollBars.h"
+#include "SimilarMarks.h"
 #include "ZoomedRows.h"
 
 #include <QKeyEvent>
@@ -329,8 +330,16 @@ void PictureView::paintEvent(QPaintEvent* event)
     });
     if (!read)
         visible_.fill(Qt::gray); // the file behind the mapping was cut short; the command that meets it says so
+    else if (marks_)
+        markSimilar(visible_.bits(), size.width(), size.height(), int(visible_.bytesPerLine()), left, top, *marks_);
     visible_.setDevicePixelRatio(d);
     painter.drawImage(QPointF((left - scrolled.x()) / d, (top - scrolled.y()) / d), visible_);
+}
+
+void PictureView::setMarks(std::optional<SimilarColours> similar)
+{
+    marks_ = std::move(similar);
+    viewport()->update();
 }
 
 void PictureView::mousePressEvent(QMouseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CanonicalPixels.h"
+#include "SimilarColours.h"
 #include "ColourValue.h"
 #include "RowSpan.h"
 #include "Zoom.h"
@@ -44,6 +45,10 @@ public:
     // The bytes of rows of the shown picture changed: the part of the view
     // that shows them is painted again.
     void rowsChanged(RowSpan rows);
+    // Marks every pixel within reach of `similar` as it paints, at any
+    // zoom; nothing takes the marks away.
+    void setMarks(std::optional<SimilarColours> similar);
+    bool hasMarks() const { return marks_.has_value(); }
     // The picture's size in its own pixels; empty without one.
     QSize pictureSize() const;
     // The device pixel of the zoomed picture at the viewport's top-left
@@ -137,6 +142,7 @@ private:
     // The visible part as last sampled, kept so that a paint allocates
     // nothing unless the view grew; and the sampler's column offsets.
     QImage visible_;
+    std::optional<SimilarColours> marks_;
     std::vector<std::int64_t> columns_;
 };
 
