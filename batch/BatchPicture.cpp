@@ -7,6 +7,7 @@
 #include "Inversion.h"
 #include "SimilarReplacement.h"
 #include "Messages.h"
+#include "RetriedCalls.h"
 #include "UserError.h"
 
 #include <cerrno>
@@ -53,21 +54,13 @@ void copyStandardInput(int to, const QString& shownAs)
 {
     std::vector<char> buffer(std::size_t(1) << 20);
     for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+        const ssize_t got = retried([&] { return ::read(STDIN_FILENO, buffer.data(), buffer.size()); });
         if (got == 0)
             return;
-        if (got < 0 && errno == EINTR)
-            continue;
         if (got < 0)
             throw UserError(messages::batch::cannotRead(shownAs, QString::fromLocal8Bit(std::strerror(errno))));
-        for (ssize_t put = 0; put < got;) {
-            const ssize_t wrote = ::write(to, buffer.data() + put, std::size_t(got - put));
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote < 0)
-                throw UserError(messages::batch::cannotKeepStandardInput(QString::fromLocal8Bit(std::strerror(errno))));
-            put += wrote;
-        }
+        if (const int error = writeWhole(to, buffer.data(), std::size_t(got)))
+            throw UserError(messages::batch::cannotKeepStandardInput(QString::fromLocal8Bit(std::strerror(error))));
     }
 }
 
@@ -99,11 +92,11 @@ std::int64_t BatchPicture::bytes() const { return document_.geometry().requiredF
 
 std::int64_t BatchPicture::apply(const ColourMap& map)
 {
-    document_.apply(std::make_unique<ColourMapping>(map));
-    // Each picture's history starts empty: an edit kept is this one, and
-    // one that changed no pixel is not kept.
-    const History& history = document_.history();
-    return history.canUndo() ? static_cast<const ColourMapping&>(history.stepToUndo()).rewritten() : 0;
+    auto mapping = std::make_unique<ColourMapping>(map);
+    const ColourMapping& made = *mapping;
+    // Kept in the history when it rewrote any pixel; gone with the apply
+    // when it rewrote none.
+    return document_.apply(std::move(mapping)) ? made.rewritten() : 0;
 }
 
 BatchPicture::Rewritten BatchPicture::applySimilar(const ColourMap& map, double percent, bool keepShading)

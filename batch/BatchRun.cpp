@@ -3,13 +3,13 @@
 #include "BatchPicture.h"
 #include "BitmapError.h"
 #include "CoreBridge.h"
+#include "FailureMessage.h"
 #include "FileNames.h"
 #include "Interruption.h"
 #include "Messages.h"
 #include "OutputSync.h"
 #include "TerminalProgress.h"
 #include "ThreadShares.h"
-#include "UserError.h"
 
 #include <QFileInfo>
 
@@ -257,15 +257,8 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWor
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             shared.progress.message(QStringLiteral("vantrel-batch: ") + texts::fileDone(shown, replaced, o.invert, seconds));
         }
-    } catch (const UserError& error) {
-        failed(shared, index, picture, bytes, oneLineAbout(shown, error.message()));
-        return;
-    } catch (const std::bad_alloc&) {
-        failed(shared, index, picture, bytes, oneLineAbout(shown, messages::outOfMemory()));
-        return;
-    } catch (const std::exception& error) {
-        failed(shared, index, picture, bytes,
-               oneLineAbout(shown, messages::unexpected(QString::fromLocal8Bit(error.what()))));
+    } catch (const std::exception&) {
+        failed(shared, index, picture, bytes, oneLineAbout(shown, failureMessage(std::current_exception())));
         return;
     }
 
@@ -314,11 +307,11 @@ void worker(Shared& shared)
                 return;
             workOn(shared, index, picture, watched, census);
         }
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         // A job that cannot even start (no memory for its census): the
         // files it did not take are left to the others.
         shared.failed = true;
-        shared.progress.message(QStringLiteral("vantrel-batch: ") + messages::unexpected(QString::fromUtf8(error.what())));
+        shared.progress.message(QStringLiteral("vantrel-batch: ") + failureMessage(std::current_exception()));
     }
 }
 

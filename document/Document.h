@@ -92,8 +92,9 @@ public:
     void close() noexcept;
 
     // Applies a new edit and keeps it in the history (an edit that changed
-    // no pixel is not kept). Nothing when no picture is open.
-    void apply(std::unique_ptr<Edit> edit);
+    // no pixel is not kept). Nothing when no picture is open. Whether it
+    // was kept.
+    bool apply(std::unique_ptr<Edit> edit);
     // Takes back the last edit done, or does the last one taken back again;
     // nothing when there is none.
     void undo();
