@@ -377,6 +377,22 @@ QString buttonName(const QString& picture)
     return names.value(picture);
 }
 
+QString buttonToolTip(const QString& picture, const QStringList& keys)
+{
+    static const QHash<QString, QString> doing{
+        {QStringLiteral("open"), QStringLiteral("فتح صورة نقطية")},
+        {QStringLiteral("save"), QStringLiteral("حفظ الصورة باسم تختاره")},
+        {QStringLiteral("invert"), QStringLiteral("عكس الرمادي وتبديل الأحمر والأزرق في سائر الألوان")},
+        {QStringLiteral("exit"), QStringLiteral("الخروج من البرنامج")},
+        {QStringLiteral("undo"), QStringLiteral("التراجع عن آخر تعديل")},
+        {QStringLiteral("redo"), QStringLiteral("إعادة ما تُرُوجع عنه")},
+    };
+    QStringList shown;
+    for (const QString& key : keys)
+        shown << isolated(key);
+    return QStringLiteral("%1 (%2)").arg(doing.value(picture), shown.join(QStringLiteral(" أو ")));
+}
+
 QString hexOf(ColourValue c)
 {
     return QStringLiteral("#%1%2%3")
@@ -449,6 +465,31 @@ QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> p
     if (alpha)
         text += QStringLiteral(" · ألفا %1 من 255").arg(isolated(QString::number(*alpha)));
     return text;
+}
+
+QString pictureAreaName() { return QStringLiteral("الصورة"); }
+
+QString pictureAreaDescription(const QString& name, int width, int height)
+{
+    return QStringLiteral("%1، %2 بكسل").arg(isolated(name), isolated(QStringLiteral("%1 × %2").arg(width).arg(height)));
+}
+
+QString noPictureOpen() { return QStringLiteral("لا صورة مفتوحة؛ افتح صورة بـ %1").arg(isolated(QStringLiteral("Ctrl+O"))); }
+
+QString statusLineName() { return QStringLiteral("سطر الحالة"); }
+
+QString swatchGridName() { return QStringLiteral("ألوان الصورة"); }
+
+QString statusPartName(int part)
+{
+    static const char* const names[] = {"الصورة", "الألوان", "التكبير", "الموضع", "التقدّم"};
+    return QString::fromUtf8(names[std::clamp(part, 0, int(std::size(names)) - 1)]);
+}
+
+QString notAHexColour()
+{
+    return QStringLiteral("لا يُقبل هذا اللون: اكتب ستة أرقام ست عشرية مثل %1 أو ثلاثة مثل %2")
+        .arg(isolated(QStringLiteral("#FF8800")), isolated(QStringLiteral("#F80")));
 }
 
 QString baseFolderMissing() { return QStringLiteral("هذا المجلد غير موجود."); }

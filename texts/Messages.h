@@ -3,6 +3,7 @@
 #include "ColourValue.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -103,6 +104,9 @@ QString windowTitle(const QString& fileName);
 // The words on the image buttons, by their pictures' names (open, save,
 // invert, exit, undo, redo), for screen readers.
 QString buttonName(const QString& picture);
+// What an image button does, with the keys that do it too (already
+// written out, e.g. "Ctrl+O"), for its tooltip and screen readers.
+QString buttonToolTip(const QString& picture, const QStringList& keys);
 
 // What the window says of the colours.
 QString hexOf(ColourValue c);
@@ -128,6 +132,20 @@ QString cancelWork();
 QString cancelWorkTip();
 QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels,
                       std::optional<int> alpha = std::nullopt);
+
+// For screen readers: the picture area's name and what it shows (the
+// picture's name and size, or that none is open), and the status line's
+// name with the names of its parts (document, colours, zoom, pointer,
+// progress).
+QString pictureAreaName();
+QString pictureAreaDescription(const QString& name, int width, int height);
+QString noPictureOpen();
+QString statusLineName();
+QString swatchGridName();
+QString statusPartName(int part);
+
+// The colour dialog's word on a hex value it cannot take.
+QString notAHexColour();
 
 // The command-line tool's texts, in the language chosen.
 namespace batch {

@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "AccessibleControls.h"
 #include "BackgroundWork.h"
 #include "BitmapError.h"
 #include "BitmapReader.h"
@@ -78,6 +79,7 @@ Form1::Form1(Platform& platform, std::unique_ptr<WorkingFiles> files, QWidget* p
                    : std::make_unique<WorkingFiles>(WorkingFiles::runtimeDirFromEnvironment(),
                                                     WorkingFiles::tempDirFromEnvironment()))
 {
+    installAccessibleControls();
     setWindowTitle(QStringLiteral("Vantrel"));
     QIcon icon(QStringLiteral(":/vantrel.ico"));
     for (const char* size : {"48x48", "256x256"})
@@ -113,6 +115,7 @@ Form1::Form1(Platform& platform, std::unique_ptr<WorkingFiles> files, QWidget* p
     connect(cancelKey_, &QShortcut::activated, work_, &BackgroundWork::cancel);
     buildControls();
     addShortcuts();
+    describeButtons();
     setTabOrder();
     fitToControls();
     document_.addObserver(screenObserver_);
@@ -201,6 +204,7 @@ ImageButton* Form1::imageButton(const QString& name, const QString& picture, QRe
     auto* button = new ImageButton(name, art(picture), normal, art(picture + QStringLiteral("_pressed")), pressed,
                                    surface_, greyed);
     button->setAccessibleName(messages::buttonName(picture));
+    buttonPictures_.emplace_back(button, picture);
     return button;
 }
 
@@ -210,6 +214,7 @@ void Form1::buildControls()
     Image1 = new PictureView(surface_);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(twips(0, 0, 2055, 1815));
+    Image1->setAccessibleName(messages::pictureAreaName());
     connect(Image1, &PictureView::picked, this, [this](ColourValue c) { run([&] { imagePick(editor_, c); }); });
 
     const auto commandButton = [this](const char* name, const char* caption, QRect at) {
@@ -279,12 +284,21 @@ void Form1::buildControls()
         }
     }
 
+    // What a screen reader finds on the surface: the picture, the buttons,
+    // the swatches that show a colour; not the hidden command buttons nor
+    // the holder.
+    listAccessibleChildren(surface_, {Image1, ImgOpen, ImgSave, ImgRe, ImgEnd, ImgUndo, ImgRedo, swatchArea_});
+    swatchArea_->setAccessibleName(messages::swatchGridName());
+    listAccessibleChildren(swatchArea_->grid(), QList<QWidget*>(Pic.begin(), Pic.end()));
+
     // Everything but the picture moves as one block.
     for (QObject* child : surface_->children())
         if (auto* control = qobject_cast<QWidget*>(child); control && control != Image1)
             block_.emplace_back(control, control->pos());
 
     connect(Image1, &PictureView::hovered, this, &Form1::showPointer);
+    // The keyboard's cursor shows in the status line as the pointer does.
+    connect(Image1, &PictureView::cursorMoved, this, [this](QPoint pixel) { showPointer(pixel, true); });
     countTimer_ = new QTimer(this);
     countTimer_->setSingleShot(true);
     countTimer_->setInterval(kCountAfterMs);
@@ -339,12 +353,13 @@ void Form1::addShortcuts()
     const auto view = [this](auto what) { return [this, what] { run(what); }; };
     // A held key repeats undo and redo, but opens no second dialog.
     shortcuts_ = {
-        {QKeySequence(Qt::CTRL | Qt::Key_O), command(openCommand), false},
-        {QKeySequence(Qt::CTRL | Qt::Key_S), command(saveCommand), false},
-        {QKeySequence(Qt::CTRL | Qt::Key_Q), command(exitCommand), false},
-        {QKeySequence(Qt::CTRL | Qt::Key_Z), command(undoCommand), true},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), command(redoCommand), true},
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), command(redoCommand), true},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), command(openCommand), false, ImgOpen},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), command(saveCommand), false, ImgSave},
+        {QKeySequence(Qt::CTRL | Qt::Key_I), command(invertCommand), false, ImgRe},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), command(exitCommand), false, ImgEnd},
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), command(undoCommand), true, ImgUndo},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), command(redoCommand), true, ImgRedo},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), command(redoCommand), true, ImgRedo},
         {QKeySequence(Qt::CTRL | Qt::Key_Plus), view([this] { Image1->zoomIn(); }), true},
         {QKeySequence(Qt::CTRL | Qt::Key_Equal), view([this] { Image1->zoomIn(); }), true},
         {QKeySequence(Qt::CTRL | Qt::Key_Minus), view([this] { Image1->zoomOut(); }), true},
@@ -355,6 +370,17 @@ void Form1::addShortcuts()
         auto* keys = new QShortcut(shortcut.keys, this);
         keys->setAutoRepeat(shortcut.repeats);
         connect(keys, &QShortcut::activated, this, shortcut.command);
+    }
+}
+
+void Form1::describeButtons()
+{
+    for (const auto& [button, picture] : buttonPictures_) {
+        QStringList keys;
+        for (const Shortcut& shortcut : shortcuts_)
+            if (shortcut.button == button)
+                keys << shortcut.keys.toString(QKeySequence::PortableText);
+        button->setToolTip(messages::buttonToolTip(picture, keys));
     }
 }
 
@@ -462,6 +488,19 @@ void Form1::layOut()
     Image1->setGeometry(0, 0, visibleArea().width(), place.top);
 }
 
+void Form1::describePicture(const QString& cursor)
+{
+    const QSize size = Image1->pictureSize();
+    const QString description =
+        document_.isOpen()
+            ? messages::pictureAreaDescription(QFileInfo(fromStatePath(state().SrcName)).fileName(), size.width(),
+                                               size.height())
+            : messages::noPictureOpen();
+    const QString described = cursor.isEmpty() ? description : description + QStringLiteral(" · ") + cursor;
+    if (Image1->accessibleDescription() != described)
+        Image1->setAccessibleDescription(described);
+}
+
 void Form1::refreshPictureStatus()
 {
     // The desktop's title: the picture's name, marked while it has unsaved
@@ -470,6 +509,7 @@ void Form1::refreshPictureStatus()
         document_.isOpen() ? QFileInfo(fromStatePath(state().SrcName)).fileName() : QString()));
     setWindowModified(document_.hasUnsavedChanges());
     if (!document_.isOpen()) {
+        describePicture();
         status_->showDocument(QString());
         status_->showColours(QString());
         status_->showPointer(QString());
@@ -478,6 +518,10 @@ void Form1::refreshPictureStatus()
     const QSize size = Image1->pictureSize();
     status_->showDocument(messages::pictureStatus(QFileInfo(fromStatePath(state().SrcName)).fileName(), size.width(),
                                                   size.height(), document_.hasUnsavedChanges()));
+    // The pointer's part describes the picture with the cursor's pixel
+    // when that is the one it shows.
+    if (!pointer_ || !Image1->hasFocus() || Image1->keyboardCursor() != *pointer_)
+        describePicture();
     if (pointer_)
         showPointer(*pointer_, true);
 }
@@ -509,7 +553,12 @@ void Form1::showPointer(QPoint pixel, bool onPicture)
     std::optional<int> alpha;
     if (const AlphaPlane* plane = document().isOpen() ? document().copy().alpha() : nullptr)
         alpha = plane->at(pixel.x(), pixel.y());
-    status_->showPointer(messages::pointerStatus(pixel.x(), pixel.y(), colour, pixels, alpha));
+    const QString text = messages::pointerStatus(pixel.x(), pixel.y(), colour, pixels, alpha);
+    status_->showPointer(text);
+    // A screen reader hears the pixel under the keyboard's cursor with
+    // the picture area's description.
+    if (Image1->hasFocus() && Image1->keyboardCursor() == pixel)
+        describePicture(text);
 }
 
 void Form1::offerRecovery()
@@ -565,8 +614,10 @@ void Form1::showUpdate(const ScreenUpdate& update)
     if (update.swatchesShown) {
         const int shown = *update.swatchesShown;
         for (int i = 0; i < kSwatchCount; ++i)
-            if (swatch(i)->isHidden() == (i < shown))
+            if (swatch(i)->isHidden() == (i < shown)) {
                 swatch(i)->setVisible(i < shown);
+                tellShownOrHidden(swatch(i));
+            }
         // The shown swatches are the first ones: a row is in use while its
         // first swatch shows.
         swatchArea_->setRowsInUse((shown + kGridColumns - 1) / kGridColumns);

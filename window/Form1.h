@@ -129,6 +129,8 @@ private:
     void buildControls();
     void buildSimilarityControls();
     void addShortcuts();
+    // Each image button's tooltip: what it does, and its keys.
+    void describeButtons();
     void setTabOrder();
     // An arrow key, Home or End on swatch `from`.
     void moveSwatchFocus(int from, int key);
@@ -147,6 +149,9 @@ private:
     // The status line's parts that follow the document and the pointer,
     // and the title.
     void refreshPictureStatus();
+    // The picture area's description for screen readers: what it shows,
+    // and the pixel under the keyboard's cursor when there is one.
+    void describePicture(const QString& cursor = QString());
     void showPointer(QPoint pixel, bool onPicture);
     // Runs one command; a failure it reports is shown to the user.
     template <typename Command>
@@ -205,6 +210,7 @@ private:
         QKeySequence keys;
         std::function<void()> command;
         bool repeats; // acts again while the key is held
+        ImageButton* button = nullptr; // the button whose command it runs
     };
     std::vector<Shortcut> shortcuts_;
 
@@ -223,6 +229,8 @@ private:
     QSpinBox* tolerance_ = nullptr;
     QCheckBox* keepShading_ = nullptr;
     std::array<Swatch*, kSwatchCount> Pic{};
+    // The image buttons by the names of their pictures.
+    std::vector<std::pair<ImageButton*, QString>> buttonPictures_;
     StatusLine* status_ = nullptr;
 };
 
