@@ -434,10 +434,10 @@ void Form1::layOut()
 
 void Form1::refreshPictureStatus()
 {
+    const QString name = document_.isOpen() ? QFileInfo(fromStatePath(state().SrcName)).fileName() : QString();
     // The desktop's title: the picture's name, marked while it has unsaved
     // changes.
-    setWindowTitle(messages::windowTitle(
-        document_.isOpen() ? QFileInfo(fromStatePath(state().SrcName)).fileName() : QString()));
+    setWindowTitle(messages::windowTitle(name));
     setWindowModified(document_.hasUnsavedChanges());
     if (!document_.isOpen()) {
         status_->showDocument(QString());
@@ -446,8 +446,7 @@ void Form1::refreshPictureStatus()
         return;
     }
     const QSize size = Image1->pictureSize();
-    status_->showDocument(messages::pictureStatus(QFileInfo(fromStatePath(state().SrcName)).fileName(), size.width(),
-                                                  size.height(), document_.hasUnsavedChanges()));
+    status_->showDocument(messages::pictureStatus(name, size.width(), size.height(), document_.hasUnsavedChanges()));
     if (pointer_)
         showPointer(*pointer_, true);
 }
