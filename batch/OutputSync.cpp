@@ -1,29 +1,15 @@
 #include "OutputSync.h"
 
 #include "BitmapError.h"
-#include "FileDescriptor.h"
 
 #include <cerrno>
 #include <cstring>
-#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantrel {
-
-void OutputSync::add(const std::vector<PendingSync>& pending)
-{
-    const std::lock_guard lock(mutex_);
-    pending_.insert(pending_.end(), pending.begin(), pending.end());
-}
-
-void OutputSync::addFolder(const std::string& folder)
-{
-    const std::lock_guard lock(mutex_);
-    pending_.push_back({std::string(), folder});
-}
 
 namespace {
 
@@ -32,21 +18,53 @@ namespace {
     throw BitmapError(BitmapError::Reason::WriteFailed, path, std::strerror(error), error);
 }
 
+FileDescriptor openFolder(const std::string& folder)
+{
+    return FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
 } // namespace
+
+void OutputSync::watch(const std::string& folder)
+{
+    const std::lock_guard lock(mutex_);
+    FileDescriptor fd = openFolder(folder);
+    struct stat st {};
+    if (fd && ::fstat(fd.get(), &st) == 0 && !fileSystems_.count(st.st_dev))
+        fileSystems_.emplace(st.st_dev, std::move(fd));
+}
+
+void OutputSync::add(const std::vector<PendingSync>& pending)
+{
+    const std::lock_guard lock(mutex_);
+    pending_.insert(pending_.end(), pending.begin(), pending.end());
+}
+
+int OutputSync::descriptorOf(dev_t device, const std::string& folder)
+{
+    auto found = fileSystems_.find(device);
+    if (found == fileSystems_.end()) {
+        FileDescriptor fd = openFolder(folder);
+        if (!fd)
+            syncFailed(folder, errno);
+        found = fileSystems_.emplace(device, std::move(fd)).first;
+    }
+    return found->second.get();
+}
 
 void OutputSync::syncAll()
 {
     const std::lock_guard lock(mutex_);
-    std::set<dev_t> synced;
+    std::map<dev_t, std::vector<PendingSync>> byFileSystem;
     for (const PendingSync& p : pending_) {
-        const FileDescriptor folder(::open(p.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat st {};
-        if (!folder || ::fstat(folder.get(), &st) != 0)
+        if (::stat(p.folder.c_str(), &st) != 0)
             syncFailed(p.folder, errno);
-        if (synced.insert(st.st_dev).second && ::syncfs(folder.get()) != 0)
-            syncFailed(p.folder, errno);
+        byFileSystem[st.st_dev].push_back(p);
     }
-    vantrel::syncAll(pending_);
+    for (const auto& [device, pending] : byFileSystem)
+        if (::syncfs(descriptorOf(device, pending.front().folder)) != 0)
+            vantrel::syncAll(pending);
     pending_.clear();
 }
 

@@ -224,6 +224,17 @@ WorkingCopy& Document::checkedCopy()
     return copy;
 }
 
+void Document::read(const std::function<void(const WorkingCopy&)>& work)
+{
+    const WorkingCopy& copy = checkedCopy();
+    WorkProgress progress;
+    progress.setStage(int(WorkStage::Counting), copy.geometry().ImgHeight);
+    runWork(progress, [&] {
+        work(copy);
+        progress.advance(copy.geometry().ImgHeight);
+    });
+}
+
 template <typename Change>
 DocumentChange Document::changeRows(Change&& change, const WorkingCopy& copy, const Edit& edit)
 {
@@ -263,17 +274,19 @@ DocumentChange Document::changeRows(Change&& change, const WorkingCopy& copy, co
     return told;
 }
 
-void Document::apply(std::unique_ptr<Edit> edit)
+bool Document::apply(std::unique_ptr<Edit> edit)
 {
     refuseWhileWorking();
     if (!copy_)
-        return;
+        return false;
     WorkingCopy& copy = checkedCopy();
     notify(DocumentChange::Changing);
     const DocumentChange told = changeRows([&] { edit->apply(copy, state_); }, copy, *edit);
-    if (edit->changedPixels())
+    const bool kept = edit->changedPixels();
+    if (kept)
         history_.push(std::move(edit));
     send(told);
+    return kept;
 }
 
 void Document::undo()

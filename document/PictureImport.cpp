@@ -300,6 +300,13 @@ std::int64_t PictureImport::copyBytes() const { return bmp::canonicalFileSize(re
 
 std::int64_t PictureImport::fileBytes() const { return reading_->file.size(); }
 
+bool copyNeedsApproval(std::int64_t copyBytes, std::int64_t fileBytes)
+{
+    constexpr std::int64_t kLargeCopy = std::int64_t(256) << 20;
+    constexpr std::int64_t kGrowth = 64;
+    return copyBytes > kLargeCopy && copyBytes > kGrowth * fileBytes;
+}
+
 bool PictureImport::needsApproval() const { return copyBytes() <= bmp::kLargestFile; } // too large is refused below
 
 std::unique_ptr<WorkingCopy> PictureImport::readInto(WorkingFiles& files, const QString& workPath,

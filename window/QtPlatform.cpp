@@ -114,10 +114,11 @@ ColourValue QtPlatform::chooseColour(ColourValue initial)
     return chosen.isValid() ? fromQColor(chosen) : initial;
 }
 
-bool QtPlatform::askYesNo(const QString& text, Icon icon)
+bool QtPlatform::askYesNo(const QString& text, Icon icon, ByReturn byReturn)
 {
     const auto boxIcon = icon == Icon::Question ? QMessageBox::Question : QMessageBox::NoIcon;
-    return showMessage(parent_, boxIcon, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No)
+    const auto byReturnButton = byReturn == ByReturn::Yes ? QMessageBox::Yes : QMessageBox::No;
+    return showMessage(parent_, boxIcon, text, QMessageBox::Yes | QMessageBox::No, byReturnButton, QMessageBox::No)
         == QMessageBox::Yes;
 }
 

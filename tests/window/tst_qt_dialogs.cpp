@@ -305,6 +305,28 @@ private slots:
         QVERIFY(::lstat(QFile::encodeName(pipe).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
     }
 
+    // Return answers a question as it is told to: No for one whose Yes
+    // costs much.
+    void returnAnswersTheQuestionAsItIsTold_data()
+    {
+        QTest::addColumn<bool>("yesByReturn");
+        QTest::newRow("Yes by Return") << true;
+        QTest::newRow("No by Return") << false;
+    }
+    void returnAnswersTheQuestionAsItIsTold()
+    {
+        QFETCH(bool, yesByReturn);
+        QString defaultText;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        const bool yes = platform_.askYesNo(QStringLiteral("?"), Platform::Icon::Question,
+                                            yesByReturn ? Platform::ByReturn::Yes : Platform::ByReturn::No);
+        QCOMPARE(yes, yesByReturn);
+        QVERIFY(!defaultText.isEmpty());
+    }
+
     void theColourDialogAndTheMessageBoxesReadInArabic()
     {
         QStringList faults;
