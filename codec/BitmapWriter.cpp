@@ -172,6 +172,18 @@ void copyFileBytes(int from, int to, std::int64_t size, const std::string& targe
     }
 }
 
+void FileFeed::operator()(const std::uint8_t* bytes, std::size_t size)
+{
+    writeAll(fd_, bytes, size, path_, progress_);
+    written_ += std::int64_t(size);
+    constexpr std::int64_t kPieceBytes = std::int64_t(16) << 20;
+    if (asItGoes_ && written_ - handedOver_ >= kPieceBytes) {
+        // Only a start: the sync that follows reports failures.
+        ::sync_file_range(fd_, handedOver_, written_ - handedOver_, SYNC_FILE_RANGE_WRITE);
+        handedOver_ = written_;
+    }
+}
+
 void writeAll(int fd, const std::uint8_t* bytes, std::size_t size, const std::string& path, WorkProgress* progress)
 {
     if (const int error = writeWhole(fd, bytes, size))

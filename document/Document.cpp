@@ -97,9 +97,11 @@ bool Document::open(const QString& path, const SizeApproval& mayTake)
     notify(DocumentChange::Changing);
     // Whatever holds the working copy's name (the last one, or a folder
     // made there behind the program's back) gives way to the new one.
+    // The last picture's transparency goes first: a crash between the
+    // steps leaves a copy without a plane, never one with another's.
+    files_.removeFile(WorkingFiles::kAlphaPlane);
     files_.removeFile(WorkingFiles::kWorkingCopy);
     files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
-    files_.removeFile(WorkingFiles::kAlphaPlane);
     if (copy->alpha())
         files_.renameFile(WorkingFiles::kIncomingAlpha, WorkingFiles::kAlphaPlane);
     install(std::move(copy), path, true);
