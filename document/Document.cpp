@@ -228,6 +228,7 @@ WorkingCopy& Document::checkedCopy()
 
 void Document::read(const std::function<void(const WorkingCopy&)>& work)
 {
+    refuseWhileWorking();
     const WorkingCopy& copy = checkedCopy();
     WorkProgress progress;
     progress.setStage(int(WorkStage::Counting), copy.geometry().ImgHeight);
