@@ -137,6 +137,13 @@ private slots:
                 << Pairs{{a, kPink}, {b, white}} << 10.0 << way
                 << std::vector<Bgr>{a, b, Bgr{110, 100, 100}, Bgr{109, 100, 100}, Bgr{111, 100, 100},
                                     Bgr{140, 100, 100}, Bgr{80, 110, 100}, black};
+            // Past two colours the pixels are looked up in the set of the
+            // colours within reach instead of the vectors.
+            const Bgr c{100, 120, 100};
+            QTest::addRow("%s, three colours, nearest wins, the first on a tie", w)
+                << Pairs{{a, kPink}, {b, white}, {c, black}} << 10.0 << way
+                << std::vector<Bgr>{a, b, c, Bgr{110, 100, 100}, Bgr{100, 110, 100}, Bgr{110, 110, 100},
+                                    Bgr{120, 120, 100}, Bgr{100, 150, 100}, Bgr{140, 100, 100}, black, white};
             QTest::addRow("%s, a swap of two near colours", w)
                 << Pairs{{a, b}, {b, a}} << 5.0 << way
                 << std::vector<Bgr>{a, b, Bgr{105, 100, 100}, Bgr{118, 102, 99}, Bgr{160, 0, 0}};
@@ -216,20 +223,22 @@ private slots:
         std::vector<Bgr> pixels(std::size_t(width) * height);
         for (Bgr& p : pixels)
             p = {std::uint8_t(random.bounded(256u)), std::uint8_t(random.bounded(256u)), std::uint8_t(random.bounded(256u))};
-        const Pairs pairs{{kSky, kPink}, {Bgr{20, 200, 40}, Bgr{0, 0, 0}}};
-        for (const Way way : {Way::Flat, Way::KeepShading}) {
-            const QByteArray before = fixture::bitmap24(width, height, pixels);
-            const QString path = folder_.write(QStringLiteral("noise.bmp"), before);
-            MappedFile file(path.toStdString(), MappedFile::Access::ReadWrite);
-            const Geometry g = readGeometry(file);
-            const SimilarColours similar(mapOf(pairs), SimilarColours::reachOf(15), way);
-            SimilarRecord record;
-            const std::int64_t changed = similarPass(file, g, similar, &record);
-            QVERIFY(changed > 10000);
-            QVERIFY(record.shares.size() > 1 || QThread::idealThreadCount() == 1);
-            QVERIFY(fixture::readFile(path) == fixture::bitmap24(width, height, plainPass(pixels, pairs, 15, way)));
-            putBack(file, g, record);
-            QVERIFY(fixture::readFile(path) == before);
+        for (const Pairs& pairs : {Pairs{{kSky, kPink}, {Bgr{20, 200, 40}, Bgr{0, 0, 0}}},
+                                   Pairs{{kSky, kPink}, {Bgr{20, 200, 40}, Bgr{0, 0, 0}}, {Bgr{90, 60, 30}, kSky}}}) {
+            for (const Way way : {Way::Flat, Way::KeepShading}) {
+                const QByteArray before = fixture::bitmap24(width, height, pixels);
+                const QString path = folder_.write(QStringLiteral("noise.bmp"), before);
+                MappedFile file(path.toStdString(), MappedFile::Access::ReadWrite);
+                const Geometry g = readGeometry(file);
+                const SimilarColours similar(mapOf(pairs), SimilarColours::reachOf(15), way);
+                SimilarRecord record;
+                const std::int64_t changed = similarPass(file, g, similar, &record);
+                QVERIFY(changed > 10000);
+                QVERIFY(record.shares.size() > 1 || QThread::idealThreadCount() == 1);
+                QVERIFY(fixture::readFile(path) == fixture::bitmap24(width, height, plainPass(pixels, pairs, 15, way)));
+                putBack(file, g, record);
+                QVERIFY(fixture::readFile(path) == before);
+            }
         }
     }
 
