@@ -453,8 +453,9 @@ private slots:
         QTest::addColumn<bool>("nul");
         QTest::addColumn<bool>("onStandardInput");
         QTest::newRow("one a line, from a file") << QByteArray("with space.bmp\nstray\xff.bmp\n\n") << false << false;
+        static const char nulSeparated[] = "new\nline.bmp\0with space.bmp\0stray\xff.bmp"; // the last without its NUL
         QTest::newRow("NUL-separated, on standard input")
-            << QByteArray("new\nline.bmp\0with space.bmp\0stray\xff.bmp", 40) << true << true;
+            << QByteArray(nulSeparated, sizeof nulSeparated - 1) << true << true;
     }
     void takesTheNamesOfAList()
     {
