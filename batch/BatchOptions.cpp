@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <optional>
 #include <set>
@@ -37,6 +38,19 @@ void addMapping(BatchOptions& o, const QString& text)
         throw UsageError(texts::mappedTwice(pair->from.colour()));
 }
 
+// "P" or "P%", a percentage from 0 to 100.
+void setFuzz(BatchOptions& o, const QString& text)
+{
+    QString number = text.trimmed();
+    if (number.endsWith(QLatin1Char('%')))
+        number.chop(1);
+    bool ok = false;
+    const double percent = QLocale::c().toDouble(number, &ok);
+    if (!ok || !(percent >= 0 && percent <= 100))
+        throw UsageError(texts::badFuzz(text));
+    o.fuzz = percent;
+}
+
 void setJobs(BatchOptions& o, const QString& text)
 {
     bool ok = false;
@@ -50,6 +64,8 @@ void setJobs(BatchOptions& o, const QString& text)
 enum class Option {
     Replace,
     Map,
+    Fuzz,
+    KeepShading,
     Invert,
     List,
     Count,
@@ -62,6 +78,7 @@ enum class Option {
     Verbose,
     FilesFrom,
     NulNames,
+    AllowLarge,
     Help,
     Version
 };
@@ -75,6 +92,7 @@ struct Spelling {
 
 const Spelling kSpellings[] = {
     {u'r', "replace", Option::Replace, true},      {u'i', "invert", Option::Invert, false},
+    {QChar(), "fuzz", Option::Fuzz, true},         {QChar(), "keep-shading", Option::KeepShading, false},
     {u'l', "list", Option::List, false},           {u'c', "count", Option::Count, false},
     {u'o', "output", Option::Output, true},        {u'd', "output-dir", Option::OutputFolder, true},
     {QChar(), "in-place", Option::InPlace, false}, {u'j', "jobs", Option::Jobs, true},
@@ -82,6 +100,7 @@ const Spelling kSpellings[] = {
     {u'V', "version", Option::Version, false},     {QChar(), "map", Option::Map, true},
     {u'q', "quiet", Option::Quiet, false},         {u'v', "verbose", Option::Verbose, false},
     {QChar(), "files-from", Option::FilesFrom, true}, {u'0', "null", Option::NulNames, false},
+    {QChar(), "allow-large", Option::AllowLarge, false},
 };
 
 // The -r values and --map files in the order given, for the mappings to
@@ -107,11 +126,20 @@ void apply(BatchOptions& o, std::vector<MapSource>& maps, Option option, const Q
     case Option::Verbose:
         o.verbose = true;
         break;
+    case Option::AllowLarge:
+        o.allowLarge = true;
+        break;
     case Option::FilesFrom:
         o.filesFrom = value;
         break;
     case Option::NulNames:
         o.nulNames = true;
+        break;
+    case Option::Fuzz:
+        setFuzz(o, value);
+        break;
+    case Option::KeepShading:
+        o.keepShading = true;
         break;
     case Option::Invert:
         o.invert = true;
@@ -253,6 +281,8 @@ BatchOptions parseOptions(const QStringList& arguments)
     const bool describes = o.list || o.count;
     if (!o.edits() && !describes && !o.writes())
         throw UsageError(texts::nothingToDo());
+    if ((o.fuzz > 0 || o.keepShading) && o.map.empty())
+        throw UsageError(texts::fuzzWithoutReplacement());
     // The picture as read, written beside a listing, is more likely a
     // listing meant for that file.
     if (!o.edits() && describes && o.writes())

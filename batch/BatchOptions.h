@@ -14,6 +14,8 @@ namespace vantrel {
 // What the command line asks for.
 struct BatchOptions {
     ColourMap map;          // -r and --map, all applied together
+    double fuzz = 0;        // --fuzz, a percentage: each FROM takes the colours within it
+    bool keepShading = false; // --keep-shading: those colours move by TO - FROM
     bool invert = false;    // -i, after the map
     bool list = false;      // -l
     bool count = false;     // -c
@@ -22,6 +24,7 @@ struct BatchOptions {
     bool inPlace = false;   // --in-place
     int jobs = 0;           // -j; 0: the number of cores
     bool dryRun = false;    // -n
+    bool allowLarge = false; // --allow-large: no brake on files declaring huge pictures
     bool quiet = false;     // -q: nothing on stderr but failures
     bool verbose = false;   // -v: a line on stderr for each file done
     bool help = false;      // -h

@@ -5,7 +5,9 @@
 #include "BatchOptions.h"
 #include "FileNames.h"
 #include "Inversion.h"
+#include "SimilarReplacement.h"
 #include "Messages.h"
+#include "RetriedCalls.h"
 #include "UserError.h"
 
 #include <cerrno>
@@ -26,10 +28,21 @@ BatchPicture::~BatchPicture()
     files_.remove();
 }
 
+SizeApproval BatchPicture::sizeBrake(const QString& shownAs) const
+{
+    if (allowLarge_)
+        return {};
+    return [shownAs](std::int64_t copyBytes, std::int64_t fileBytes) {
+        if (copyNeedsApproval(copyBytes, fileBytes))
+            throw UserError(messages::batch::pictureTooLarge(shownAs, copyBytes));
+        return true;
+    };
+}
+
 void BatchPicture::open(const QString& source)
 {
     close();
-    document_.open(source);
+    document_.open(source, sizeBrake(source));
 }
 
 namespace {
@@ -41,21 +54,13 @@ void copyStandardInput(int to, const QString& shownAs)
 {
     std::vector<char> buffer(std::size_t(1) << 20);
     for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+        const ssize_t got = retried([&] { return ::read(STDIN_FILENO, buffer.data(), buffer.size()); });
         if (got == 0)
             return;
-        if (got < 0 && errno == EINTR)
-            continue;
         if (got < 0)
             throw UserError(messages::batch::cannotRead(shownAs, QString::fromLocal8Bit(std::strerror(errno))));
-        for (ssize_t put = 0; put < got;) {
-            const ssize_t wrote = ::write(to, buffer.data() + put, std::size_t(got - put));
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote < 0)
-                throw UserError(messages::batch::cannotKeepStandardInput(QString::fromLocal8Bit(std::strerror(errno))));
-            put += wrote;
-        }
+        if (const int error = writeWhole(to, buffer.data(), std::size_t(got)))
+            throw UserError(messages::batch::cannotKeepStandardInput(QString::fromLocal8Bit(std::strerror(error))));
     }
 }
 
@@ -75,7 +80,7 @@ void BatchPicture::openStandardInput(const QString& shownAs)
     }
     const QString path = files_.pathOf(kStandardInput);
     try {
-        document_.open(path);
+        document_.open(path, sizeBrake(shownAs));
     } catch (const UserError& error) {
         QString message = error.message();
         message.replace(shownName(path), shownAs);
@@ -87,11 +92,22 @@ std::int64_t BatchPicture::bytes() const { return document_.geometry().requiredF
 
 std::int64_t BatchPicture::apply(const ColourMap& map)
 {
-    document_.apply(std::make_unique<ColourMapping>(map));
-    // Each picture's history starts empty: an edit kept is this one, and
-    // one that changed no pixel is not kept.
+    auto mapping = std::make_unique<ColourMapping>(map);
+    const ColourMapping& made = *mapping;
+    // Kept in the history when it rewrote any pixel; gone with the apply
+    // when it rewrote none.
+    return document_.apply(std::move(mapping)) ? made.rewritten() : 0;
+}
+
+BatchPicture::Rewritten BatchPicture::applySimilar(const ColourMap& map, double percent, bool keepShading)
+{
+    const auto way = keepShading ? SimilarColours::Way::KeepShading : SimilarColours::Way::Flat;
+    document_.apply(std::make_unique<SimilarReplacement>(SimilarColours(map, SimilarColours::reachOf(percent), way)));
     const History& history = document_.history();
-    return history.canUndo() ? static_cast<const ColourMapping&>(history.stepToUndo()).rewritten() : 0;
+    if (!history.canUndo())
+        return {};
+    const auto& edit = static_cast<const SimilarReplacement&>(history.stepToUndo());
+    return {edit.rewritten(), edit.coloursRewritten()};
 }
 
 void BatchPicture::invert() { document_.apply(std::make_unique<Inversion>()); }

@@ -24,7 +24,11 @@ public:
     BatchPicture(const BatchPicture&) = delete;
     BatchPicture& operator=(const BatchPicture&) = delete;
 
+    // A file that declares a picture far larger than itself (see
+    // copyNeedsApproval) is refused, naming the room it would take, before
+    // any of it is made, unless large pictures are allowed.
     void open(const QString& source);
+    void allowLargePictures(bool allowed) { allowLarge_ = allowed; }
     // Opens the picture on standard input, of any format open() takes:
     // its bytes are first kept in the working folder (a pipe cannot be
     // read at positions). Messages name it `shownAs`.
@@ -36,6 +40,12 @@ public:
     std::int64_t bytes() const;
     // How many pixels the map rewrote.
     std::int64_t apply(const ColourMap& map);
+    // The map with a tolerance of `percent` above 0 (see SimilarColours):
+    // how many pixels it rewrote and how many colours they had.
+    struct Rewritten {
+        std::int64_t pixels = 0, colours = 0;
+    };
+    Rewritten applySimilar(const ColourMap& map, double percent, bool keepShading);
     void invert();
     // Counts the picture's colours into `census`.
     void takeCensus(ColourCensus& census);
@@ -54,8 +64,12 @@ public:
     void close() noexcept;
 
 private:
+    // The size brake of open(), for Document::open.
+    SizeApproval sizeBrake(const QString& shownAs) const;
+
     WorkingFiles files_;
     Document document_;
+    bool allowLarge_ = false;
 };
 
 } // namespace vantrel

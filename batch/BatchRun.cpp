@@ -3,13 +3,13 @@
 #include "BatchPicture.h"
 #include "BitmapError.h"
 #include "CoreBridge.h"
+#include "FailureMessage.h"
 #include "FileNames.h"
 #include "Interruption.h"
 #include "Messages.h"
 #include "OutputSync.h"
 #include "TerminalProgress.h"
 #include "ThreadShares.h"
-#include "UserError.h"
 
 #include <QFileInfo>
 
@@ -183,19 +183,19 @@ void failed(Shared& shared, std::size_t index, BatchPicture& picture, std::int64
 }
 
 // What the dry run says it would do with the job's target.
-QString whatWouldBeWritten(const BatchJob& job, std::int64_t replaced)
+QString whatWouldBeWritten(const BatchJob& job, std::int64_t replaced, std::int64_t colours)
 {
     using Way = texts::WriteWay;
     if (job.toStandardOutput)
-        return texts::wouldWrite(job.source, {}, replaced, Way::StandardOutput);
+        return texts::wouldWrite(job.source, {}, replaced, Way::StandardOutput, {}, colours);
     const std::string path = toStatePath(job.target);
     // One that cannot be looked at fails here, as its save would.
     const SaveTarget target = reportingBitmapErrors([&] { return inspectSaveTarget(path); });
     if (target.stream())
-        return texts::wouldWrite(job.source, job.target, replaced, Way::Stream);
+        return texts::wouldWrite(job.source, job.target, replaced, Way::Stream, {}, colours);
     if (target.path != path)
-        return texts::wouldWrite(job.source, job.target, replaced, Way::ThroughLink, fromStatePath(target.path));
-    return texts::wouldWrite(job.source, job.target, replaced);
+        return texts::wouldWrite(job.source, job.target, replaced, Way::ThroughLink, fromStatePath(target.path), colours);
+    return texts::wouldWrite(job.source, job.target, replaced, Way::File, {}, colours);
 }
 
 void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWork& watched,
@@ -217,8 +217,14 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWor
         if (bytes > kLargeFile)
             watched.setFile(shown, true);
         std::int64_t replaced = 0;
-        if (!o.map.empty())
+        std::optional<std::int64_t> colours; // told with a tolerance
+        if (!o.map.empty() && o.fuzz > 0) {
+            const BatchPicture::Rewritten rewritten = picture.applySimilar(o.map, o.fuzz, o.keepShading);
+            replaced = rewritten.pixels;
+            colours = rewritten.colours;
+        } else if (!o.map.empty()) {
             replaced = picture.apply(o.map);
+        }
         if (o.invert)
             picture.invert();
         if (o.list) {
@@ -234,7 +240,7 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWor
         }
         if (o.writes()) {
             if (o.dryRun)
-                report.wouldWrite = whatWouldBeWritten(job, replaced);
+                report.wouldWrite = whatWouldBeWritten(job, replaced, colours.value_or(-1));
             else if (interruption::requested())
                 shared.stopped = true; // its target stays as it was
             else if (job.toStandardOutput)
@@ -245,21 +251,14 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWor
                 shared.outputSync.add(leftToSync);
             }
         } else if (o.dryRun && o.edits()) {
-            report.wouldWrite = texts::wouldChange(job.source, replaced);
+            report.wouldWrite = texts::wouldChange(job.source, replaced, colours.value_or(-1));
         }
         if (o.verbose && !shared.stopped) {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             shared.progress.message(QStringLiteral("vantrel-batch: ") + texts::fileDone(shown, replaced, o.invert, seconds));
         }
-    } catch (const UserError& error) {
-        failed(shared, index, picture, bytes, oneLineAbout(shown, error.message()));
-        return;
-    } catch (const std::bad_alloc&) {
-        failed(shared, index, picture, bytes, oneLineAbout(shown, messages::outOfMemory()));
-        return;
-    } catch (const std::exception& error) {
-        failed(shared, index, picture, bytes,
-               oneLineAbout(shown, messages::unexpected(QString::fromLocal8Bit(error.what()))));
+    } catch (const std::exception&) {
+        failed(shared, index, picture, bytes, oneLineAbout(shown, failureMessage(std::current_exception())));
         return;
     }
 
@@ -294,6 +293,7 @@ void worker(Shared& shared)
 {
     try {
         BatchPicture picture;
+        picture.allowLargePictures(shared.options.allowLarge);
         WatchedWork watched(shared.progress);
         picture.setRunner(&watched);
         std::optional<ColourCensus> census;
@@ -307,11 +307,11 @@ void worker(Shared& shared)
                 return;
             workOn(shared, index, picture, watched, census);
         }
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         // A job that cannot even start (no memory for its census): the
         // files it did not take are left to the others.
         shared.failed = true;
-        shared.progress.message(QStringLiteral("vantrel-batch: ") + messages::unexpected(QString::fromUtf8(error.what())));
+        shared.progress.message(QStringLiteral("vantrel-batch: ") + failureMessage(std::current_exception()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ListFile.h"
 
 #include "FileDescriptor.h"
+#include "RetriedCalls.h"
 #include "FileNames.h"
 #include "Messages.h"
 #include "UsageError.h"
@@ -32,14 +33,11 @@ QByteArray readListFile(const QString& path)
     QByteArray bytes;
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = retried([&] { return ::read(fd, buffer, sizeof buffer); });
         if (got == 0)
             break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
+        if (got < 0)
             throw UsageError(messages::batch::cannotRead(path, reasonOf(errno)));
-        }
         bytes.append(buffer, got);
     }
     return bytes;

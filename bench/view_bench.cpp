@@ -4,7 +4,10 @@
 // each), timed in the same run: the cost should follow the screen, not
 // the picture. Three figures a line: the whole paint (sampling and Qt
 // drawing it into the window's backing store), the sampling alone, and
-// the first paint after the file is mapped afresh (its page faults).
+// the first paint after the file is mapped afresh (its page faults). The
+// `fuzz preview` lines give the paint with the marks of the pixels within
+// 10 % of a colour against the plain paint of the same run, on blocks and
+// on noise (where every sample is another colour).
 //
 //   view_bench [--data DIR] [--runs N] [--sizes 8192]
 //   view_bench --huge [--data DIR]    also 32768 x 16384
@@ -14,6 +17,7 @@
 #include "BitmapLayout.h"
 #include "MappedFile.h"
 #include "PictureView.h"
+#include "SimilarColours.h"
 #include "ZoomedRows.h"
 
 #include <QApplication>
@@ -45,6 +49,7 @@ CanonicalPixels pixelsOf(const MappedFile& file, int width, int height)
 struct Figures {
     double paint, sample, first, memcpy;
     std::int64_t shownBytes;
+    double marked; // the paint with the marks of a preview
 };
 
 // Times the view at `zoom` (fit when empty), scrolled to the middle.
@@ -69,6 +74,12 @@ Figures measure(const std::string& path, int width, int height, std::optional<Zo
     const double first = bench::elapsedMs([&] { view.viewport()->repaint(); });
 
     const double paint = bench::medianMs(runs, [&](int) { view.viewport()->repaint(); });
+    ColourMap picked;
+    picked.add(bench::kBackground, bench::kBackground);
+    view.setMarks(SimilarColours(picked, SimilarColours::reachOf(10), SimilarColours::Way::Flat));
+    view.viewport()->repaint();
+    const double marked = bench::medianMs(runs, [&](int) { view.viewport()->repaint(); });
+    view.setMarks(std::nullopt);
 
     // The sampling alone, into a buffer the size of the view.
     const qreal d = view.devicePixelRatioF();
@@ -87,7 +98,7 @@ Figures measure(const std::string& path, int width, int height, std::optional<Zo
 
     const std::int64_t shownBytes = std::int64_t(shownWidth) * 3 * shownHeight;
     const double copy = bench::memcpyMs(file->data(bmp::kCanonicalHeaderSize), std::size_t(shownBytes), runs);
-    return {paint, sample, first, copy, shownBytes};
+    return {paint, sample, first, copy, shownBytes, marked};
 }
 
 void report(const char* label, const Figures& f)
@@ -134,6 +145,17 @@ int main(int argc, char** argv)
         report("fit", fit);
         const Figures actual = measure(path.string(), width, height, Zoom{}, options.runs);
         report("1:1, the middle", actual);
+        const fs::path noise = options.data / ("view-noise-" + std::to_string(width) + "x" + std::to_string(height) + ".bmp");
+        if (!fs::exists(noise) || std::int64_t(fs::file_size(noise)) != bench::fileBytesOf(width, height))
+            bench::writeTestBitmap(noise.string(), width, height, bench::Pattern::Noise);
+        const Figures noiseFit = measure(noise.string(), width, height, std::nullopt, options.runs);
+        const Figures noiseActual = measure(noise.string(), width, height, Zoom{}, options.runs);
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        for (const auto& [label, f] : {std::pair{"fit blocks", fit}, std::pair{"1:1 blocks", actual},
+                                       std::pair{"fit noise", noiseFit}, std::pair{"1:1 noise", noiseActual}})
+            std::printf("fuzz preview %s %s: paint %s ms, marked %s ms, %s x the plain paint\n", label, size.c_str(),
+                        bench::milliseconds(f.paint).c_str(), bench::milliseconds(f.marked).c_str(),
+                        bench::fixed(f.marked / f.paint, 2).c_str());
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "BitmapSource.h"
 
 #include "BitmapError.h"
+#include "RetriedCalls.h"
 #include "ThreadShares.h"
 
 #include <cerrno>
@@ -21,19 +22,17 @@ namespace vantrel {
 BitmapSource::BitmapSource(std::string path) : path_(std::move(path))
 {
     // O_NOFOLLOW is not used: a user may well open a picture through a link.
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0)
+    // A terminal named as a picture never becomes the program's own.
+    fd_ = FileDescriptor(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd_)
         throw BitmapError(BitmapError::Reason::CannotOpen, path_, std::strerror(errno), errno);
     struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd_.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        ::close(fd_);
         throw BitmapError(BitmapError::Reason::CannotOpen, path_, "not a regular file", error);
     }
     size_ = info.st_size;
 }
-
-BitmapSource::~BitmapSource() { ::close(fd_); }
 
 std::size_t BitmapSource::readUpTo(std::int64_t offset, void* into, std::size_t count) const
 {
@@ -44,9 +43,7 @@ std::size_t BitmapSource::readUpTo(std::int64_t offset, void* into, std::size_t 
     std::size_t done = 0;
     while (done < count) {
         const std::size_t wanted = progress_ ? std::min(count - done, kWatchedPiece) : count - done;
-        const ssize_t got = ::pread(fd_, to + done, wanted, offset + std::int64_t(done));
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = retried([&] { return ::pread(fd_.get(), to + done, wanted, offset + std::int64_t(done)); });
         if (got < 0)
             throw BitmapError(BitmapError::Reason::CannotOpen, path_, std::strerror(errno), errno);
         if (got == 0)
@@ -116,9 +113,7 @@ void BitmapSource::readScattered(std::int64_t offset, const Piece* pieces, std::
             continue;
         }
         const int batch = int(std::min<std::ptrdiff_t>(end - next, IOV_MAX));
-        const ssize_t got = ::preadv(fd_, next, batch, at);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = retried([&] { return ::preadv(fd_.get(), next, batch, at); });
         if (got < 0)
             throw BitmapError(BitmapError::Reason::CannotOpen, path_, std::strerror(errno), errno);
         if (got == 0)

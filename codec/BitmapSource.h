@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FileDescriptor.h"
 #include "WorkProgress.h"
 
 namespace vantrel {
@@ -16,14 +17,13 @@ public:
     // Throws BitmapError (CannotOpen) for a file that cannot be opened or is
     // not a regular file. A FIFO does not block the open.
     explicit BitmapSource(std::string path);
-    ~BitmapSource();
     BitmapSource(const BitmapSource&) = delete;
     BitmapSource& operator=(const BitmapSource&) = delete;
 
     const std::string& path() const { return path_; }
     // The size when the file was opened.
     std::int64_t size() const { return size_; }
-    int descriptor() const { return fd_; }
+    int descriptor() const { return fd_.get(); }
 
     // Reads `count` bytes at `offset` into `into`. Throws BitmapError
     // (CutShort) when the file ends before them.
@@ -57,7 +57,7 @@ private:
 
     WorkProgress* progress_ = nullptr;
     std::string path_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::int64_t size_ = 0;
 };
 

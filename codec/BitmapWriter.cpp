@@ -3,6 +3,7 @@
 #include "BitmapError.h"
 #include "BitmapLayout.h"
 #include "FileDescriptor.h"
+#include "RetriedCalls.h"
 #include "SizeLimits.h"
 
 #include <dirent.h>
@@ -54,9 +55,7 @@ private:
         int left = count_;
         count_ = 0;
         while (left > 0 && error_ == 0) {
-            const ssize_t written = ::writev(fd_, next, left);
-            if (written < 0 && errno == EINTR)
-                continue;
+            const ssize_t written = retried([&] { return ::writev(fd_, next, left); });
             if (written <= 0) {
                 error_ = written < 0 ? errno : ENOSPC; // no progress at all: count it as a full disk
                 return;
@@ -141,7 +140,7 @@ void copyFileBytes(int from, int to, std::int64_t size, const std::string& targe
         if (inKernel) {
             // Written at `to`'s own position, so that a stream (a pipe, a
             // device, standard output) takes the bytes as a file does.
-            done = ::copy_file_range(from, &in, to, nullptr, wanted, 0);
+            done = retried([&] { return ::copy_file_range(from, &in, to, nullptr, wanted, 0); });
             if (done < 0
                 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF)) {
                 inKernel = false; // EBADF: a target open for appending, which the kernel copy refuses
@@ -152,25 +151,16 @@ void copyFileBytes(int from, int to, std::int64_t size, const std::string& targe
         } else {
             constexpr std::size_t kBlock = std::size_t(8) << 20;
             buffer.resize(kBlock);
-            const ssize_t got = ::pread(from, buffer.data(), std::min<std::size_t>(kBlock, wanted), in);
-            if (got < 0 && errno == EINTR)
-                continue;
+            const ssize_t got
+                = retried([&] { return ::pread(from, buffer.data(), std::min<std::size_t>(kBlock, wanted), in); });
             if (got <= 0)
                 writeFailed(target, got < 0 ? errno : EIO);
-            done = 0;
-            while (done < got) {
-                const ssize_t put = ::write(to, buffer.data() + done, std::size_t(got - done));
-                if (put < 0 && errno == EINTR)
-                    continue;
-                if (put <= 0)
-                    writeFailed(target, put < 0 ? errno : ENOSPC);
-                done += put;
-            }
+            if (const int error = writeWhole(to, buffer.data(), std::size_t(got)))
+                writeFailed(target, error);
+            done = got;
             in += done;
             out += done;
         }
-        if (done < 0 && errno == EINTR)
-            continue;
         if (done < 0)
             writeFailed(target, errno);
         if (done == 0)
@@ -182,16 +172,22 @@ void copyFileBytes(int from, int to, std::int64_t size, const std::string& targe
     }
 }
 
+void FileFeed::operator()(const std::uint8_t* bytes, std::size_t size)
+{
+    writeAll(fd_, bytes, size, path_, progress_);
+    written_ += std::int64_t(size);
+    constexpr std::int64_t kPieceBytes = std::int64_t(16) << 20;
+    if (asItGoes_ && written_ - handedOver_ >= kPieceBytes) {
+        // Only a start: the sync that follows reports failures.
+        ::sync_file_range(fd_, handedOver_, written_ - handedOver_, SYNC_FILE_RANGE_WRITE);
+        handedOver_ = written_;
+    }
+}
+
 void writeAll(int fd, const std::uint8_t* bytes, std::size_t size, const std::string& path, WorkProgress* progress)
 {
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t put = ::write(fd, bytes + done, size - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            writeFailed(path, put < 0 ? errno : ENOSPC);
-        done += std::size_t(put);
-    }
+    if (const int error = writeWhole(fd, bytes, size))
+        writeFailed(path, error);
     if (progress) {
         progress->advance(std::int64_t(size));
         progress->stopIfAsked();

@@ -38,4 +38,23 @@ void copyFileBytes(int from, int to, std::int64_t size, const std::string& path,
 void writeAll(int fd, const std::uint8_t* bytes, std::size_t size, const std::string& path,
               WorkProgress* progress = nullptr);
 
+// writeAll for a file written from its start in pieces: with
+// Writeback::AsItGoes, each 16 MiB is handed to the disk as soon as it is
+// written, as copyFileBytes does.
+class FileFeed {
+public:
+    FileFeed(int fd, const std::string& path, Writeback writeback, WorkProgress* progress)
+        : fd_(fd), path_(path), asItGoes_(writeback == Writeback::AsItGoes), progress_(progress)
+    {
+    }
+    void operator()(const std::uint8_t* bytes, std::size_t size);
+
+private:
+    int fd_;
+    const std::string& path_;
+    bool asItGoes_;
+    WorkProgress* progress_;
+    std::int64_t written_ = 0, handedOver_ = 0;
+};
+
 } // namespace vantrel

@@ -50,16 +50,33 @@ Size sizeOfImage(const std::uint8_t* image, std::size_t held)
     return {std::int32_t(bmp::get32(image + bmp::kWidth)), (height < 0 ? -height : height) / 2};
 }
 
-} // namespace
-
-std::optional<std::vector<std::uint8_t>> iconWithSizesOfItsImages(const BitmapSource& file)
+// The number of images an icon or cursor file says it holds, with room
+// for their directory; 0 for another file.
+int imageCount(const BitmapSource& file)
 {
     std::uint8_t header[kHeaderSize];
     if (file.size() > kLargestIcon || file.readUpTo(0, header, sizeof header) != sizeof header
         || bmp::get16(header) != 0 || (bmp::get16(header + kType) != 1 && bmp::get16(header + kType) != 2))
-        return std::nullopt;
+        return 0;
     const int count = bmp::get16(header + kCount);
-    if (count == 0 || kHeaderSize + std::int64_t(count) * kEntrySize > file.size())
+    return kHeaderSize + std::int64_t(count) * kEntrySize <= file.size() ? count : 0;
+}
+
+} // namespace
+
+std::optional<std::int64_t> firstIconImage(const BitmapSource& file)
+{
+    std::uint8_t entry[kEntrySize];
+    if (imageCount(file) == 0 || file.readUpTo(kHeaderSize, entry, sizeof entry) != sizeof entry)
+        return std::nullopt;
+    const std::int64_t at = bmp::get32(entry + kEntryOffset);
+    return at < file.size() ? std::optional(at) : std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> iconWithSizesOfItsImages(const BitmapSource& file)
+{
+    const int count = imageCount(file);
+    if (count == 0)
         return std::nullopt;
 
     std::vector<std::uint8_t> bytes(std::size_t(file.size()));

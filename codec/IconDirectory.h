@@ -22,4 +22,8 @@ namespace vantrel {
 // its image already.
 std::optional<std::vector<std::uint8_t>> iconWithSizesOfItsImages(const BitmapSource& file);
 
+// Where the first image's data starts in an icon or cursor file; nothing
+// for another file.
+std::optional<std::int64_t> firstIconImage(const BitmapSource& file);
+
 } // namespace vantrel

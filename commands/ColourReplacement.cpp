@@ -3,12 +3,16 @@
 #include "BitmapWriter.h"
 #include "ColourTable.h"
 #include "CoreBridge.h"
+#include "ReachedColours.h"
 #include "Replacement.h"
+#include "SimilarPass.h"
+#include "SimilarReplacement.h"
 #include "WorkingFiles.h"
 
 #include <QImage>
 
 #include <algorithm>
+#include <optional>
 
 namespace vantrel {
 
@@ -67,20 +71,69 @@ Bgr colourOfFace(Editor& e, const ColourFace& shown)
     });
 }
 
+// The marks of a preview, taken away on every way out.
+class PreviewShown {
+public:
+    explicit PreviewShown(Screen& screen) : screen_(screen) {}
+    ~PreviewShown() { end(); }
+    PreviewShown(const PreviewShown&) = delete;
+    PreviewShown& operator=(const PreviewShown&) = delete;
+
+    void show(const SimilarColours& similar, const QString& text)
+    {
+        screen_.showSimilarPreview(&similar, text);
+        shown_ = true;
+    }
+    void end()
+    {
+        if (shown_)
+            screen_.showSimilarPreview(nullptr, QString());
+        shown_ = false;
+    }
+
+private:
+    Screen& screen_;
+    bool shown_ = false;
+};
+
 // Asks for a new colour for every pixel of colour `from` (shown on `face`
 // while the dialog starts at its colour) and has the document replace
-// them in one pass.
+// them in one pass: the colour alone, or with a tolerance every colour
+// within it, whose pixels are marked on the picture, and counted in the
+// status line, while the dialog is open.
 void replaceColour(Editor& e, ColourValue from, ColourFace face)
 {
+    const Similarity similarity = e.screen.similarity();
+    std::optional<SimilarColours> reach;
+    PreviewShown preview(e.screen);
+    if (similarity.percent > 0) {
+        ColourMap picked;
+        picked.add(Bgr::of(from), Bgr::of(from));
+        const auto way = similarity.keepShading ? SimilarColours::Way::KeepShading : SimilarColours::Way::Flat;
+        reach.emplace(picked, SimilarColours::reachOf(similarity.percent), way);
+        std::int64_t pixels = 0, colours = 0;
+        e.document.read([&](const WorkingCopy& copy) {
+            runGuarded(copy, [&] { pixels = countSimilar(copy.file(), copy.geometry(), *reach, Counted::Reached); });
+            forEachReached(e.document.state().Present, *reach, [&](ColourValue, ColourValue) { ++colours; }, true);
+        });
+        preview.show(*reach, messages::similarPreview(pixels, colours));
+    }
     const ColourValue chosen = e.platform.chooseColour(face.old);
     if (chosen == face.old)
         return;
+    preview.end();
 
     // Checked before the scratch file is written in the working folder.
     e.document.checkedCopy();
     face.show(chosen);
     const Bgr to = colourOfFace(e, face);
-    e.document.apply(std::make_unique<Replacement>(Bgr::of(from), to));
+    if (reach) {
+        ColourMap map;
+        map.add(Bgr::of(from), to);
+        e.document.apply(std::make_unique<SimilarReplacement>(SimilarColours(map, reach->reach(), reach->way())));
+    } else {
+        e.document.apply(std::make_unique<Replacement>(Bgr::of(from), to));
+    }
     face.done = true;
 }
 

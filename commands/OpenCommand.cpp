@@ -9,15 +9,12 @@ namespace vantrel {
 
 namespace {
 
-// A working copy this much larger than its file, and past a size that a
-// picture of any use rarely reaches, comes from a file that declares far
-// more than it holds: the user is asked before the disk is filled.
-constexpr std::int64_t kLargeCopy = std::int64_t(256) << 20;
-constexpr std::int64_t kGrowthAsked = 64;
-
+// A file that declares far more than it holds: the user is asked before
+// the disk is filled, No by Return (a key pressed by habit must not make
+// gigabytes).
 bool mayMakeCopyOf(Editor& e, const QString& path, std::int64_t copyBytes, std::int64_t fileBytes)
 {
-    if (copyBytes <= kLargeCopy || copyBytes <= kGrowthAsked * fileBytes)
+    if (!copyNeedsApproval(copyBytes, fileBytes))
         return true;
     // The Open is busy by now; the question is not.
     struct Unbusy {
@@ -25,7 +22,8 @@ bool mayMakeCopyOf(Editor& e, const QString& path, std::int64_t copyBytes, std::
         explicit Unbusy(Screen& s) : screen(s) { screen.setBusy(false); }
         ~Unbusy() { screen.setBusy(true); }
     } asking(e.screen);
-    return e.platform.askYesNo(messages::largePictureQuestion(path, copyBytes), Platform::Icon::Question);
+    return e.platform.askYesNo(messages::largePictureQuestion(path, copyBytes), Platform::Icon::Question,
+                               Platform::ByReturn::No);
 }
 
 } // namespace

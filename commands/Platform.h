@@ -24,8 +24,9 @@ public:
 
     enum class Icon { None, Question };
     // Yes/No message box titled with the program's name; true for Yes.
-    // Return answers Yes, Escape No.
-    virtual bool askYesNo(const QString& text, Icon icon) = 0;
+    // Return answers `byReturn` (Yes unless told), Escape No.
+    enum class ByReturn { Yes, No };
+    virtual bool askYesNo(const QString& text, Icon icon, ByReturn byReturn = ByReturn::Yes) = 0;
     // Save, Discard or Cancel, for changes about to be lost. Return saves,
     // Escape cancels.
     enum class SaveChoice { Save, Discard, Cancel };

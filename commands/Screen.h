@@ -3,6 +3,7 @@
 #include "CanonicalPixels.h"
 #include "ColourValue.h"
 #include "RowSpan.h"
+#include "SimilarColours.h"
 
 #include <QImage>
 #include <QString>
@@ -15,6 +16,13 @@ namespace vantrel {
 
 // Number of swatches, Pic(0) to Pic(383).
 constexpr int kSwatchCount = 384;
+
+// The tolerance and the way chosen beside the buttons, which a pick of a
+// colour takes: 0 % replaces the colour alone.
+struct Similarity {
+    double percent = 0;
+    bool keepShading = false;
+};
 
 // What one notice of the document changes on the window, told in one
 // call; a part left unset stays as it is.
@@ -74,6 +82,12 @@ public:
     // to its count; the window shows each run busy, and its view held while
     // a pass rewrites the rows, by itself.
     virtual void setBusy(bool busy) = 0;
+
+    // The tolerance and the way the user chose for the next pick.
+    virtual Similarity similarity() const = 0;
+    // Marks on the picture every pixel within reach of `similar`, and says
+    // `text` (how many) in the status line, until called with null.
+    virtual void showSimilarPreview(const SimilarColours* similar, const QString& text) = 0;
 };
 
 // The busy cursor for one scope; restored on every way out.

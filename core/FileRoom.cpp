@@ -1,6 +1,7 @@
 #include "FileRoom.h"
 
 #include "BitmapError.h"
+#include "RetriedCalls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,9 +29,8 @@ int writeZeros(int fd, std::int64_t size)
     constexpr std::size_t kBlock = std::size_t(1) << 20;
     static const std::vector<std::uint8_t> zeros(kBlock, 0);
     for (std::int64_t done = 0; done < size;) {
-        const ssize_t put = ::pwrite(fd, zeros.data(), std::size_t(std::min<std::int64_t>(kBlock, size - done)), done);
-        if (put < 0 && errno == EINTR)
-            continue;
+        const ssize_t put = retried(
+            [&] { return ::pwrite(fd, zeros.data(), std::size_t(std::min<std::int64_t>(kBlock, size - done)), done); });
         if (put <= 0)
             return put < 0 ? errno : ENOSPC;
         done += put;

@@ -51,6 +51,31 @@ public:
     }
     std::int64_t distinct() const { return distinct_; }
 
+    // found(c) for each colour of the set of green `green`, blue `blue` and
+    // red from `least` to `most`, in order of red: a run of the 2^24 bits,
+    // read a word at a time unless the set is turned.
+    template <typename Found>
+    void forEachOfRun(std::uint8_t green, std::uint8_t blue, int least, int most, Found&& found) const
+    {
+        if (inverted_) {
+            for (int r = least; r <= most; ++r)
+                if (const ColourValue c = makeColour(std::uint8_t(r), green, blue); contains(c))
+                    found(c);
+            return;
+        }
+        const ColourValue first = makeColour(std::uint8_t(least), green, blue);
+        const ColourValue last = makeColour(std::uint8_t(most), green, blue);
+        for (ColourValue w = first >> 6; w <= last >> 6; ++w) {
+            std::uint64_t word = words_[w];
+            if (w == first >> 6)
+                word &= ~std::uint64_t(0) << (first & 63);
+            if (w == last >> 6 && (last & 63) != 63)
+                word &= (std::uint64_t(1) << ((last & 63) + 1)) - 1;
+            for (; word != 0; word &= word - 1)
+                found(ColourValue(w << 6 | ColourValue(std::countr_zero(word))));
+        }
+    }
+
     // The colours after an Invert: a grey v becomes grey 255 - v, every
     // other colour has its red and blue exchanged. The count stays.
     void invert() { inverted_ = !inverted_; }

@@ -69,6 +69,25 @@ struct Chunk {
         }
         return bits;
     }
+    // Bit i set where byte i lies within `most` (each byte of it the same
+    // bound) of byte i of `other`.
+    std::uint64_t nearBytes(const Chunk& other, __m128i most) const
+    {
+        std::uint64_t bits = 0;
+        for (int i = 0; i < kParts; ++i) {
+            const __m128i apart = _mm_or_si128(_mm_subs_epu8(part[i], other.part[i]), _mm_subs_epu8(other.part[i], part[i]));
+            const __m128i within = _mm_cmpeq_epi8(_mm_subs_epu8(apart, most), _mm_setzero_si128());
+            bits |= std::uint64_t(unsigned(_mm_movemask_epi8(within))) << (kVectorBytes * i);
+        }
+        return bits;
+    }
+    // Bit i set (i a multiple of 3) where each channel of pixel i / 3 lies
+    // within `most` of the colour the chunk `colour` is filled with.
+    std::uint64_t pixelsNear(const Chunk& colour, __m128i most) const
+    {
+        const std::uint64_t near = nearBytes(colour, most);
+        return near & near >> 1 & near >> 2 & kPixelStarts;
+    }
     // Bit i set (i a multiple of 3) where pixel i / 3 has the colour the
     // chunk `colour` is filled with.
     std::uint64_t pixelsOf(const Chunk& colour) const

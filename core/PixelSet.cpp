@@ -11,11 +11,13 @@ void PixelSet::addNewRun(std::int64_t start, std::int64_t length)
     const std::size_t bitmapWords = std::size_t((pixelCount_ + 63) / 64);
     if (runs_.size() * sizeof(Run) <= bitmapWords * sizeof(std::uint64_t))
         return;
-    const std::vector<Run> runs = std::move(runs_);
-    runs_ = {};
-    bits_.assign(bitmapWords, 0);
-    for (const Run& run : runs)
+    // The bits are made before the runs go, so that an allocation that
+    // fails leaves the set whole.
+    std::vector<std::uint64_t> bits(bitmapWords, 0);
+    bits_.swap(bits);
+    for (const Run& run : runs_)
         addBits(run.start, run.length);
+    std::vector<Run>().swap(runs_);
 }
 
 void PixelSet::addBits(std::int64_t start, std::int64_t length)

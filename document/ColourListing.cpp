@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace vantrel {
 
@@ -26,6 +27,21 @@ void restoreTable(const WorkingCopy& copy, EditorState& s, const TableSnapshot& 
     for (int i = 0; i < s.ColorCount; ++i)
         s.Listed.insert(entryColour(s, i));
     runGuarded(copy, [&] { scanPass(copy.file(), copy.geometry(), s, Presence::Known, progress, before); });
+}
+
+void turnTableColours(EditorState& s, const std::function<ColourValue(ColourValue)>& turned)
+{
+    std::vector<std::pair<ColourValue, std::int64_t>> entries;
+    for (int i = 0; i < s.ColorCount; ++i) {
+        const ColourValue c = entryColour(s, i);
+        entries.push_back({turned(c), s.Listed.pixels(c)});
+    }
+    s.ColorCount = 0;
+    resetTable(s);
+    for (const auto& [c, pixels] : entries) {
+        findOrAdd(s, c);
+        s.Listed.addPixels(c, pixels);
+    }
 }
 
 CountsBefore countsBeforeTurn(const EditorState& s, ColourValue (*turned)(ColourValue))

@@ -20,6 +20,13 @@ void listColoursAfresh(const WorkingCopy& copy, EditorState& s, Presence presenc
 void restoreTable(const WorkingCopy& copy, EditorState& s, const TableSnapshot& snapshot,
                   WorkProgress* progress = nullptr, const CountsBefore& before = {});
 
+// Lists the colours as a scan would after a pass that turned every colour
+// c of the picture into turned(c), when the table lists every colour of
+// the picture: the first pixel of each colour now is the first of all the
+// colours that became it, so each entry takes its turned colour, the first
+// entry of those that meet keeps the place, and it takes all their pixels.
+void turnTableColours(EditorState& s, const std::function<ColourValue(ColourValue)>& turned);
+
 // The counts of the table's colours as they stand, for a scan after a pass
 // that turns every colour c into turned(c), one to one and its own inverse.
 CountsBefore countsBeforeTurn(const EditorState& s, ColourValue (*turned)(ColourValue));

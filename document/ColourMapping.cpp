@@ -47,27 +47,16 @@ void ColourMapping::apply(WorkingCopy& copy, EditorState& s)
     after_ = TableSnapshot::of(s);
 }
 
-// What a scan of the result would list, worked out from the table: the
-// first pixel of each colour now is the first of all the colours that
-// became it, so each entry takes its `to`, the first entry of those that
-// meet keeps the place, and it takes all their pixels.
+// What a scan of the result would list, worked out from the table.
 void ColourMapping::mapTable(EditorState& s) const
 {
     std::unordered_map<ColourValue, ColourValue> to;
     for (const ColourMap::Entry& e : map_.entries())
         to.emplace(e.from.colour(), e.to.colour());
-    std::vector<std::pair<ColourValue, std::int64_t>> entries;
-    for (int i = 0; i < s.ColorCount; ++i) {
-        const ColourValue c = entryColour(s, i);
+    turnTableColours(s, [&](ColourValue c) {
         const auto found = to.find(c);
-        entries.push_back({found == to.end() ? c : found->second, s.Listed.pixels(c)});
-    }
-    s.ColorCount = 0;
-    resetTable(s);
-    for (const auto& [c, pixels] : entries) {
-        findOrAdd(s, c);
-        s.Listed.addPixels(c, pixels);
-    }
+        return found == to.end() ? c : found->second;
+    });
 }
 
 void ColourMapping::undo(WorkingCopy& copy, EditorState& s)

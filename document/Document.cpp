@@ -97,9 +97,11 @@ bool Document::open(const QString& path, const SizeApproval& mayTake)
     notify(DocumentChange::Changing);
     // Whatever holds the working copy's name (the last one, or a folder
     // made there behind the program's back) gives way to the new one.
+    // The last picture's transparency goes first: a crash between the
+    // steps leaves a copy without a plane, never one with another's.
+    files_.removeFile(WorkingFiles::kAlphaPlane);
     files_.removeFile(WorkingFiles::kWorkingCopy);
     files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
-    files_.removeFile(WorkingFiles::kAlphaPlane);
     if (copy->alpha())
         files_.renameFile(WorkingFiles::kIncomingAlpha, WorkingFiles::kAlphaPlane);
     install(std::move(copy), path, true);
@@ -224,6 +226,18 @@ WorkingCopy& Document::checkedCopy()
     return copy;
 }
 
+void Document::read(const std::function<void(const WorkingCopy&)>& work)
+{
+    refuseWhileWorking();
+    const WorkingCopy& copy = checkedCopy();
+    WorkProgress progress;
+    progress.setStage(int(WorkStage::Counting), copy.geometry().ImgHeight);
+    runWork(progress, [&] {
+        work(copy);
+        progress.advance(copy.geometry().ImgHeight);
+    });
+}
+
 template <typename Change>
 DocumentChange Document::changeRows(Change&& change, const WorkingCopy& copy, const Edit& edit)
 {
@@ -263,17 +277,19 @@ DocumentChange Document::changeRows(Change&& change, const WorkingCopy& copy, co
     return told;
 }
 
-void Document::apply(std::unique_ptr<Edit> edit)
+bool Document::apply(std::unique_ptr<Edit> edit)
 {
     refuseWhileWorking();
     if (!copy_)
-        return;
+        return false;
     WorkingCopy& copy = checkedCopy();
     notify(DocumentChange::Changing);
     const DocumentChange told = changeRows([&] { edit->apply(copy, state_); }, copy, *edit);
-    if (edit->changedPixels())
+    const bool kept = edit->changedPixels();
+    if (kept)
         history_.push(std::move(edit));
     send(told);
+    return kept;
 }
 
 void Document::undo()

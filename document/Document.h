@@ -92,8 +92,9 @@ public:
     void close() noexcept;
 
     // Applies a new edit and keeps it in the history (an edit that changed
-    // no pixel is not kept). Nothing when no picture is open.
-    void apply(std::unique_ptr<Edit> edit);
+    // no pixel is not kept). Nothing when no picture is open. Whether it
+    // was kept.
+    bool apply(std::unique_ptr<Edit> edit);
     // Takes back the last edit done, or does the last one taken back again;
     // nothing when there is none.
     void undo();
@@ -125,6 +126,10 @@ public:
     // told). Throws UserError before anything is written. A picture must
     // be open.
     WorkingCopy& checkedCopy();
+
+    // Runs `work`, which only reads the working copy (a count), as the
+    // other long work runs; the copy is checked first (checkedCopy).
+    void read(const std::function<void(const WorkingCopy&)>& work);
 
     // Long work (reading in, counting, saving, a pass) runs through
     // `runner` from now on, or on the caller's thread for null; the

@@ -3,6 +3,7 @@
 #include "ColourMapping.h"
 #include "Inversion.h"
 #include "Replacement.h"
+#include "SimilarReplacement.h"
 
 namespace vantrel {
 
@@ -15,6 +16,7 @@ constexpr const EditKind* kKinds[] = {
     &Replacement::kKind,
     &Inversion::kKind,
     &ColourMapping::kKind,
+    &SimilarReplacement::kKind,
 };
 
 } // namespace

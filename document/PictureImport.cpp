@@ -2,6 +2,7 @@
 
 #include "BitmapLayout.h"
 #include "BitmapReader.h"
+#include "IconBitmap.h"
 #include "IconDirectory.h"
 #include "CoreBridge.h"
 #include "MappingGuard.h"
@@ -258,8 +259,10 @@ struct PictureImport::Reading {
     QByteArray stream;
     QBuffer buffer;
     std::unique_ptr<ForeignPicture> foreign;
-    // A plain PBM, read by the project's own reader.
+    // A plain PBM, and an icon's 32-bit bitmap, read by the project's own
+    // readers.
     std::optional<PlainPbmHeaders> plainPbm;
+    std::optional<IconBitmap> icon;
     std::int64_t width = 0, height = 0;
 };
 
@@ -270,6 +273,7 @@ PictureImport::PictureImport(const QString& source)
         Reading& r = *reading_;
         if (hasPlainPbmSignature(r.file)) {
             r.plainPbm = readPlainPbmHeaders(r.file);
+        } else if (r.icon = iconBitmapOf(r.file); r.icon) {
         } else if (!hasBitmapSignature(r.file)) {
             // An icon whose directory and images disagree on their sizes
             // goes to Qt with the images' own, as other decoders read it.
@@ -289,8 +293,14 @@ PictureImport::PictureImport(const QString& source)
             r.foreign = std::make_unique<ForeignPicture>(
                 &r.buffer, r.headers.embedded == BitmapHeaders::Embedded::Jpeg ? "jpeg" : "png", source);
         }
-        r.width = r.foreign ? r.foreign->width() : r.plainPbm ? r.plainPbm->width : r.headers.width;
-        r.height = r.foreign ? r.foreign->height() : r.plainPbm ? r.plainPbm->height : r.headers.height;
+        if (r.foreign)
+            r.width = r.foreign->width(), r.height = r.foreign->height();
+        else if (r.plainPbm)
+            r.width = r.plainPbm->width, r.height = r.plainPbm->height;
+        else if (r.icon)
+            r.width = r.icon->width, r.height = r.icon->height;
+        else
+            r.width = r.headers.width, r.height = r.headers.height;
     });
 }
 
@@ -299,6 +309,13 @@ PictureImport::~PictureImport() = default;
 std::int64_t PictureImport::copyBytes() const { return bmp::canonicalFileSize(reading_->width, reading_->height); }
 
 std::int64_t PictureImport::fileBytes() const { return reading_->file.size(); }
+
+bool copyNeedsApproval(std::int64_t copyBytes, std::int64_t fileBytes)
+{
+    constexpr std::int64_t kLargeCopy = std::int64_t(256) << 20;
+    constexpr std::int64_t kGrowth = 64;
+    return copyBytes > kLargeCopy && copyBytes > kGrowth * fileBytes;
+}
 
 bool PictureImport::needsApproval() const { return copyBytes() <= bmp::kLargestFile; } // too large is refused below
 
@@ -321,6 +338,9 @@ std::unique_ptr<WorkingCopy> PictureImport::readInto(WorkingFiles& files, const 
             } else if (r.plainPbm) {
                 touchEveryPage(*copy);
                 decodePlainPbm(r.file, *r.plainPbm, copy->pixels());
+            } else if (r.icon) {
+                touchEveryPage(*copy);
+                decodeIconBitmap(r.file, *r.icon, copy->pixels(), *alpha.make(int(r.width), int(r.height)));
             } else
                 decodeIntoCopy(r.file, r.headers, *copy, alpha);
         } catch (const BitmapError& error) {

@@ -18,6 +18,13 @@ class WorkProgress;
 // size and the file's own, in bytes.
 using SizeApproval = std::function<bool(std::int64_t copyBytes, std::int64_t fileBytes)>;
 
+// Whether a working copy of `copyBytes` made from a file of `fileBytes`
+// must be approved first: one this much larger than its file, and past a
+// size that a picture of any use rarely reaches, comes from a file that
+// declares far more than it holds (over 256 MiB and more than 64 times the
+// file), and would fill the disk and the memory for nothing.
+bool copyNeedsApproval(std::int64_t copyBytes, std::int64_t fileBytes);
+
 // Reads the picture in the user's file `source` into a new working copy,
 // made in the working folder as WorkingFiles::kIncoming and standing for
 // `workPath` in messages: a bitmap of any kind through the project's own

@@ -26,8 +26,10 @@ void AlphaBitmapCopyWriter::write(const WorkingCopy& copy, const SaveSink& sink,
     copy.requireWhole();
     if (!alpha->isWhole())
         throw BitmapError(BitmapError::Reason::CutShort, alpha->path(), "the alpha plane was cut short");
-    writeAlphaBitmap(copy.pixels(), alpha->rows(), copy.resolution(), sink.name,
-                     [&](const std::uint8_t* bytes, std::size_t size) { writeAll(sink.fd, bytes, size, sink.name, &progress); });
+    // A file's pieces go to the disk as they are written, so that its sync
+    // waits for little; a stream has nothing to hand over.
+    FileFeed feed(sink.fd, sink.name, sink.stream ? Writeback::Later : Writeback::AsItGoes, &progress);
+    writeAlphaBitmap(copy.pixels(), alpha->rows(), copy.resolution(), sink.name, std::ref(feed));
 }
 
 void BitmapFileWriter::write(const WorkingCopy& copy, const SaveSink& sink, WorkProgress& progress) const

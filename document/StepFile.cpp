@@ -1,5 +1,7 @@
 #include "StepFile.h"
 
+#include "RetriedCalls.h"
+
 #include <unistd.h>
 
 #include <bit>
@@ -26,28 +28,14 @@ std::uint64_t fold(std::uint64_t sum, const std::uint8_t* data, std::size_t size
 
 void writeAll(int fd, const std::uint8_t* data, std::size_t size)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw StepWriteError("cannot write a step of the history");
-        data += n;
-        size -= std::size_t(n);
-    }
+    if (writeWhole(fd, data, size) != 0)
+        throw StepWriteError("cannot write a step of the history");
 }
 
 void readAll(int fd, std::uint8_t* data, std::size_t size)
 {
-    while (size > 0) {
-        const ssize_t n = ::read(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw StepFileDamaged("a step of the history is cut short");
-        data += n;
-        size -= std::size_t(n);
-    }
+    if (readWhole(fd, data, size) != ssize_t(size))
+        throw StepFileDamaged("a step of the history is cut short");
 }
 
 [[noreturn]] void damaged(const char* what) { throw StepFileDamaged(what); }

@@ -1,6 +1,7 @@
 #include "WorkingFolder.h"
 
 #include "FileDescriptor.h"
+#include "RetriedCalls.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -98,11 +99,7 @@ bool stillAt(const std::string& path, dev_t device, ino_t inode)
 // 0, or EWOULDBLOCK when another open of the folder holds the lock, or the errno.
 int tryLock(int fd)
 {
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EINTR)
-            return errno;
-    }
-    return 0;
+    return retried([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0 ? 0 : errno;
 }
 
 int emptyFolder(int dirFd);
@@ -175,19 +172,7 @@ int destroyFolder(int dirFd, const std::string& path, dev_t device, ino_t inode)
     return 0;
 }
 
-bool writeAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
+bool writeAll(int fd, const std::string& text) { return writeWhole(fd, text.data(), text.size()) == 0; }
 
 // Reads the record of the folder open as `dirFd` into `folder`; false when
 // there is none or it is not one.
@@ -198,15 +183,8 @@ bool readRecord(int dirFd, WorkingFolder::Abandoned& folder)
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || std::size_t(st.st_size) > kLongestRecord)
         return false;
     std::string text(std::size_t(st.st_size), '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::read(fd.get(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
+    if (readWhole(fd.get(), text.data(), text.size()) != ssize_t(text.size()))
+        return false;
     const std::string header = kRecordHeader;
     const std::size_t unsavedLength = sizeof kUnsavedNo - 1;
     if (text.compare(0, header.size(), header) != 0 || text.size() < header.size() + unsavedLength)

@@ -377,6 +377,22 @@ QString buttonName(const QString& picture)
     return names.value(picture);
 }
 
+QString buttonToolTip(const QString& picture, const QStringList& keys)
+{
+    static const QHash<QString, QString> doing{
+        {QStringLiteral("open"), QStringLiteral("فتح صورة نقطية")},
+        {QStringLiteral("save"), QStringLiteral("حفظ الصورة باسم تختاره")},
+        {QStringLiteral("invert"), QStringLiteral("عكس الرمادي وتبديل الأحمر والأزرق في سائر الألوان")},
+        {QStringLiteral("exit"), QStringLiteral("الخروج من البرنامج")},
+        {QStringLiteral("undo"), QStringLiteral("التراجع عن آخر تعديل")},
+        {QStringLiteral("redo"), QStringLiteral("إعادة ما تُرُوجع عنه")},
+    };
+    QStringList shown;
+    for (const QString& key : keys)
+        shown << isolated(key);
+    return QStringLiteral("%1 (%2)").arg(doing.value(picture), shown.join(QStringLiteral(" أو ")));
+}
+
 QString hexOf(ColourValue c)
 {
     return QStringLiteral("#%1%2%3")
@@ -451,6 +467,31 @@ QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> p
     return text;
 }
 
+QString pictureAreaName() { return QStringLiteral("الصورة"); }
+
+QString pictureAreaDescription(const QString& name, int width, int height)
+{
+    return QStringLiteral("%1، %2 بكسل").arg(isolated(name), isolated(QStringLiteral("%1 × %2").arg(width).arg(height)));
+}
+
+QString noPictureOpen() { return QStringLiteral("لا صورة مفتوحة؛ افتح صورة بـ %1").arg(isolated(QStringLiteral("Ctrl+O"))); }
+
+QString statusLineName() { return QStringLiteral("سطر الحالة"); }
+
+QString swatchGridName() { return QStringLiteral("ألوان الصورة"); }
+
+QString statusPartName(int part)
+{
+    static const char* const names[] = {"الصورة", "الألوان", "التكبير", "الموضع", "التقدّم"};
+    return QString::fromUtf8(names[std::clamp(part, 0, int(std::size(names)) - 1)]);
+}
+
+QString notAHexColour()
+{
+    return QStringLiteral("لا يُقبل هذا اللون: اكتب ستة أرقام ست عشرية مثل %1 أو ثلاثة مثل %2")
+        .arg(isolated(QStringLiteral("#FF8800")), isolated(QStringLiteral("#F80")));
+}
+
 QString baseFolderMissing() { return QStringLiteral("هذا المجلد غير موجود."); }
 
 QString baseFolderNotAFolder() { return QStringLiteral("هذا ليس مجلداً."); }
@@ -468,6 +509,28 @@ QString baseFolderOpenToOthers()
 QString replacementName(ColourValue from, ColourValue to)
 {
     return QStringLiteral("استبدال اللون %1 باللون %2").arg(isolated(hexOf(from)), isolated(hexOf(to)));
+}
+
+QString similarReplacementName(ColourValue from, ColourValue to)
+{
+    return QStringLiteral("استبدال الألوان القريبة من %1 باللون %2").arg(isolated(hexOf(from)), isolated(hexOf(to)));
+}
+
+QString toleranceLabel() { return QStringLiteral("التسامح:"); }
+
+QString toleranceName() { return QStringLiteral("التسامح: الألوان القريبة من اللون المختار تُستبدل معه"); }
+
+QString keepShadingLabel() { return QStringLiteral("إبقاء التظليل"); }
+
+QString keepShadingName()
+{
+    return QStringLiteral("إبقاء التظليل: تتحرك الألوان القريبة بمقدار تغيّر اللون المختار بدلاً من أن تصير مثله");
+}
+
+QString similarPreview(std::int64_t pixels, std::int64_t colours)
+{
+    return QStringLiteral("سيتغيّر %1 بكسل في %2 لون (المعلَّم على الصورة)")
+        .arg(isolated(QLocale().toString(qlonglong(pixels))), isolated(QLocale().toString(qlonglong(colours))));
 }
 
 QString inversionName() { return QStringLiteral("عكس الألوان"); }
@@ -496,6 +559,9 @@ QString help()
                "                          أو اسم SVG مثل red؛ ضع # بين علامتَي اقتباس في الصدفة\n"
                "      --map FILE          استبدالات من ملف، واحد في كل سطر (FROM=TO)؛ ما بعد //\n"
                "                          تعليق؛ - للدخل القياسي\n"
+               "      --fuzz P            كل FROM يأخذ أيضاً الألوان القريبة منه حتى P% (0 إلى 100)؛\n"
+               "                          يأخذ البكسلَ أقربُ FROM إليه، والأول عند التساوي\n"
+               "      --keep-shading      مع --fuzz: تتحرك تلك الألوان بمقدار TO - FROM فيبقى تظليلها\n"
                "  -i, --invert            عكس الألوان كما في النافذة، بعد الاستبدالات\n"
                "  -l, --list              يطبع ألوان الصورة بترتيب ظهورها مع عدد بكسلات كل لون\n"
                "  -c, --count             يطبع عدد ألوان الصورة المختلفة\n"
@@ -505,6 +571,7 @@ QString help()
                "      --files-from FILE   أسماء الملفات من ملف، واحد في كل سطر؛ - للدخل القياسي\n"
                "  -0, --null              أسماء --files-from منتهية بالحرف NUL (find -print0)\n"
                "  -j, --jobs N            عدد الملفات التي يُعمل عليها معاً (افتراضياً: عدد المعالجات)\n"
+               "      --allow-large       يفتح ملفاً صغيراً يعلن صورة ضخمة (أكثر من 256 ميغابايت و64 ضعفه)\n"
                "  -n, --dry-run           يقول ما سيُكتب ولا يكتب شيئاً\n"
                "  -q, --quiet             لا يطبع على stderr إلا الأخطاء\n"
                "  -v, --verbose           سطر لكل ملف يتم: اسمه والبكسلات المستبدلة والوقت\n"
@@ -523,6 +590,9 @@ QString help()
                "                          quote a # in the shell\n"
                "      --map FILE          replacements from a file, one a line (FROM=TO); from // to\n"
                "                          the line's end is a comment; - for standard input\n"
+               "      --fuzz P            each FROM also takes the colours within P% (0 to 100) of it;\n"
+               "                          a pixel goes with the nearest FROM, the first on a tie\n"
+               "      --keep-shading      with --fuzz: those colours move by TO - FROM, keeping their shading\n"
                "  -i, --invert            the window's Invert, applied after the replacements\n"
                "  -l, --list              print the picture's colours in first-met order with their pixel counts\n"
                "  -c, --count             print the number of distinct colours\n"
@@ -533,6 +603,8 @@ QString help()
                "      --files-from FILE   input names from a file, one a line; - for standard input\n"
                "  -0, --null              the names of --files-from end with a NUL (find -print0)\n"
                "  -j, --jobs N            files worked on at once (default: the number of cores)\n"
+               "      --allow-large       open a small file declaring a huge picture (over 256 MiB\n"
+               "                          and 64 times the file), which is refused otherwise\n"
                "  -n, --dry-run           say what would be written, write nothing\n"
                "  -q, --quiet             print nothing on stderr but failures\n"
                "  -v, --verbose           a line for each file done: its name, pixels replaced, time\n"
@@ -611,32 +683,52 @@ QString twoInputsOneTarget(const QString& target)
     return say({"ملفان يُكتبان في الناتج نفسه: %1", "two inputs would be written to %1"}).arg(shownName(target));
 }
 
-QString wouldWrite(const QString& source, const QString& target, std::int64_t pixels, WriteWay way,
-                   const QString& leadsTo)
+namespace {
+
+// "N pixels replaced", or with a tolerance "N pixels in M colours
+// replaced", as the dry run's texts end.
+QString replacedPixels(std::int64_t pixels, std::int64_t colours)
 {
+    if (colours < 0)
+        return say({"%1 بكسل يُستبدل", "%1 pixels replaced"}).arg(pixels);
+    return say({"يُستبدل %1 بكسل في %2 لون", "%1 pixels in %2 colours replaced"}).arg(pixels).arg(colours);
+}
+
+} // namespace
+
+QString wouldWrite(const QString& source, const QString& target, std::int64_t pixels, WriteWay way,
+                   const QString& leadsTo, std::int64_t colours)
+{
+    const QString replaced = replacedPixels(pixels, colours);
     switch (way) {
     case WriteWay::File:
         break;
     case WriteWay::ThroughLink:
-        return say({"سيُكتب %4 (الذي يشير إليه الرابط %2) من %1 (%3 بكسل يُستبدل)",
-                    "would write %4 (where the link %2 leads) from %1 (%3 pixels replaced)"})
-            .arg(shownName(source), shownName(target))
-            .arg(pixels)
-            .arg(shownName(leadsTo));
+        return say({"سيُكتب %4 (الذي يشير إليه الرابط %2) من %1 (%3)",
+                    "would write %4 (where the link %2 leads) from %1 (%3)"})
+            .arg(shownName(source), shownName(target), replaced, shownName(leadsTo));
     case WriteWay::Stream:
-        return say({"سيُكتب %1 مباشرة في %2 (جهاز أو أنبوب، دون ملف جديد) (%3 بكسل يُستبدل)",
-                    "would write %1 straight into %2 (a device or a pipe, no new file) (%3 pixels replaced)"})
-            .arg(shownName(source), shownName(target))
-            .arg(pixels);
+        return say({"سيُكتب %1 مباشرة في %2 (جهاز أو أنبوب، دون ملف جديد) (%3)",
+                    "would write %1 straight into %2 (a device or a pipe, no new file) (%3)"})
+            .arg(shownName(source), shownName(target), replaced);
     case WriteWay::StandardOutput:
-        return say({"سيُكتب %1 في المخرج القياسي (%2 بكسل يُستبدل)",
-                    "would write %1 to standard output (%2 pixels replaced)"})
-            .arg(shownName(source))
-            .arg(pixels);
+        return say({"سيُكتب %1 في المخرج القياسي (%2)", "would write %1 to standard output (%2)"})
+            .arg(shownName(source), replaced);
     }
-    return say({"سيُكتب %2 من %1 (%3 بكسل يُستبدل)", "would write %2 from %1 (%3 pixels replaced)"})
-        .arg(shownName(source), shownName(target))
-        .arg(pixels);
+    return say({"سيُكتب %2 من %1 (%3)", "would write %2 from %1 (%3)"})
+        .arg(shownName(source), shownName(target), replaced);
+}
+
+QString badFuzz(const QString& text)
+{
+    return say({"تسامح غير صالح: %1 (نسبة من 0 إلى 100، مثل 10 أو ‎10%)",
+                "not a tolerance: %1 (a percentage from 0 to 100, as 10 or 10%)"})
+        .arg(text);
+}
+
+QString fuzzWithoutReplacement()
+{
+    return say({"--fuzz و--keep-shading يعملان مع -r أو --map", "--fuzz and --keep-shading go with -r or --map"});
 }
 
 QString pictureToTerminal()
@@ -701,6 +793,14 @@ QString standardInputNeedsOutput()
 
 QString standardInput() { return say({"الدخل القياسي", "standard input"}); }
 
+QString pictureTooLarge(const QString& path, std::int64_t copyBytes)
+{
+    return say({"%1: الملف صغير لكنه يعلن صورة يحتاج فتحها إلى %2؛ لم يُفتح (استعمل --allow-large لفتحه)",
+                "%1: a small file declaring a picture that would take %2 to open; not opened (give "
+                "--allow-large to open it)"})
+        .arg(shownName(path), megabytes(copyBytes));
+}
+
 QString cannotRead(const QString& path, const QString& reason)
 {
     return say({"تعذّرت قراءة %1: %2", "cannot read %1: %2"}).arg(shownName(path), reason);
@@ -723,11 +823,10 @@ QString atLine(const QString& file, int line, const QString& error)
     return QStringLiteral("%1:%2: %3").arg(shownName(file)).arg(line).arg(error);
 }
 
-QString wouldChange(const QString& source, std::int64_t pixels)
+QString wouldChange(const QString& source, std::int64_t pixels, std::int64_t colours)
 {
-    return say({"سيتغيّر %1 (%2 بكسل يُستبدل)، ولا ناتج مذكور", "would change %1 (%2 pixels replaced), no output given"})
-        .arg(shownName(source))
-        .arg(pixels);
+    return say({"سيتغيّر %1 (%2)، ولا ناتج مذكور", "would change %1 (%2), no output given"})
+        .arg(shownName(source), replacedPixels(pixels, colours));
 }
 
 QString fileDone(const QString& name, std::int64_t replaced, bool inverted, double seconds)

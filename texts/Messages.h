@@ -3,6 +3,7 @@
 #include "ColourValue.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -74,6 +75,15 @@ QString cause(int osError);
 QString replacementName(ColourValue from, ColourValue to);
 QString inversionName();
 QString colourMappingName(int colours);
+QString similarReplacementName(ColourValue from, ColourValue to);
+// The tolerance control and the choice beside it: their labels, and the
+// names a screen reader says.
+QString toleranceLabel();
+QString toleranceName();
+QString keepShadingLabel();
+QString keepShadingName();
+// Before the colour dialog of a pick with a tolerance: what will change.
+QString similarPreview(std::int64_t pixels, std::int64_t colours);
 
 // The command line: its help (the usage, the options and what they do),
 // the version, and what is wrong with the arguments given. For a
@@ -94,6 +104,9 @@ QString windowTitle(const QString& fileName);
 // The words on the image buttons, by their pictures' names (open, save,
 // invert, exit, undo, redo), for screen readers.
 QString buttonName(const QString& picture);
+// What an image button does, with the keys that do it too (already
+// written out, e.g. "Ctrl+O"), for its tooltip and screen readers.
+QString buttonToolTip(const QString& picture, const QStringList& keys);
 
 // What the window says of the colours.
 QString hexOf(ColourValue c);
@@ -120,6 +133,20 @@ QString cancelWorkTip();
 QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels,
                       std::optional<int> alpha = std::nullopt);
 
+// For screen readers: the picture area's name and what it shows (the
+// picture's name and size, or that none is open), and the status line's
+// name with the names of its parts (document, colours, zoom, pointer,
+// progress).
+QString pictureAreaName();
+QString pictureAreaDescription(const QString& name, int width, int height);
+QString noPictureOpen();
+QString statusLineName();
+QString swatchGridName();
+QString statusPartName(int part);
+
+// The colour dialog's word on a hex value it cannot take.
+QString notAHexColour();
+
 // The command-line tool's texts, in the language chosen.
 namespace batch {
 QString usage();
@@ -145,10 +172,13 @@ QString twoInputsOneTarget(const QString& target);
 // replace the file a link there leads to (`leadsTo`), write through to a
 // device or a pipe, or write to standard output.
 enum class WriteWay { File, ThroughLink, Stream, StandardOutput };
+// `colours`, when told (a tolerance), how many colours the pixels had.
 QString wouldWrite(const QString& source, const QString& target, std::int64_t pixels, WriteWay way = WriteWay::File,
-                   const QString& leadsTo = {});
+                   const QString& leadsTo = {}, std::int64_t colours = -1);
 QString pictureToTerminal();
 QString pictureAndListingToStandardOutput();
+QString badFuzz(const QString& text);
+QString fuzzWithoutReplacement();
 QString interrupted();
 // The progress line: files done of all, and the speed.
 QString progress(std::int64_t done, std::int64_t all, double mibPerSecond);
@@ -165,12 +195,15 @@ QString standardInputNeedsOutput();
 // The name of the picture read from standard input.
 QString standardInput();
 QString cannotRead(const QString& path, const QString& reason);
+// A small file declaring a picture whose working copy would take
+// `copyBytes`, refused without --allow-large.
+QString pictureTooLarge(const QString& path, std::int64_t copyBytes);
 QString cannotKeepStandardInput(const QString& reason);
 QString cannotMakeFolder(const QString& path, const QString& reason);
 // A map file's error, with where it is.
 QString atLine(const QString& file, int line, const QString& error);
 // What a dry run with no output would change.
-QString wouldChange(const QString& source, std::int64_t pixels);
+QString wouldChange(const QString& source, std::int64_t pixels, std::int64_t colours = -1);
 // --verbose: one file done.
 QString fileDone(const QString& name, std::int64_t replaced, bool inverted, double seconds);
 } // namespace batch

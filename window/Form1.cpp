@@ -1,8 +1,12 @@
 #include "Form1.h"
 
+#include "AccessibleControls.h"
 #include "BackgroundWork.h"
+#include "BitmapError.h"
+#include "BitmapReader.h"
 #include "ColourReplacement.h"
 #include "CoreBridge.h"
+#include "FailureMessage.h"
 #include "FileNames.h"
 #include "HistoryCommands.h"
 #include "ImageButton.h"
@@ -19,10 +23,11 @@
 #include "Swatch.h"
 #include "SwatchArea.h"
 #include "SwatchGrid.h"
-#include "UserError.h"
 #include "WindowSurface.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QSpinBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -41,9 +46,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <new>
 
@@ -77,6 +79,7 @@ Form1::Form1(Platform& platform, std::unique_ptr<WorkingFiles> files, QWidget* p
                    : std::make_unique<WorkingFiles>(WorkingFiles::runtimeDirFromEnvironment(),
                                                     WorkingFiles::tempDirFromEnvironment()))
 {
+    installAccessibleControls();
     setWindowTitle(QStringLiteral("Vantrel"));
     QIcon icon(QStringLiteral(":/vantrel.ico"));
     for (const char* size : {"48x48", "256x256"})
@@ -112,6 +115,7 @@ Form1::Form1(Platform& platform, std::unique_ptr<WorkingFiles> files, QWidget* p
     connect(cancelKey_, &QShortcut::activated, work_, &BackgroundWork::cancel);
     buildControls();
     addShortcuts();
+    describeButtons();
     setTabOrder();
     fitToControls();
     document_.addObserver(screenObserver_);
@@ -130,8 +134,10 @@ void Form1::fitToControls()
     blockDesign_.grid = swatchArea_->geometry();
     blockDesign_.step = twips(0, 0, kColumnStep, kRowStep).size();
     blockDesign_.swatch = twips(0, 0, kSwatchWidth, kSwatchHeight).size();
+    // The tolerance beside the buttons may go out of view in a window
+    // narrower than the grid; the buttons may not.
     for (const auto& [control, place] : block_)
-        if (control != swatchArea_)
+        if (control != swatchArea_ && control != tolerance_->parentWidget())
             blockDesign_.rowRight = std::max(blockDesign_.rowRight, control->geometry().right() + 1);
     blockDesign_.margin = twips(0, 0, kMargin, 0).width();
     blockDesign_.reach = twips(0, 0, 0, kBlockReach).height();
@@ -198,6 +204,7 @@ ImageButton* Form1::imageButton(const QString& name, const QString& picture, QRe
     auto* button = new ImageButton(name, art(picture), normal, art(picture + QStringLiteral("_pressed")), pressed,
                                    surface_, greyed);
     button->setAccessibleName(messages::buttonName(picture));
+    buttonPictures_.emplace_back(button, picture);
     return button;
 }
 
@@ -207,6 +214,7 @@ void Form1::buildControls()
     Image1 = new PictureView(surface_);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(twips(0, 0, 2055, 1815));
+    Image1->setAccessibleName(messages::pictureAreaName());
     connect(Image1, &PictureView::picked, this, [this](ColourValue c) { run([&] { imagePick(editor_, c); }); });
 
     const auto commandButton = [this](const char* name, const char* caption, QRect at) {
@@ -249,6 +257,8 @@ void Form1::buildControls()
     Pico->setGeometry(twips(8640, 5040, 615, 375));
     Pico->hide();
 
+    buildSimilarityControls();
+
     // The grid lies in an area of its own, which scrolls where the window
     // has no room for all of it.
     const QRect grid = twips(kGridLeft, kGridTop, kColumnStep * (kGridColumns - 1) + kSwatchWidth,
@@ -274,12 +284,21 @@ void Form1::buildControls()
         }
     }
 
+    // What a screen reader finds on the surface: the picture, the buttons,
+    // the swatches that show a colour; not the hidden command buttons nor
+    // the holder.
+    listAccessibleChildren(surface_, {Image1, ImgOpen, ImgSave, ImgRe, ImgEnd, ImgUndo, ImgRedo, swatchArea_});
+    swatchArea_->setAccessibleName(messages::swatchGridName());
+    listAccessibleChildren(swatchArea_->grid(), QList<QWidget*>(Pic.begin(), Pic.end()));
+
     // Everything but the picture moves as one block.
     for (QObject* child : surface_->children())
         if (auto* control = qobject_cast<QWidget*>(child); control && control != Image1)
             block_.emplace_back(control, control->pos());
 
     connect(Image1, &PictureView::hovered, this, &Form1::showPointer);
+    // The keyboard's cursor shows in the status line as the pointer does.
+    connect(Image1, &PictureView::cursorMoved, this, [this](QPoint pixel) { showPointer(pixel, true); });
     countTimer_ = new QTimer(this);
     countTimer_->setSingleShot(true);
     countTimer_->setInterval(kCountAfterMs);
@@ -300,6 +319,33 @@ void Form1::buildControls()
     });
 }
 
+void Form1::buildSimilarityControls()
+{
+    // Beside the last button, within the grid's width: the tolerance with
+    // its label above, the choice of keeping the shading below, read
+    // right to left.
+    auto* similar = new QWidget(surface_);
+    similar->setObjectName(QStringLiteral("Similarity"));
+    similar->setLayoutDirection(Qt::RightToLeft);
+    similar->setGeometry(twips(10080, 4680, 1695, 870));
+    auto* label = new QLabel(messages::toleranceLabel(), similar);
+    tolerance_ = new QSpinBox(similar);
+    tolerance_->setObjectName(QStringLiteral("Tolerance"));
+    tolerance_->setRange(0, 100);
+    tolerance_->setSuffix(QStringLiteral("%"));
+    tolerance_->setAccessibleName(messages::toleranceName());
+    label->setBuddy(tolerance_);
+    keepShading_ = new QCheckBox(messages::keepShadingLabel(), similar);
+    keepShading_->setObjectName(QStringLiteral("KeepShading"));
+    keepShading_->setAccessibleName(messages::keepShadingName());
+    const QRect top = twips(0, 0, 1695, 435), bottom = twips(0, 435, 1695, 435);
+    const int labelWidth = std::min(label->sizeHint().width(), top.width() / 2);
+    // Right to left: the label at the right edge, the box left of it.
+    label->setGeometry(top.right() + 1 - labelWidth, top.top(), labelWidth, top.height());
+    tolerance_->setGeometry(top.left(), top.top(), top.width() - labelWidth - 2, top.height());
+    keepShading_->setGeometry(bottom);
+}
+
 void Form1::addShortcuts()
 {
     // Every key is a command: while work is under way it does nothing.
@@ -307,12 +353,13 @@ void Form1::addShortcuts()
     const auto view = [this](auto what) { return [this, what] { run(what); }; };
     // A held key repeats undo and redo, but opens no second dialog.
     shortcuts_ = {
-        {QKeySequence(Qt::CTRL | Qt::Key_O), command(openCommand), false},
-        {QKeySequence(Qt::CTRL | Qt::Key_S), command(saveCommand), false},
-        {QKeySequence(Qt::CTRL | Qt::Key_Q), command(exitCommand), false},
-        {QKeySequence(Qt::CTRL | Qt::Key_Z), command(undoCommand), true},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), command(redoCommand), true},
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), command(redoCommand), true},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), command(openCommand), false, ImgOpen},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), command(saveCommand), false, ImgSave},
+        {QKeySequence(Qt::CTRL | Qt::Key_I), command(invertCommand), false, ImgRe},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), command(exitCommand), false, ImgEnd},
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), command(undoCommand), true, ImgUndo},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), command(redoCommand), true, ImgRedo},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), command(redoCommand), true, ImgRedo},
         {QKeySequence(Qt::CTRL | Qt::Key_Plus), view([this] { Image1->zoomIn(); }), true},
         {QKeySequence(Qt::CTRL | Qt::Key_Equal), view([this] { Image1->zoomIn(); }), true},
         {QKeySequence(Qt::CTRL | Qt::Key_Minus), view([this] { Image1->zoomOut(); }), true},
@@ -323,6 +370,17 @@ void Form1::addShortcuts()
         auto* keys = new QShortcut(shortcut.keys, this);
         keys->setAutoRepeat(shortcut.repeats);
         connect(keys, &QShortcut::activated, this, shortcut.command);
+    }
+}
+
+void Form1::describeButtons()
+{
+    for (const auto& [button, picture] : buttonPictures_) {
+        QStringList keys;
+        for (const Shortcut& shortcut : shortcuts_)
+            if (shortcut.button == button)
+                keys << shortcut.keys.toString(QKeySequence::PortableText);
+        button->setToolTip(messages::buttonToolTip(picture, keys));
     }
 }
 
@@ -366,13 +424,8 @@ void Form1::run(Command command)
         command();
     } catch (const WorkUnderWay&) {
         // Refused by the document itself: nothing was changed.
-    } catch (const UserError& error) {
-        failure = error.message();
-    } catch (const std::bad_alloc&) {
-        failure = messages::outOfMemory();
-    } catch (const std::exception& error) {
-        // Nothing else is expected here; say so rather than end the program.
-        failure = messages::unexpected(QString::fromLocal8Bit(error.what()));
+    } catch (const std::exception&) {
+        failure = failureMessage(std::current_exception());
     }
     refreshPictureStatus();
     // Once the program is ending, no message holds it up.
@@ -395,6 +448,9 @@ void Form1::setTabOrder()
         previous = swatch;
     }
     QWidget::setTabOrder(previous, Image1);
+    // Then the tolerance and the choice beside it.
+    QWidget::setTabOrder(Image1, tolerance_);
+    QWidget::setTabOrder(tolerance_, keepShading_);
 }
 
 void Form1::moveSwatchFocus(int from, int key)
@@ -432,6 +488,19 @@ void Form1::layOut()
     Image1->setGeometry(0, 0, visibleArea().width(), place.top);
 }
 
+void Form1::describePicture(const QString& cursor)
+{
+    const QSize size = Image1->pictureSize();
+    const QString description =
+        document_.isOpen()
+            ? messages::pictureAreaDescription(QFileInfo(fromStatePath(state().SrcName)).fileName(), size.width(),
+                                               size.height())
+            : messages::noPictureOpen();
+    const QString described = cursor.isEmpty() ? description : description + QStringLiteral(" · ") + cursor;
+    if (Image1->accessibleDescription() != described)
+        Image1->setAccessibleDescription(described);
+}
+
 void Form1::refreshPictureStatus()
 {
     // The desktop's title: the picture's name, marked while it has unsaved
@@ -440,6 +509,7 @@ void Form1::refreshPictureStatus()
         document_.isOpen() ? QFileInfo(fromStatePath(state().SrcName)).fileName() : QString()));
     setWindowModified(document_.hasUnsavedChanges());
     if (!document_.isOpen()) {
+        describePicture();
         status_->showDocument(QString());
         status_->showColours(QString());
         status_->showPointer(QString());
@@ -448,6 +518,10 @@ void Form1::refreshPictureStatus()
     const QSize size = Image1->pictureSize();
     status_->showDocument(messages::pictureStatus(QFileInfo(fromStatePath(state().SrcName)).fileName(), size.width(),
                                                   size.height(), document_.hasUnsavedChanges()));
+    // The pointer's part describes the picture with the cursor's pixel
+    // when that is the one it shows.
+    if (!pointer_ || !Image1->hasFocus() || Image1->keyboardCursor() != *pointer_)
+        describePicture();
     if (pointer_)
         showPointer(*pointer_, true);
 }
@@ -479,7 +553,12 @@ void Form1::showPointer(QPoint pixel, bool onPicture)
     std::optional<int> alpha;
     if (const AlphaPlane* plane = document().isOpen() ? document().copy().alpha() : nullptr)
         alpha = plane->at(pixel.x(), pixel.y());
-    status_->showPointer(messages::pointerStatus(pixel.x(), pixel.y(), colour, pixels, alpha));
+    const QString text = messages::pointerStatus(pixel.x(), pixel.y(), colour, pixels, alpha);
+    status_->showPointer(text);
+    // A screen reader hears the pixel under the keyboard's cursor with
+    // the picture area's description.
+    if (Image1->hasFocus() && Image1->keyboardCursor() == pixel)
+        describePicture(text);
 }
 
 void Form1::offerRecovery()
@@ -535,8 +614,10 @@ void Form1::showUpdate(const ScreenUpdate& update)
     if (update.swatchesShown) {
         const int shown = *update.swatchesShown;
         for (int i = 0; i < kSwatchCount; ++i)
-            if (swatch(i)->isHidden() == (i < shown))
+            if (swatch(i)->isHidden() == (i < shown)) {
                 swatch(i)->setVisible(i < shown);
+                tellShownOrHidden(swatch(i));
+            }
         // The shown swatches are the first ones: a row is in use while its
         // first swatch shows.
         swatchArea_->setRowsInUse((shown + kGridColumns - 1) / kGridColumns);
@@ -561,6 +642,14 @@ QImage Form1::swatchImage(int index) const { return swatch(index)->faceImage(); 
 ColourValue Form1::holderColour() const { return Pico->colour(); }
 void Form1::setHolderColour(ColourValue colour) { Pico->setColour(colour); }
 QImage Form1::holderImage() const { return Pico->faceImage(); }
+
+Similarity Form1::similarity() const { return {double(tolerance_->value()), keepShading_->isChecked()}; }
+
+void Form1::showSimilarPreview(const SimilarColours* similar, const QString& text)
+{
+    Image1->setMarks(similar ? std::optional<SimilarColours>(*similar) : std::nullopt);
+    status_->showProgress(text);
+}
 
 void Form1::setBusy(bool busy)
 {
@@ -608,8 +697,9 @@ namespace {
 
 // The one bitmap file a drag brings, if that is what it brings: a local
 // regular file named as a bitmap or starting as one. Its name keeps the
-// bytes the URL gives (FileNames.h); it is opened without blocking, so
-// that a FIFO under a bitmap's name cannot hold the window.
+// bytes the URL gives (FileNames.h); it is opened as the reader opens the
+// user's files, without blocking, so that a FIFO under a bitmap's name
+// cannot hold the window.
 QString droppedBitmap(const QMimeData* data)
 {
     if (!data || data->urls().size() != 1)
@@ -618,20 +708,15 @@ QString droppedBitmap(const QMimeData* data)
     const QString path = localFileName(data->urls().first());
     if (path.isEmpty())
         return {};
-    const int fd = ::open(bytesOfName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    try {
+        const BitmapSource file(bytesOfName(path).toStdString()); // refuses all but a regular file
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (suffix == QLatin1String("bmp") || suffix == QLatin1String("dib"))
+            return path;
+        return hasBitmapSignature(file) ? path : QString();
+    } catch (const BitmapError&) {
         return {};
-    struct stat info {};
-    char start[2] = {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    const bool readStart = regular && ::pread(fd, start, sizeof start, 0) == ssize_t(sizeof start);
-    ::close(fd);
-    if (!regular)
-        return {};
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("bmp") || suffix == QLatin1String("dib"))
-        return path;
-    return readStart && start[0] == 'B' && (start[1] == 'M' || start[1] == 'A') ? path : QString();
+    }
 }
 
 } // namespace

@@ -20,7 +20,9 @@
 #include <optional>
 #include <vector>
 
+class QCheckBox;
 class QPushButton;
+class QSpinBox;
 class QSessionManager;
 class QTimer;
 class QScrollArea;
@@ -64,6 +66,10 @@ public:
     // The swatch grid's part of the window, which scrolls where the window
     // has no room for the whole grid.
     SwatchArea* swatchArea() const { return swatchArea_; }
+    // The tolerance a pick of a colour takes, and the choice of keeping
+    // the shading, beside the buttons.
+    QSpinBox* toleranceControl() const { return tolerance_; }
+    QCheckBox* keepShadingControl() const { return keepShading_; }
     // Where the document's long work runs while the window stays alive.
     BackgroundWork& work() const { return *work_; }
     // Where the controls below the picture stand: the design's place moved
@@ -107,6 +113,8 @@ public:
     void setHolderColour(ColourValue colour) override;
     QImage holderImage() const override;
     void setBusy(bool busy) override;
+    Similarity similarity() const override;
+    void showSimilarPreview(const SimilarColours* similar, const QString& text) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -119,7 +127,10 @@ private:
     void commitData(QSessionManager& manager);
     QRect twips(int left, int top, int width, int height) const;
     void buildControls();
+    void buildSimilarityControls();
     void addShortcuts();
+    // Each image button's tooltip: what it does, and its keys.
+    void describeButtons();
     void setTabOrder();
     // An arrow key, Home or End on swatch `from`.
     void moveSwatchFocus(int from, int key);
@@ -138,6 +149,9 @@ private:
     // The status line's parts that follow the document and the pointer,
     // and the title.
     void refreshPictureStatus();
+    // The picture area's description for screen readers: what it shows,
+    // and the pixel under the keyboard's cursor when there is one.
+    void describePicture(const QString& cursor = QString());
     void showPointer(QPoint pixel, bool onPicture);
     // Runs one command; a failure it reports is shown to the user.
     template <typename Command>
@@ -196,6 +210,7 @@ private:
         QKeySequence keys;
         std::function<void()> command;
         bool repeats; // acts again while the key is held
+        ImageButton* button = nullptr; // the button whose command it runs
     };
     std::vector<Shortcut> shortcuts_;
 
@@ -211,7 +226,11 @@ private:
     ImageButton* ImgRedo = nullptr;
     Swatch* Pico = nullptr;
     SwatchArea* swatchArea_ = nullptr;
+    QSpinBox* tolerance_ = nullptr;
+    QCheckBox* keepShading_ = nullptr;
     std::array<Swatch*, kSwatchCount> Pic{};
+    // The image buttons by the names of their pictures.
+    std::vector<std::pair<ImageButton*, QString>> buttonPictures_;
     StatusLine* status_ = nullptr;
 };
 

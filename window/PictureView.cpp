@@ -2,8 +2,10 @@
 
 #include "Bgr.h"
 #include "ColourCount.h"
+#include "FocusMark.h"
 #include "MappingGuard.h"
 #include "ScrollBars.h"
+#include "SimilarMarks.h"
 #include "ZoomedRows.h"
 
 #include <QKeyEvent>
@@ -23,10 +25,16 @@ namespace vantrel {
 
 namespace {
 
-// Device pixels an arrow key moves the picture, and a wheel's notch.
+// Device pixels a scroll bar's arrow moves the picture, and a wheel's
+// notch.
 constexpr int kArrowStep = 20;
 constexpr int kNotchStep = 3 * kArrowStep;
 constexpr int kAnglePerNotch = 120;
+// Picture pixels the cursor moves with Shift and an arrow key.
+constexpr int kCursorLongStep = 10;
+// The cursor's frame around its pixel, in device pixels: a black ring
+// outside a white one.
+constexpr int kCursorFrame = 2 * kFocusRingWidth;
 
 // One direction of the view, in device pixels: the zoomed picture's
 // length, the room for it, and the view's position (scrollPosition()).
@@ -77,6 +85,7 @@ qreal PictureView::scale() const { return devicePixelRatioF(); }
 void PictureView::setPicture(const CanonicalPixels& picture)
 {
     picture_ = picture;
+    cursor_ = QPoint(0, 0);
     zoom_ = Zoom{};
     fitting_ = false;
     exactAt_ = QPointF();
@@ -329,16 +338,134 @@ void PictureView::paintEvent(QPaintEvent* event)
     });
     if (!read)
         visible_.fill(Qt::gray); // the file behind the mapping was cut short; the command that meets it says so
+    else if (marks_)
+        markSimilar(visible_.bits(), size.width(), size.height(), int(visible_.bytesPerLine()), left, top, *marks_);
     visible_.setDevicePixelRatio(d);
     painter.drawImage(QPointF((left - scrolled.x()) / d, (top - scrolled.y()) / d), visible_);
+    if (hasFocus() && cursorShown_) {
+        // In device pixels, so that the frame lies just around the pixel's
+        // square at every scale.
+        painter.scale(1 / d, 1 / d);
+        const QRect square = deviceRectOf(cursor_).translated(-scrolled);
+        drawFocusMark(painter, square.adjusted(-kCursorFrame, -kCursorFrame, kCursorFrame, kCursorFrame));
+    }
+}
+
+void PictureView::setMarks(std::optional<SimilarColours> similar)
+{
+    marks_ = std::move(similar);
+    viewport()->update();
 }
 
 void PictureView::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
-    if (const auto pixel = pixelAt(event->position()))
-        if (const auto colour = colourAt(*pixel))
-            emit picked(*colour);
+    cursorShown_ = false;
+    if (const auto pixel = pixelAt(event->position())) {
+        placeCursor(*pixel, false);
+        pickPixel(*pixel);
+    }
+}
+
+void PictureView::pickPixel(QPoint pixel)
+{
+    if (const auto colour = colourAt(pixel))
+        emit picked(*colour);
+}
+
+std::optional<QPoint> PictureView::keyboardCursor() const
+{
+    return picture_ ? std::optional(cursor_) : std::nullopt;
+}
+
+void PictureView::setKeyboardCursor(QPoint pixel) { placeCursor(pixel, true); }
+
+void PictureView::pickAtCursor()
+{
+    if (picture_)
+        pickPixel(cursor_);
+}
+
+QRect PictureView::deviceRectOf(QPoint pixel) const
+{
+    const auto span = [&](std::int64_t p, std::int64_t pixels) {
+        const std::int64_t extent = zoom_.extent(pixels);
+        const std::int64_t from = std::min(zoom_.toDevice(p), extent - 1);
+        const std::int64_t to = std::min(zoom_.toDevice(p + 1), extent);
+        return std::pair(int(from), int(std::max<std::int64_t>(to - from, 1)));
+    };
+    const auto [x, width] = span(pixel.x(), picture_->width);
+    const auto [y, height] = span(pixel.y(), picture_->height);
+    return QRect(x, y, width, height);
+}
+
+void PictureView::placeCursor(QPoint pixel, bool scroll)
+{
+    if (!picture_)
+        return;
+    const QPoint inside(std::clamp(pixel.x(), 0, int(picture_->width) - 1),
+                        std::clamp(pixel.y(), 0, int(picture_->height) - 1));
+    if (scroll) {
+        // The pixel and its frame in view, the picture as far as it
+        // reaches: never past its edges where it is larger than the area,
+        // and whole where it fits (a zoom around the pointer may have left
+        // it beside a gap). Worked out again once the bars are set, as
+        // they take room.
+        const QRect wanted = deviceRectOf(inside).adjusted(-kCursorFrame, -kCursorFrame, kCursorFrame, kCursorFrame);
+        const auto place = [](int from, int length, int start, int end, int whole) {
+            if (whole <= length)
+                return std::clamp(from, whole - length, 0);
+            int to = from;
+            if (end - start > length || start < from)
+                to = start;
+            else if (end > from + length)
+                to = end - length;
+            return std::clamp(to, 0, whole - length);
+        };
+        for (int round = 0; round < 2; ++round) {
+            const QSize seen = room(), zoomed = zoomedSize();
+            const QPoint at = scrollPosition();
+            showAt(QPoint(place(at.x(), seen.width(), wanted.left(), wanted.right() + 1, zoomed.width()),
+                          place(at.y(), seen.height(), wanted.top(), wanted.bottom() + 1, zoomed.height())));
+        }
+    }
+    const bool moved = inside != cursor_;
+    cursor_ = inside;
+    viewport()->update();
+    if (moved)
+        emit cursorMoved(cursor_);
+}
+
+std::optional<QPoint> PictureView::cursorAfterKey(const QKeyEvent& event) const
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const bool shift = modifiers == Qt::ShiftModifier;
+    const bool ctrl = modifiers == Qt::ControlModifier;
+    if (modifiers != Qt::NoModifier && !shift && !ctrl)
+        return std::nullopt;
+    const int step = shift ? kCursorLongStep : 1;
+    const int last = int(picture_->width) - 1, bottom = int(picture_->height) - 1;
+    const QPoint at = cursor_;
+    switch (event.key()) {
+    case Qt::Key_Left:
+        return ctrl ? std::nullopt : std::optional(at - QPoint(step, 0));
+    case Qt::Key_Right:
+        return ctrl ? std::nullopt : std::optional(at + QPoint(step, 0));
+    case Qt::Key_Up:
+        return ctrl ? std::nullopt : std::optional(at - QPoint(0, step));
+    case Qt::Key_Down:
+        return ctrl ? std::nullopt : std::optional(at + QPoint(0, step));
+    case Qt::Key_Home:
+        return ctrl ? QPoint(0, 0) : QPoint(0, at.y());
+    case Qt::Key_End:
+        return ctrl ? QPoint(last, bottom) : QPoint(last, at.y());
+    case Qt::Key_PageUp:
+        return QPoint(at.x(), 0);
+    case Qt::Key_PageDown:
+        return QPoint(at.x(), bottom);
+    default:
+        return std::nullopt;
+    }
 }
 
 void PictureView::mouseMoveEvent(QMouseEvent* event)
@@ -379,49 +506,48 @@ void PictureView::wheelEvent(QWheelEvent* event)
 
 void PictureView::keyPressEvent(QKeyEvent* event)
 {
-    QScrollBar* across = horizontalScrollBar();
-    QScrollBar* down = verticalScrollBar();
-    switch (event->key()) {
-    case Qt::Key_Left:
-        across->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        break;
-    case Qt::Key_Right:
-        across->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        break;
-    case Qt::Key_Up:
-        down->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        break;
-    case Qt::Key_Down:
-        down->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        break;
-    case Qt::Key_PageUp:
-        down->triggerAction(QAbstractSlider::SliderPageStepSub);
-        break;
-    case Qt::Key_PageDown:
-        down->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        break;
-    // The picture's start at the area's corner; its end at the far one
-    // where it is larger than the area, and whole where it fits: never
-    // into a gap a zoom left beside it.
-    case Qt::Key_Home:
-        showAt(QPoint(0, 0));
-        break;
-    case Qt::Key_End:
-        // Worked out again once the bars are set, as they take room.
-        for (int round = 0; round < 2; ++round) {
-            const QSize zoomed = zoomedSize(), seen = room();
-            const auto end = [](int length, int space, int at) {
-                return length > space ? length - space : std::clamp(at, length - space, 0);
-            };
-            const QPoint at = scrollPosition();
-            showAt(QPoint(end(zoomed.width(), seen.width(), at.x()), end(zoomed.height(), seen.height(), at.y())));
-        }
-        break;
-    default:
-        event->ignore();
-        return;
+    if (!picture_)
+        return event->ignore();
+    const auto show = [this] {
+        if (!std::exchange(cursorShown_, true))
+            viewport()->update();
+    };
+    if (KeyClick::isClickKey(*event) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        keyClick_.press(*event);
+        show();
+        return event->accept();
     }
+    const auto to = cursorAfterKey(*event);
+    if (!to)
+        return event->ignore();
+    show();
+    placeCursor(*to, true);
     event->accept();
+}
+
+void PictureView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!KeyClick::isClickKey(*event) || !keyClick_.release(*event))
+        return QAbstractScrollArea::keyReleaseEvent(event);
+    pickAtCursor();
+}
+
+void PictureView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+        cursorShown_ = true;
+    viewport()->update();
+    if (picture_)
+        emit cursorMoved(cursor_);
+}
+
+void PictureView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    keyClick_.cancel();
+    viewport()->update();
 }
 
 bool PictureView::event(QEvent* event)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "CanonicalPixels.h"
+#include "SimilarColours.h"
 #include "ColourValue.h"
+#include "KeyClick.h"
 #include "RowSpan.h"
 #include "Zoom.h"
 
@@ -22,12 +24,21 @@ namespace vantrel {
 // show. It holds no copy of the picture: each paint samples just the
 // visible part of the rows it was shown, straight from the working copy's
 // mapping. When the zoomed picture is larger than the area it scrolls
-// (scroll bars, the mouse wheel, and the arrow keys, Page Up/Down,
-// Home/End while it has the focus). Ctrl with the wheel zooms around the
-// pointer, which may move the picture within the area or past its edges;
-// the bars then reach back to where it lay whole. A press on a pixel of
-// the picture reports that pixel's colour as the bytes hold it; a press
-// beside the picture picks nothing.
+// (scroll bars, the mouse wheel, and the keyboard's cursor). Ctrl with
+// the wheel zooms around the pointer, which may move the picture within
+// the area or past its edges; the bars then reach back to where it lay
+// whole. A press on a pixel of the picture reports that pixel's colour as
+// the bytes hold it; a press beside the picture picks nothing.
+//
+// The keyboard's cursor marks one picture pixel (the top-left one when a
+// picture is shown, the one last clicked after a click), framed in black
+// and white while the area has the focus from the keyboard (Tab, or a key
+// of the cursor; a click hides the frame, which would cover the pixels
+// around the one clicked): the arrow keys move it by a
+// pixel, with Shift by ten; Home and End to the row's ends, Page Up and
+// Page Down to the column's, Ctrl+Home and Ctrl+End to the corners; the
+// view scrolls to keep it in sight. Enter, Return or Space pick its pixel
+// as a press there does, on the key's release (see KeyClick).
 class PictureView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -44,6 +55,10 @@ public:
     // The bytes of rows of the shown picture changed: the part of the view
     // that shows them is painted again.
     void rowsChanged(RowSpan rows);
+    // Marks every pixel within reach of `similar` as it paints, at any
+    // zoom; nothing takes the marks away.
+    void setMarks(std::optional<SimilarColours> similar);
+    bool hasMarks() const { return marks_.has_value(); }
     // The picture's size in its own pixels; empty without one.
     QSize pictureSize() const;
     // The device pixel of the zoomed picture at the viewport's top-left
@@ -59,6 +74,14 @@ public:
     // How many pixels of the picture have `colour`: a pass over every row;
     // nothing when the file behind them is gone.
     std::optional<std::int64_t> pixelsOf(ColourValue colour) const;
+
+    // The keyboard's cursor; nothing without a picture.
+    std::optional<QPoint> keyboardCursor() const;
+    // Moves the cursor to `pixel` (kept inside the picture) and scrolls it
+    // into view.
+    void setKeyboardCursor(QPoint pixel);
+    // Picks the cursor's pixel, as a press on it does.
+    void pickAtCursor();
 
     Zoom zoom() const { return zoom_; }
     // With an anchor (a point of the viewport), zooms keeping the picture
@@ -85,6 +108,9 @@ signals:
     // and as a zoom or a scroll moves the picture under a pointer at rest.
     void hovered(QPoint pixel, bool onPicture);
     void zoomChanged();
+    // The keyboard's cursor moved to `pixel`, or was shown again as the
+    // area took the focus.
+    void cursorMoved(QPoint pixel);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -93,6 +119,9 @@ protected:
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -111,6 +140,16 @@ private:
     enum class Placing { KeepingTopLeft, AtTopLeft };
     void applyZoom(Zoom zoom, std::optional<QPointF> anchor, bool fitting, Placing placing = Placing::KeepingTopLeft);
     Zoom fittingZoom() const;
+    // Reports the colour of picture pixel `pixel`: the one road of a pick,
+    // by the mouse or by the keyboard.
+    void pickPixel(QPoint pixel);
+    // The device pixels of the zoomed picture that show picture pixel
+    // `pixel` (at least one, also when zoomed out).
+    QRect deviceRectOf(QPoint pixel) const;
+    // Moves the cursor, scrolling it into view when `scroll`.
+    void placeCursor(QPoint pixel, bool scroll);
+    // Where the cursor goes for a key, if the key moves it.
+    std::optional<QPoint> cursorAfterKey(const QKeyEvent& event) const;
     // The room of the viewport in device pixels.
     QSize room() const;
     // Where a resize leaves the view: a gap past the picture's far edges
@@ -137,7 +176,12 @@ private:
     // The visible part as last sampled, kept so that a paint allocates
     // nothing unless the view grew; and the sampler's column offsets.
     QImage visible_;
+    std::optional<SimilarColours> marks_;
     std::vector<std::int64_t> columns_;
+    QPoint cursor_;
+    // Whether the cursor's frame shows while the area has the focus.
+    bool cursorShown_ = false;
+    KeyClick keyClick_;
 };
 
 } // namespace vantrel

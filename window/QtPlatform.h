@@ -18,7 +18,7 @@ public:
     QString askOpenFileName(const QString& filter, const QString& folder, const QStringList& recent) override;
     QString askSaveFileName(const QString& filter, const QString& proposed, const QStringList& recent) override;
     ColourValue chooseColour(ColourValue initial) override;
-    bool askYesNo(const QString& text, Icon icon) override;
+    bool askYesNo(const QString& text, Icon icon, ByReturn byReturn = ByReturn::Yes) override;
     SaveChoice askSaveChanges(const QString& text) override;
     void showError(const QString& text) override;
     void endProgram() override;

@@ -1,5 +1,6 @@
 #include "StatusLine.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -22,6 +23,7 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("StatusLine"));
     setAutoFillBackground(true);
     setLayoutDirection(Qt::RightToLeft);
+    setAccessibleName(messages::statusLineName());
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kGap / 2, kPadding, kGap / 2, kPadding);
     row->setSpacing(kGap);
@@ -32,6 +34,9 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent)
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(false);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // Named for its part: a label without a name of its own would tell
+        // screen readers of every change of its text, the pointer's too.
+        label->setAccessibleName(messages::statusPartName(i));
         // A long file name gives way (cut, whole in its tooltip) before
         // the other parts do.
         if (i == Document)
@@ -62,8 +67,23 @@ void StatusLine::show(Part part, const QString& text)
 {
     // A part that starts with a value in an isolate (a file name) still
     // reads right to left.
-    parts_[part]->setText(text.isEmpty() ? text : QChar(0x200F) + text);
+    const QString shown = text.isEmpty() ? text : QChar(0x200F) + text;
+    if (shown == parts_[part]->text())
+        return;
+    parts_[part]->setText(shown);
     parts_[part]->setToolTip(part == Document ? text : QString());
+    // The picture (its name, size and unsaved mark) and its colours are
+    // told; the pointer moves too often for that.
+    if (part == Document || part == Colours) {
+        QAccessibleEvent changed(parts_[part], QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+        emit announced(part);
+    }
+}
+
+QString StatusLine::shownText(const QString& labelText)
+{
+    return labelText.startsWith(QChar(0x200F)) ? labelText.mid(1) : labelText;
 }
 
 void StatusLine::showDocument(const QString& text) { show(Document, text); }
@@ -81,7 +101,7 @@ QStringList StatusLine::texts() const
     QStringList texts;
     for (const QLabel* label : parts_)
         if (!label->text().isEmpty())
-            texts << label->text().mid(1);
+            texts << shownText(label->text());
     return texts;
 }
 

@@ -11,7 +11,10 @@ namespace vantrel {
 // colour and read right to left: the picture (its name, size and whether
 // it has unsaved changes), its colours, the zoom, and the pixel under the
 // pointer; the last part stays free for the progress of long work. Each
-// part is a text the commands' messages make.
+// part is a text the commands' messages make. To screen readers it is a
+// status bar whose parts are its children; a change of the picture's part
+// or of the colours' is told to them, the others (the pointer, the zoom,
+// the progress) are read when asked for.
 class StatusLine : public QWidget {
     Q_OBJECT
 public:
@@ -29,12 +32,17 @@ public:
     // The parts' texts, from the right; empty ones left out.
     QStringList texts() const;
     QLabel* part(int i) const { return parts_[i]; }
+    // A part's text as the line shows it, without the mark it starts with.
+    static QString shownText(const QString& labelText);
     // The line's height for the window's font.
     int lineHeight() const;
 
 signals:
     // The control beside the progress was pressed.
     void cancelAsked();
+    // The change of part `part` (0 the picture, 1 its colours) was told
+    // to screen readers.
+    void announced(int part);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,7 @@
 
 #include "../support/AlphaBitmaps.h"
 #include "../support/BitmapFixture.h"
+#include "../support/HostileBitmaps.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -13,8 +14,10 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 
 #include <csignal>
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using fixture::Bgr;
@@ -276,6 +280,11 @@ private slots:
         QTest::newRow("-o a folder") << QStringList{"-i", "-o", "out", "a.bmp"};
         QTest::newRow("-o a link to a folder") << QStringList{"-i", "-o", "to-out", "a.bmp"};
         QTest::newRow("-o - with a listing") << QStringList{"-i", "-c", "-o", "-", "a.bmp"};
+        QTest::newRow("a tolerance past 100") << QStringList{"--fuzz", "101", "-r", "#ff0000=#0000ff", "-o", "x.bmp", "a.bmp"};
+        QTest::newRow("a tolerance below 0") << QStringList{"--fuzz=-1%", "-r", "#ff0000=#0000ff", "-o", "x.bmp", "a.bmp"};
+        QTest::newRow("a tolerance not a number") << QStringList{"--fuzz", "ten", "-r", "#ff0000=#0000ff", "-o", "x.bmp", "a.bmp"};
+        QTest::newRow("a tolerance without -r") << QStringList{"--fuzz", "10", "-i", "-o", "x.bmp", "a.bmp"};
+        QTest::newRow("keeping shading without -r") << QStringList{"--keep-shading", "-c", "a.bmp"};
     }
     void aUsageErrorDoesNothingAndExits2()
     {
@@ -295,6 +304,92 @@ private slots:
         QVERIFY(QDir(folder_.path(QStringLiteral("out"))).isEmpty());
         QVERIFY(!QFileInfo::exists(folder_.path(QStringLiteral("made"))));
         QCOMPARE(fixture::readFile(folder_.path(QStringLiteral("a.bmp"))), a);
+    }
+
+    // ImageMagick 6 replaced these pixels with -fuzz 10% (see
+    // fixtures/similar/make.sh).
+    void aToleranceReplacesThePixelsImageMagickReplaces()
+    {
+        const QString fixtures = QStringLiteral(VANTREL_FIXTURES "/similar/");
+        QFile::remove(folder_.path(QStringLiteral("fuzz.bmp")));
+        const Run run = runTool({"--fuzz", "10%", "-r", "#639DBF=#FF00FF", "-o", folder_.path(QStringLiteral("fuzz.bmp")),
+                                 fixtures + QStringLiteral("source.bmp")},
+                                dir());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(pictureIn(folder_.path(QStringLiteral("fuzz.bmp"))),
+                 pictureIn(fixtures + QStringLiteral("fuzz10-FF00FF.bmp")));
+    }
+
+    // Each pixel goes with the nearest FROM within reach (the first given
+    // on a tie), all in one pass: flat, keeping the shading (clamped), a
+    // swap of two near colours; -n and --count tell what it would do.
+    void aToleranceTakesEachPixelToItsNearestColour_data()
+    {
+        QTest::addColumn<bool>("keepShading");
+        QTest::addColumn<bool>("swap");
+        QTest::newRow("flat") << false << false;
+        QTest::newRow("keeping shading") << true << false;
+        QTest::newRow("a swap, keeping shading") << true << true;
+    }
+    void aToleranceTakesEachPixelToItsNearestColour()
+    {
+        QFETCH(bool, keepShading);
+        QFETCH(bool, swap);
+        // 10 % reaches 44.17; a and b lie 40 apart, so 20 from each is a tie.
+        const Bgr a{100, 100, 100}, b{140, 100, 100}, toA = swap ? b : Bgr{250, 250, 250}, toB = swap ? a : Bgr{0, 0, 10};
+        const std::vector<Bgr> colours{a, b, {120, 100, 100}, {119, 100, 100}, {121, 100, 100}, {100, 144, 100},
+                                       {100, 145, 100}, {200, 200, 200}, {60, 120, 90}, {160, 80, 110}};
+        const std::vector<Bgr> pixels = picture(width_, height_, colours, 5);
+        write(QStringLiteral("near.bmp"), pixels);
+        const std::pair<Bgr, Bgr> pairs[] = {{a, toA}, {b, toB}};
+        const double reach = 0.1 * std::sqrt(3.0) * 255;
+        std::vector<Bgr> expected = pixels;
+        std::int64_t rewritten = 0;
+        std::set<std::uint32_t> rewrittenColours;
+        for (Bgr& p : expected) {
+            const Bgr* best = nullptr;
+            const Bgr* bestTo = nullptr;
+            double bestDistance = reach;
+            for (const auto& [from, to] : pairs) {
+                const double d = std::hypot(double(p.r - from.r), double(p.g - from.g), double(p.b - from.b));
+                if (d <= bestDistance && (!best || d < bestDistance)) {
+                    best = &from;
+                    bestTo = &to;
+                    bestDistance = d;
+                }
+            }
+            if (!best)
+                continue;
+            const auto moved = [](int v, int by) { return std::uint8_t(std::clamp(v + by, 0, 255)); };
+            const Bgr result = keepShading ? Bgr{moved(p.b, bestTo->b - best->b), moved(p.g, bestTo->g - best->g),
+                                                 moved(p.r, bestTo->r - best->r)}
+                                           : *bestTo;
+            if (result == p)
+                continue;
+            ++rewritten;
+            rewrittenColours.insert(keyOf(p));
+            p = result;
+        }
+        QVERIFY(rewritten > 0);
+        QStringList options{"--fuzz", "10", "-r", hexOf(a) + "=" + hexOf(toA), "-r", hexOf(b) + "=" + hexOf(toB)};
+        if (keepShading)
+            options << "--keep-shading";
+        QFile::remove(folder_.path(QStringLiteral("near-out.bmp")));
+        const Run run = runTool(options + QStringList{"-o", "near-out.bmp", "near.bmp"}, dir());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(pictureIn(folder_.path(QStringLiteral("near-out.bmp"))), pictureOf(expected));
+
+        const Run dry = runTool(options + QStringList{"-n", "--count", "-o", "near-dry.bmp", "near.bmp"}, dir());
+        QCOMPARE(dry.status, 0);
+        std::set<std::uint32_t> coloursAfter;
+        for (const Bgr& p : expected)
+            coloursAfter.insert(keyOf(p));
+        QCOMPARE(dry.out, QString::number(coloursAfter.size()) + "\n");
+        QVERIFY2(dry.err.contains(QStringLiteral("(%1 pixels in %2 colours replaced)").arg(rewritten).arg(rewrittenColours.size())),
+                 qPrintable(dry.err));
+        QVERIFY(!QFileInfo::exists(folder_.path(QStringLiteral("near-dry.bmp"))));
     }
 
     void aFailingFileLeavesItsTargetAndTheOthersAreDone()
@@ -911,6 +1006,81 @@ private slots:
         QVERIFY2(!run.err.contains(QStringLiteral("Q.rgn")), qPrintable(run.err)); // the user's files, never the working copy
         QCOMPARE(fixture::readFile(folder.path(QStringLiteral("out/in0.bmp"))), QByteArray("an earlier file"));
         QCOMPARE(QDir(folder.path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), QStringList{"in0.bmp"});
+    }
+
+    // A few bytes declaring a huge picture are refused before its working
+    // copy is made, naming the room it would take, unless --allow-large:
+    // the tool's peak memory stays that of a small file.
+    void aTinyFileDeclaringAHugePictureIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<QString>("told");
+        QByteArray ppm("P6\n30000 30000\n255\n");
+        ppm += QByteArray(200, '\x7f');
+        QTest::newRow("PPM declaring 30000 x 30000") << ppm << false << "2574.9 MiB";
+        QByteArray jpeg = fixture::hostile::png("JPEG");
+        const qsizetype frame = jpeg.indexOf(QByteArray("\xff\xc0", 2));
+        for (int at : {5, 7}) {
+            jpeg[frame + at] = char(30000 >> 8);
+            jpeg[frame + at + 1] = char(30000 & 0xff);
+        }
+        QTest::newRow("JPEG declaring 30000 x 30000") << jpeg << false << "2574.9 MiB";
+        // 64 bytes of run-length codes declaring 10000 x 10000: 286 MiB.
+        const QByteArray rle = fixture::hostile::with32(
+            fixture::hostile::with32(fixture::hostile::rle8(QByteArray("\x00\x01", 2)), fixture::hostile::kWidth, 10000),
+            fixture::hostile::kHeight, 10000);
+        QTest::newRow("run-length codes declaring 10000 x 10000") << rle << false << "286.1 MiB";
+        QTest::newRow("the same with --allow-large") << rle << true << "";
+    }
+    void aTinyFileDeclaringAHugePictureIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, allowed);
+        QFETCH(QString, told);
+        const fixture::Folder folder;
+        const QString input = folder.write(QStringLiteral("declares.bmp"), bytes);
+        QStringList arguments{"-c", input};
+        if (allowed)
+            arguments.prepend(QStringLiteral("--allow-large"));
+        // Run by hand, so that its own peak memory is known (wait4).
+        std::vector<QByteArray> kept{QByteArray(VANTREL_BATCH)};
+        for (const QString& a : arguments)
+            kept.push_back(QFile::encodeName(a));
+        std::vector<char*> argv;
+        for (QByteArray& a : kept)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int err[2];
+        QCOMPARE(::pipe(err), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(err[1], STDERR_FILENO);
+            ::dup2(err[1], STDOUT_FILENO);
+            ::setenv("LANG", "C", 1);
+            ::unsetenv("LC_ALL");
+            ::unsetenv("LC_MESSAGES");
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(err[1]);
+        QByteArray message;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(err[0], buffer, sizeof buffer)) > 0;)
+            message.append(buffer, int(got));
+        ::close(err[0]);
+        int status = 0;
+        rusage usage {};
+        QCOMPARE(::wait4(child, &status, 0, &usage), child);
+        QVERIFY(WIFEXITED(status));
+        if (allowed) {
+            QCOMPARE(WEXITSTATUS(status), 0);
+            return;
+        }
+        QCOMPARE(WEXITSTATUS(status), 1);
+        QVERIFY2(message.contains("declares.bmp") && message.contains(told.toLatin1()) && message.contains("--allow-large"),
+                 message.constData());
+        QVERIFY2(usage.ru_maxrss < 200 * 1024, qPrintable(QString::number(usage.ru_maxrss))); // in KiB
     }
 
     void aDryRunWritesNothing()

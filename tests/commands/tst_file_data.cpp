@@ -261,6 +261,26 @@ private slots:
         QCOMPARE(bytes.size(), 54 + 12 * 2);
     }
 
+    // A working folder removed from under the picture: its copy moves into
+    // a fresh one with the transparency, and the edit and the Save go on.
+    void theTransparencyMovesWithTheCopyIntoAFreshFolder()
+    {
+        Road road(freshBase());
+        Document& d = road.document;
+        d.open(folder_.write("icon.bmp", alphaBitmap()));
+        const QString oldFolder = road.files.folderPath();
+        QVERIFY(QDir(oldFolder).removeRecursively());
+        d.apply(std::make_unique<Replacement>(kColours[0], kNew));
+        QVERIFY(road.files.folderPath() != oldFolder);
+        QVERIFY(QFileInfo::exists(road.files.pathOf(WorkingFiles::kAlphaPlane)));
+        QCOMPARE(alphaOf(d), kAlpha);
+        const QString saved = folder_.path("moved.bmp");
+        QVERIFY(d.saveTo(saved, BitmapFileWriter()));
+        std::vector<Bgr> edited = kColours;
+        edited[0] = edited[2] = kNew;
+        QCOMPARE(fixture::readFile(saved).mid(138), fixture::bgraRows(withAlpha(edited, kAlpha)));
+    }
+
     // A killed instance's folder brings the picture back with its
     // transparency and resolution, and its Save keeps both.
     void aKilledInstancesTransparencyComesBack()
@@ -366,46 +386,56 @@ private slots:
     }
 
     // An icon whose directory and image disagree on the size opens at the
-    // size of its image, as other decoders take it; a PNG image's
-    // transparency too.
+    // size of its image, as other decoders take it, with its transparency:
+    // a 32-bit bitmap's colours as stored, also under alpha 0; one without
+    // alpha bytes through its mask.
     void anIconOpensAtItsImagesSize_data()
     {
         QTest::addColumn<int>("directoryWidth");
         QTest::addColumn<int>("directoryHeight");
-        QTest::addColumn<bool>("png");
-        QTest::newRow("the directory agrees") << 4 << 2 << false;
-        QTest::newRow("the directory twice as high") << 4 << 4 << false;
-        QTest::newRow("the directory smaller") << 2 << 1 << false;
-        QTest::newRow("the directory says 256") << 0 << 0 << false;
-        QTest::newRow("a PNG image, the directory agrees") << 4 << 2 << true;
-        QTest::newRow("a PNG image, the directory twice as high") << 4 << 4 << true;
+        QTest::addColumn<QString>("image");
+        QTest::newRow("the directory agrees") << 4 << 2 << "alpha";
+        QTest::newRow("the directory twice as high") << 4 << 4 << "alpha";
+        QTest::newRow("the directory smaller") << 2 << 1 << "alpha";
+        QTest::newRow("the directory says 256") << 0 << 0 << "alpha";
+        QTest::newRow("no alpha bytes, a mask, the directory twice as high") << 4 << 4 << "mask";
+        QTest::newRow("a PNG image, the directory agrees") << 4 << 2 << "png";
+        QTest::newRow("a PNG image, the directory twice as high") << 4 << 4 << "png";
     }
     void anIconOpensAtItsImagesSize()
     {
         QFETCH(int, directoryWidth);
         QFETCH(int, directoryHeight);
-        QFETCH(bool, png);
-        // 4 x 2, bottom row first; the PNG with alpha 0x80 and 0 among them.
+        QFETCH(QString, image);
+        const bool png = image == "png";
+        // 4 x 2, bottom row first, alpha 0x80 and 0 among them; the mask
+        // makes the bottom row's second and the top row's last transparent.
         const std::vector<Bgr> colours{{1, 2, 3}, {200, 0, 0}, {0, 200, 0}, {9, 9, 9},
                                        {0, 0, 200}, {1, 2, 3}, {50, 60, 70}, {255, 255, 255}};
-        const QByteArray alpha = png ? QByteArray("\xff\x80\xff\xff\x00\xff\xff\xff", 8) : QByteArray(8, char(0xff));
-        QByteArray image;
+        const QByteArray alpha = image == "mask" ? QByteArray("\xff\x00\xff\xff\xff\xff\xff\x00", 8)
+                                                 : QByteArray("\xff\x80\xff\xff\x00\xff\xff\xff", 8);
+        QByteArray stored;
         if (png) {
             QImage picture(4, 2, QImage::Format_ARGB32);
             for (int i = 0; i < 8; ++i) {
                 const Bgr& c = colours[std::size_t(i)];
                 picture.setPixel(i % 4, 1 - i / 4, qRgba(c.r, c.g, c.b, std::uint8_t(alpha[i])));
             }
-            image = encoded(picture, "png");
+            stored = encoded(picture, "png");
         } else {
-            image = QByteArray(40, '\0');
-            fixture::putInt32(image, 0, 40);
-            fixture::putInt32(image, 4, 4);
-            fixture::putInt32(image, 8, 2 * 2); // the colours' rows and the mask's
-            fixture::putInt16(image, 12, 1);
-            fixture::putInt16(image, 14, 32);
-            image += fixture::bgraRows(withAlpha(colours, alpha));
-            image += QByteArray(4 * 2, '\0'); // the mask: every pixel shown
+            stored = QByteArray(40, '\0');
+            fixture::putInt32(stored, 0, 40);
+            fixture::putInt32(stored, 4, 4);
+            fixture::putInt32(stored, 8, 2 * 2); // the colours' rows and the mask's
+            fixture::putInt16(stored, 12, 1);
+            fixture::putInt16(stored, 14, 32);
+            if (image == "mask") {
+                stored += fixture::bgraRows(withAlpha(colours, QByteArray(8, '\0')));
+                stored += QByteArray("\x40\0\0\0\x10\0\0\0", 8); // one bit a pixel, rows of 32 bits
+            } else {
+                stored += fixture::bgraRows(withAlpha(colours, alpha));
+                stored += QByteArray(4 * 2, '\0'); // the mask: every pixel shown
+            }
         }
         QByteArray file(6 + 16, '\0');
         fixture::putInt16(file, 2, 1);
@@ -414,9 +444,9 @@ private slots:
         file[7] = char(directoryHeight);
         fixture::putInt16(file, 10, 1);
         fixture::putInt16(file, 12, 32);
-        fixture::putInt32(file, 14, std::int32_t(image.size()));
+        fixture::putInt32(file, 14, std::int32_t(stored.size()));
         fixture::putInt32(file, 18, 22);
-        file += image;
+        file += stored;
 
         Road road(freshBase());
         Document& d = road.document;
@@ -424,7 +454,7 @@ private slots:
         QCOMPARE(d.geometry().width(), 4);
         QCOMPARE(d.geometry().ImgHeight, 2);
         QCOMPARE(pixelsOf(d), colours);
-        QCOMPARE(alphaOf(d), png ? alpha : QByteArray());
+        QCOMPARE(alphaOf(d), alpha);
     }
 
     // The status line tells the alpha of the pixel under the pointer, and

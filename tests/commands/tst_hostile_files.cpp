@@ -360,6 +360,8 @@ private slots:
         if (asked) {
             const QString& question = questions[0];
             QVERIFY2(question.startsWith("yesno ?") && fixture::hasArabicLetters(question), qPrintable(question));
+            // One Return by habit must not make gigabytes.
+            QVERIFY(w->platform.lastByReturn == Platform::ByReturn::No);
             QVERIFY2(question.contains(QChar(0x2066) + path + QChar(0x2069)), qPrintable(question));
             QVERIFY2(question.contains(QLocale().toString(300000054 / 1048576.0, 'f', 1))
                          || question.contains(QLocale().toString((54 + 30000.0 * 90000) / 1048576.0, 'f', 1)),

@@ -12,6 +12,7 @@
 #include "Messages.h"
 #include "Recovery.h"
 #include "Replacement.h"
+#include "SimilarReplacement.h"
 #include "StoredHistory.h"
 #include "TerminationSignals.h"
 #include "WorkingFolder.h"
@@ -86,6 +87,18 @@ QByteArray manyColoured()
     return fixture::bitmap24(4, 2, {a, b, c, grey, b, a, d, c}, '\0');
 }
 
+// A 64 x 48 picture of 3072 colours, each a little off its neighbours,
+// around entry 0's colour: a replacement of similar colours rewrites
+// hundreds of them.
+QByteArray shaded()
+{
+    std::vector<Bgr> pixels;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            pixels.push_back({std::uint8_t(100 + x), std::uint8_t(90 + y), std::uint8_t(120 + (x * 7 + y) % 13)});
+    return fixture::bitmap24(64, 48, pixels, '\0');
+}
+
 // A 64 x 64 picture of three colours in alternate pixels: every edit's
 // pixels are held as one bit a pixel.
 QByteArray alternating()
@@ -113,7 +126,9 @@ void writeState(const Document& d, const QString& states, int done)
 // the edits of `edits` and is then killed. Edits: N replaces entry 0 by a
 // new colour, L entry 0 by entry 1's colour (the table then lists a colour
 // twice, as no scan would), I inverts, M swaps the colours of entries 1 and
-// 2 in one colour map, U undoes; after K the next edit dies once its pass
+// 2 in one colour map, S replaces the colours within 15 % of entry 0 by a
+// new colour, H moves those within 10 % of entry 1 to white keeping their
+// shading, U undoes; after K the next edit dies once its pass
 // is done, before anything is recorded. Each state reached by an edit is
 // written to `states` (see writeState). The path of the folder it left.
 QString killedEditingInstance(const QString& base, const QString& source, const QString& edits, const QString& states)
@@ -155,6 +170,13 @@ QString killedEditingInstance(const QString& base, const QString& source, const 
                     d.apply(std::make_unique<Replacement>(Bgr::of(entryColour(s, 0)), Bgr::of(entryColour(s, 1))));
                 else if (edit == 'I')
                     d.apply(std::make_unique<Inversion>());
+                else if (edit == 'S' || edit == 'H') {
+                    ColourMap map;
+                    map.add(Bgr::of(entryColour(s, edit == 'S' ? 0 : 1)), edit == 'S' ? Bgr{5, 5, 5} : Bgr{255, 255, 255});
+                    d.apply(std::make_unique<SimilarReplacement>(SimilarColours(
+                        map, SimilarColours::reachOf(edit == 'S' ? 15 : 10),
+                        edit == 'S' ? SimilarColours::Way::Flat : SimilarColours::Way::KeepShading)));
+                }
                 else if (edit == 'M') {
                     ColourMap map;
                     map.add(Bgr::of(entryColour(s, 1)), Bgr::of(entryColour(s, 2)));
@@ -240,6 +262,10 @@ private slots:
         QTest::newRow("replace, invert, colour map, undo") << manyColoured() << "NIMU" << 2 << 3;
         QTest::newRow("invert, colour map, replace into a listed colour") << manyColoured() << "IML" << 3 << 3;
         QTest::newRow("pixels held a bit each") << alternating() << "NMIUU" << 1 << 3;
+        QTest::newRow("similar colours flat and keeping shading, thousands of colours")
+            << shaded() << "SHIU" << 2 << 3;
+        QTest::newRow("similar colours of a picture whose every colour is listed")
+            << manyColoured() << "HSU" << 1 << 2;
     }
     void theHistoryComesBackWithTheRecoveredPicture()
     {

@@ -9,6 +9,7 @@
 #include "EditKind.h"
 #include "Inversion.h"
 #include "Replacement.h"
+#include "SimilarReplacement.h"
 #include "StepFile.h"
 #include "StoredHistory.h"
 #include "WorkingFiles.h"
@@ -33,6 +34,12 @@ std::unique_ptr<Edit> editNamed(const QString& kind)
         return std::make_unique<Replacement>(A, B);
     if (kind == "inversion")
         return std::make_unique<Inversion>();
+    if (kind == "similar colours") {
+        ColourMap map;
+        map.add(A, B);
+        return std::make_unique<SimilarReplacement>(
+            SimilarColours(map, SimilarColours::reachOf(25), SimilarColours::Way::KeepShading));
+    }
     ColourMap map;
     map.add(A, B);
     map.add(B, A);
@@ -60,7 +67,7 @@ class EditKindsTest : public QObject {
     fixture::Folder folder_;
 
     // The numbers of the kinds the round trip covers.
-    static std::set<int> covered() { return {1, 2, 3}; }
+    static std::set<int> covered() { return {1, 2, 3, 4}; }
 
 private slots:
     void everyKindIsListedOnceAndComesBackFromItsStep()
@@ -82,6 +89,7 @@ private slots:
         QTest::newRow("replacement") << "replacement" << 1;
         QTest::newRow("inversion") << "inversion" << 2;
         QTest::newRow("colour map") << "colour map" << 3;
+        QTest::newRow("similar colours") << "similar colours" << 4;
     }
     void anEditComesBackFromItsStep()
     {

@@ -64,6 +64,9 @@ public:
             afterOpenDialog(name);
         return name;
     }
+    // When set, runs while the colour dialog is open, before it answers:
+    // to see what the window shows meanwhile.
+    std::function<void()> whileChoosingColour;
     // When set, runs with the chosen name once the open dialog is answered
     // and before the file is loaded, to change the file in between.
     std::function<void(const QString&)> afterOpenDialog;
@@ -77,15 +80,18 @@ public:
     vantrel::ColourValue chooseColour(vantrel::ColourValue initial) override
     {
         calls << QStringLiteral("colour %1").arg(hex(initial));
+        if (whileChoosingColour)
+            whileChoosingColour();
         if (realDialogs)
             return QtPlatform::chooseColour(initial);
         const ColourAnswer answer = take<ColourAnswer>();
         return answer.colour == kCancel ? initial : answer.colour;
     }
-    bool askYesNo(const QString& text, Icon icon) override
+    bool askYesNo(const QString& text, Icon icon, ByReturn byReturn = ByReturn::Yes) override
     {
         calls << QStringLiteral("yesno %1%2").arg(icon == Icon::Question ? "?" : "", text);
-        return realDialogs ? QtPlatform::askYesNo(text, icon) : take<YesNoAnswer>().yes;
+        lastByReturn = byReturn;
+        return realDialogs ? QtPlatform::askYesNo(text, icon, byReturn) : take<YesNoAnswer>().yes;
     }
     SaveChoice askSaveChanges(const QString& text) override
     {
@@ -111,6 +117,8 @@ public:
     QString lastFilter;
     QString lastFolder;
     QString lastProposed;
+    // What Return answers in the last Yes/No question.
+    ByReturn lastByReturn = ByReturn::Yes;
     QStringList lastRecent;
 
     static QString hex(vantrel::ColourValue c)

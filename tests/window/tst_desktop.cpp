@@ -7,10 +7,12 @@
 #include "CommandLine.h"
 #include "FileNames.h"
 
+#include <QCheckBox>
 #include <QDirIterator>
 #include <QMimeData>
 #include <QProcess>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -421,20 +423,21 @@ private slots:
         QCOMPARE(w.platform.calls, QStringList{"open"});
     }
 
-    void tabGoesThroughTheButtonsThenTheGridThenThePicture()
+    void tabGoesThroughTheButtonsThenTheGridThenThePictureThenTheTolerance()
     {
         Window w;
         w.openGood(picture());
         w.replace(0, rgb({7, 7, 7})); // something to undo: the undo button takes the focus too
         w.form.imgOpen()->setFocus(Qt::TabFocusReason);
         QList<QWidget*> reached{QApplication::focusWidget()};
-        for (int i = 0; i < 7; ++i) {
+        for (int i = 0; i < 9; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             reached << QApplication::focusWidget();
         }
         // The grid is one stop (the arrow keys move within it).
         QCOMPARE(reached, (QList<QWidget*>{w.form.imgOpen(), w.form.imgSave(), w.form.imgRe(), w.form.imgEnd(),
-                                           w.form.imgUndo(), w.form.swatch(0), w.form.image1(), w.form.imgOpen()}));
+                                           w.form.imgUndo(), w.form.swatch(0), w.form.image1(),
+                                           w.form.toleranceControl(), w.form.keepShadingControl(), w.form.imgOpen()}));
     }
 
     void enterAndSpaceActivateButtonsAndSwatches()

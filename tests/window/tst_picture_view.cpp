@@ -1,7 +1,8 @@
 // The picture area: exactly what the working copy holds, one picture pixel
-// to a screen pixel, scrolled by its bars, the wheel and the keys when the
-// picture is larger than the window, and picked through the scroll. Run
-// also with the screen scaled 2 x.
+// to a screen pixel, scrolled by its bars, the wheel and the keyboard's
+// cursor when the picture is larger than the window, and picked through
+// the scroll, by the mouse or by the cursor. Run also with the screen
+// scaled 2 x.
 
 #include "../support/WindowFixture.h"
 
@@ -165,7 +166,8 @@ private slots:
     {
         auto w = showing(3000, 2500);
         PictureView* v = view(*w);
-        QTest::keyClick(v, Qt::Key_End);
+        v->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier);
         const QPoint at = v->scrollPosition();
         const QSize seen = v->viewport()->size() * scale(*w);
         QCOMPARE(at + QPoint(seen.width(), seen.height()), QPoint(3000, 2500)); // the last pixel is in view
@@ -173,8 +175,13 @@ private slots:
         // pixel's colour has no swatch; it is picked all the same.
         w->platform.answerColour(fixture::ScriptedPlatform::kCancel);
         w->pressPicture(seen.width() - 1, seen.height() - 1);
-        QCOMPARE(w->platform.calls.last(),
-                 QStringLiteral("colour %1").arg(messages::hexOf(colourAt(2999, 2499, 2500)).toLower()));
+        const QString picked = QStringLiteral("colour %1").arg(messages::hexOf(colourAt(2999, 2499, 2500)).toLower());
+        QCOMPARE(w->platform.calls.last(), picked);
+        // And from the keyboard, by the cursor there.
+        w->platform.answerColour(fixture::ScriptedPlatform::kCancel);
+        QTest::keyClick(v, Qt::Key_Return);
+        QCOMPARE(w->platform.calls.size(), 3);
+        QCOMPARE(w->platform.calls.last(), picked);
     }
 
     void aPickActsOnThePixelUnderTheMouse()
@@ -193,7 +200,7 @@ private slots:
         QCOMPARE(w.platform.calls.last(), QStringLiteral("colour #000020"));
     }
 
-    void theWheelAndTheKeysScroll()
+    void theWheelScrolls()
     {
         auto w = showing(2000, 3000);
         PictureView* v = view(*w);
@@ -206,14 +213,210 @@ private slots:
         QCOMPARE(v->scrollPosition().y(), down);
         wheel(v->viewport(), QPoint(120, 0)); // a horizontal wheel, back to the left
         QCOMPARE(v->scrollPosition().x(), 0);
+        QCOMPARE(w->shown(), w->workingCopyShown());
+    }
 
-        v->setFocus();
-        QTest::keyClick(v, Qt::Key_Right);
+    // From (10, 10) of a 50 x 40 picture.
+    void theKeyboardCursorMovesByTheKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+        const QPoint mid(10, 10);
+        QTest::newRow("right") << int(Qt::Key_Right) << none << mid << QPoint(11, 10);
+        QTest::newRow("left") << int(Qt::Key_Left) << none << mid << QPoint(9, 10);
+        QTest::newRow("up") << int(Qt::Key_Up) << none << mid << QPoint(10, 9);
+        QTest::newRow("down") << int(Qt::Key_Down) << none << mid << QPoint(10, 11);
+        QTest::newRow("the keypad's down") << int(Qt::Key_Down) << int(Qt::KeypadModifier) << mid << QPoint(10, 11);
+        QTest::newRow("Shift+right") << int(Qt::Key_Right) << shift << mid << QPoint(20, 10);
+        QTest::newRow("Shift+down") << int(Qt::Key_Down) << shift << mid << QPoint(10, 20);
+        QTest::newRow("Shift+left to the edge") << int(Qt::Key_Left) << shift << QPoint(4, 10) << QPoint(0, 10);
+        QTest::newRow("Shift+down to the edge") << int(Qt::Key_Down) << shift << QPoint(3, 35) << QPoint(3, 39);
+        QTest::newRow("left at the edge") << int(Qt::Key_Left) << none << QPoint(0, 7) << QPoint(0, 7);
+        QTest::newRow("right at the edge") << int(Qt::Key_Right) << none << QPoint(49, 7) << QPoint(49, 7);
+        QTest::newRow("up at the edge") << int(Qt::Key_Up) << none << QPoint(4, 0) << QPoint(4, 0);
+        QTest::newRow("Home") << int(Qt::Key_Home) << none << mid << QPoint(0, 10);
+        QTest::newRow("End") << int(Qt::Key_End) << none << mid << QPoint(49, 10);
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << none << mid << QPoint(10, 0);
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << none << mid << QPoint(10, 39);
+        QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << ctrl << mid << QPoint(0, 0);
+        QTest::newRow("Ctrl+End") << int(Qt::Key_End) << ctrl << mid << QPoint(49, 39);
+        QTest::newRow("Ctrl+right moves nothing") << int(Qt::Key_Right) << ctrl << mid << mid;
+    }
+    void theKeyboardCursorMovesByTheKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        auto w = showing(50, 40);
+        PictureView* v = view(*w);
+        QCOMPARE(v->keyboardCursor(), QPoint(0, 0)); // the top-left pixel after an Open
+        v->setFocus(Qt::TabFocusReason);
+        v->setKeyboardCursor(from);
+        QTest::keyClick(v, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(v->keyboardCursor(), to);
+        // The status line tells the pixel, its colour and its count (past
+        // the table: counted once the cursor rests), as for the pointer;
+        // so does the area's description.
+        const QString status = messages::pointerStatus(to.x(), to.y(), colourAt(to.x(), to.y(), 40), 1);
+        QTRY_VERIFY2(w->form.statusLine()->texts().contains(status), qPrintable(w->form.statusLine()->texts().join('|')));
+        QVERIFY(v->accessibleDescription().endsWith(status));
+        QVERIFY(w->platform.calls.size() == 1); // only the open dialog
+    }
+
+    // The cursor stays in sight as it moves, at 1:1 and zoomed in: its
+    // pixel and its frame within the viewport.
+    void theViewScrollsToKeepTheCursorInSight_data()
+    {
+        QTest::addColumn<int>("num");
+        QTest::newRow("1:1") << 1;
+        QTest::newRow("4x") << 4;
+    }
+    void theViewScrollsToKeepTheCursorInSight()
+    {
+        QFETCH(int, num);
+        auto w = showing(3000, 2500);
+        PictureView* v = view(*w);
+        v->setZoom(Zoom{num, 1});
+        v->scrollTo(QPoint(0, 0));
+        v->setFocus(Qt::TabFocusReason);
+        const QSize room = v->viewport()->size() * scale(*w);
+        const auto inSight = [&] {
+            const QPoint p = *v->keyboardCursor();
+            const QRect shown(v->scrollPosition(), room);
+            return shown.contains(QRect(p * num, QSize(num, num)));
+        };
+        const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, int times = 1) {
+            for (int i = 0; i < times; ++i) {
+                QTest::keyClick(v, key, modifiers);
+                if (!inSight())
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(press(Qt::Key_Right, Qt::ShiftModifier, room.width() / num / 10 + 3));
         QVERIFY(v->scrollPosition().x() > 0);
-        QTest::keyClick(v, Qt::Key_PageDown);
-        QCOMPARE(v->scrollPosition().y(), down + v->verticalScrollBar()->pageStep());
-        QTest::keyClick(v, Qt::Key_Home);
+        QCOMPARE(v->scrollPosition().y(), 0);
+        QVERIFY(press(Qt::Key_Down, Qt::NoModifier, room.height() / num + 3));
+        QVERIFY(v->scrollPosition().y() > 0);
+        QVERIFY(press(Qt::Key_End, Qt::ControlModifier));
+        QCOMPARE(v->scrollPosition(), QPoint(v->horizontalScrollBar()->maximum(), v->verticalScrollBar()->maximum()));
+        QVERIFY(press(Qt::Key_Up, Qt::ShiftModifier, room.height() / num / 10 + 3));
+        QVERIFY(press(Qt::Key_Home, Qt::ControlModifier));
         QCOMPARE(v->scrollPosition(), QPoint(0, 0));
+        QCOMPARE(w->shown().isNull(), false);
+    }
+
+    // Enter, Return or Space on the area picks the pixel under the cursor
+    // as a click on it does: the same colour asked about, the same
+    // replacement, also for a colour past the first 384 (which has no
+    // swatch) and zoomed in.
+    void aKeyPicksThePixelUnderTheCursorAsAClickDoes_data()
+    {
+        QTest::addColumn<int>("num");
+        QTest::addColumn<int>("key");
+        QTest::newRow("1:1, Return") << 1 << int(Qt::Key_Return);
+        QTest::newRow("1:1, Space") << 1 << int(Qt::Key_Space);
+        QTest::newRow("4x, Enter") << 4 << int(Qt::Key_Enter);
+    }
+    void aKeyPicksThePixelUnderTheCursorAsAClickDoes()
+    {
+        QFETCH(int, num);
+        QFETCH(int, key);
+        auto w = showing(2001, 250); // every pixel's colour its own
+        PictureView* v = view(*w);
+        v->setZoom(Zoom{num, 1});
+        const QPoint target(700, 3);
+        const ColourValue old = colourAt(target.x(), target.y(), 250);
+        QVERIFY(!w->state().Listed.contains(old)); // past the table, so without a swatch
+
+        // By a click on the pixel: the colour dialog asks about it.
+        v->scrollTo(target * num);
+        const QPoint at = target * num - v->scrollPosition();
+        const auto calls = w->platform.calls.size();
+        w->platform.answerColour(fixture::ScriptedPlatform::kCancel);
+        w->pressPicture(at.x() + num / 2, at.y() + num / 2);
+        QCOMPARE(w->platform.calls.size(), calls + 1);
+        const QString byClick = w->platform.calls.last();
+        QCOMPARE(byClick, QStringLiteral("colour %1").arg(messages::hexOf(old).toLower()));
+        QCOMPARE(v->keyboardCursor(), target); // the click put the cursor there
+
+        // From the keyboard, elsewhere first, then back by the keys.
+        v->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(v, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(v, Qt::Key_Down, Qt::NoModifier);
+        QTest::keyClick(v, Qt::Key_Down, Qt::NoModifier);
+        QTest::keyClick(v, Qt::Key_Down, Qt::NoModifier);
+        for (int i = 0; i < 70; ++i)
+            QTest::keyClick(v, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(v->keyboardCursor(), target);
+        const ColourValue now = makeColour(1, 2, 3);
+        w->platform.answerColour(now);
+        QTest::keyPress(v, Qt::Key(key));
+        QCOMPARE(w->platform.calls.size(), calls + 1); // on the release
+        QTest::keyRelease(v, Qt::Key(key));
+        QCOMPARE(w->platform.calls.size(), calls + 2);
+        QCOMPARE(w->platform.calls.last(), byClick);
+        // Every pixel of the colour (here, that one) is replaced.
+        const QImage picture = fixture::pictureOf(w->workingCopy());
+        QCOMPARE(picture.pixel(target) & 0xFFFFFF, QColor(1, 2, 3).rgb() & 0xFFFFFF);
+        QCOMPARE(v->colourAt(target), now);
+    }
+
+    // The cursor's frame: the pixel's own colour inside a white ring and a
+    // black one, at every zoom; shown from the keyboard, not after a
+    // click, and gone with the focus.
+    void theCursorIsFramedAtEveryZoom_data()
+    {
+        QTest::addColumn<int>("num");
+        QTest::addColumn<int>("den");
+        QTest::newRow("1/3") << 1 << 3;
+        QTest::newRow("1:1") << 1 << 1;
+        QTest::newRow("4x") << 4 << 1;
+        QTest::newRow("32x") << 32 << 1;
+    }
+    void theCursorIsFramedAtEveryZoom()
+    {
+        QFETCH(int, num);
+        QFETCH(int, den);
+        auto w = showing(300, 200);
+        PictureView* v = view(*w);
+        v->setZoom(Zoom{num, den});
+        v->scrollTo(QPoint(0, 0));
+        // Far enough from the top-left corner for the whole frame.
+        const QPoint pixel((8 * den + num - 1) / num, (6 * den + num - 1) / num);
+        v->setKeyboardCursor(pixel);
+        v->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(v->hasFocus());
+        const Zoom zoom{num, den};
+        const QRect square(int(zoom.toDevice(pixel.x())), int(zoom.toDevice(pixel.y())), std::max(1, num / den),
+                           std::max(1, num / den));
+        const QImage framed = v->viewport()->grab().toImage();
+        const auto at = [&](int x, int y) { return framed.pixel(x, y) & 0xFFFFFF; };
+        const int mid = square.top() + square.height() / 2;
+        for (int i = 1; i <= 2; ++i) {
+            QCOMPARE(at(square.right() + i, mid), 0xFFFFFFu);
+            QCOMPARE(at(square.left() - i, mid), 0xFFFFFFu);
+            QCOMPARE(at(square.right() + 2 + i, mid), 0u);
+            QCOMPARE(at(square.left() - 2 - i, mid), 0u);
+        }
+        // Inside, the pixel the square shows (zoomed out, a sample).
+        const QPoint sample(int(zoom.pixelAt(square.left(), 300)), int(zoom.pixelAt(square.top(), 200)));
+        const ColourValue inside = *v->colourAt(sample);
+        QCOMPARE(at(square.left(), square.top()),
+                 QColor(redOf(inside), greenOf(inside), blueOf(inside)).rgb() & 0xFFFFFF);
+
+        // A click shows no frame; neither does the area without the focus.
+        w->platform.answerColour(fixture::ScriptedPlatform::kCancel);
+        w->pressPicture(square.left(), square.top());
+        v->setZoom(Zoom{});
+        v->scrollTo(QPoint(0, 0));
+        QCOMPARE(w->shown(), w->workingCopyShown());
+        v->setFocus(Qt::TabFocusReason);
+        w->form.imgOpen()->setFocus(Qt::TabFocusReason);
         QCOMPARE(w->shown(), w->workingCopyShown());
     }
 
@@ -467,16 +670,18 @@ private slots:
         QVERIFY(across->isVisible());
         QCOMPARE(across->value(), past.x());
         QCOMPARE(across->minimum(), 0);
-        // End: down, where the picture is taller than the area, its last
-        // row at the area's bottom; across, where it fits, whole from the
-        // area's edge, the gap gone.
+        // Ctrl+End, the keyboard's cursor to the last pixel: down, where
+        // the picture is taller than the area, its last row at the area's
+        // bottom; across, where it fits, whole from the area's edge, the
+        // gap gone.
         v->setFocus();
-        QTest::keyClick(v, Qt::Key_End);
+        QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier);
         const QSize seen = v->viewport()->size() * scale(*w);
         QVERIFY(v->zoom().extent(100) > seen.height() && v->zoom().extent(100) < seen.width());
         QCOMPARE(v->scrollPosition(), QPoint(0, int(v->zoom().extent(100)) - seen.height()));
-        // Home: back to the start, where the picture lies whole again, and the bar goes.
-        QTest::keyClick(v, Qt::Key_Home);
+        // Ctrl+Home: back to the start, where the picture lies whole again,
+        // and the bar goes.
+        QTest::keyClick(v, Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(v->scrollPosition(), QPoint(0, 0));
         QVERIFY(!across->isVisible());
         QCOMPARE(paintedAt(*w, QPoint(0, 0)), colourAt(0, 0, 100));
@@ -521,9 +726,10 @@ private slots:
         QTest::keyClick(&w->form, Qt::Key_Plus, Qt::ControlModifier);
         QVERIFY(v->pixelAt(at) != before);
         QVERIFY(tellsOfPixelUnder(at));
-        v->setFocus();
-        QTest::keyClick(v, Qt::Key_Right);
-        QTest::keyClick(v, Qt::Key_PageDown);
+        // By the bars (the keys move the keyboard's cursor, which the line
+        // tells of then).
+        v->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        v->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
         QVERIFY(tellsOfPixelUnder(at));
         wheel(v->viewport(), QPoint(0, -120), {}, at);
         QVERIFY(tellsOfPixelUnder(at));

@@ -1,0 +1,276 @@
+#include "SimilarReplacement.h"
+
+#include "ColourListing.h"
+#include "ColourTable.h"
+#include "CoreBridge.h"
+#include "Messages.h"
+#include "ReachedColours.h"
+#include "StepFile.h"
+#include "WorkingCopy.h"
+
+#include <algorithm>
+
+namespace vantrel {
+
+constinit const EditKind SimilarReplacement::kKind{
+    4, [](StepReader& in, std::int64_t pixelCount) -> std::unique_ptr<Edit> { return load(in, pixelCount); }};
+
+namespace {
+
+// One bit for each of the 2^24 colours, for a moment.
+class ColourBits {
+public:
+    ColourBits() : words_(PictureColours::kWords, 0) {}
+    void set(ColourValue c) { words_[c >> 6] |= std::uint64_t(1) << (c & 63); }
+    bool test(ColourValue c) const { return words_[c >> 6] >> (c & 63) & 1; }
+    template <typename Each>
+    void forEach(Each&& each) const
+    {
+        for (std::size_t w = 0; w < words_.size(); ++w)
+            for (std::uint64_t word = words_[w]; word != 0; word &= word - 1)
+                each(ColourValue(w << 6 | std::size_t(std::countr_zero(word))));
+    }
+
+private:
+    std::vector<std::uint64_t> words_;
+};
+
+// Words of a stored list are read a piece at a time, so that a damaged
+// count runs into the file's end before it allocates much.
+template <typename Word>
+std::vector<Word> readWords(StepReader& in, std::int64_t count)
+{
+    constexpr std::int64_t kPiece = 16 * 1024;
+    std::vector<Word> words;
+    for (std::int64_t done = 0; done < count;) {
+        const std::int64_t n = std::min(kPiece, count - done);
+        words.resize(std::size_t(done + n));
+        in.bytes(words.data() + done, std::size_t(n) * sizeof(Word));
+        done += n;
+    }
+    return words;
+}
+
+} // namespace
+
+SimilarReplacement::CountedTable SimilarReplacement::CountedTable::of(const EditorState& s)
+{
+    CountedTable t{TableSnapshot::of(s), {}};
+    for (int i = 0; i < s.ColorCount; ++i)
+        t.pixels.push_back(s.Listed.pixels(entryColour(s, i)));
+    return t;
+}
+
+void SimilarReplacement::CountedTable::restoreInto(EditorState& s) const
+{
+    resetTable(s);
+    table.restoreInto(s);
+    for (int i = 0; i < s.ColorCount; ++i) {
+        const ColourValue c = entryColour(s, i);
+        s.Listed.insert(c);
+        s.Listed.setPixels(c, pixels[std::size_t(i)]);
+    }
+}
+
+void SimilarReplacement::findTurnedColours(const EditorState& s)
+{
+    // A colour that goes is one the edit rewrites that no rewritten pixel
+    // takes; one that comes is a result the picture did not have.
+    std::vector<ColourValue> gone;
+    flipped_.clear();
+    // Flat, the results are the few `to`s: a list of them is enough.
+    constexpr std::size_t kFewResults = 16;
+    if (similar_.way() == SimilarColours::Way::Flat && similar_.map().size() <= kFewResults) {
+        std::vector<ColourValue> results;
+        forEachReached(s.Present, similar_, [&](ColourValue c, ColourValue result) {
+            gone.push_back(c);
+            if (std::find(results.begin(), results.end(), result) == results.end())
+                results.push_back(result);
+        });
+        coloursRewritten_ = std::int64_t(gone.size());
+        for (const ColourValue c : gone)
+            if (std::find(results.begin(), results.end(), c) == results.end())
+                flipped_.push_back(c);
+        for (const ColourValue c : results)
+            if (!s.Present.contains(c))
+                flipped_.push_back(c);
+        return;
+    }
+    ColourBits results;
+    forEachReached(s.Present, similar_, [&](ColourValue c, ColourValue result) {
+        gone.push_back(c);
+        results.set(result);
+    });
+    coloursRewritten_ = std::int64_t(gone.size());
+    for (const ColourValue c : gone)
+        if (!results.test(c))
+            flipped_.push_back(c);
+    results.forEach([&](ColourValue c) {
+        if (!s.Present.contains(c))
+            flipped_.push_back(c);
+    });
+}
+
+void SimilarReplacement::flipPresent(EditorState& s) const
+{
+    for (const ColourValue c : flipped_) {
+        if (s.Present.contains(c))
+            s.Present.erase(c);
+        else
+            s.Present.insert(c);
+    }
+}
+
+void SimilarReplacement::apply(WorkingCopy& copy, EditorState& s)
+{
+    if (applied_) {
+        // The picture is as the first apply found it: the same pass
+        // rewrites the same pixels.
+        runGuarded(copy, [&] { similarPass(copy.file(), copy.geometry(), similar_); });
+        flipPresent(s);
+        after_.restoreInto(s);
+        return;
+    }
+    before_ = CountedTable::of(s);
+    const bool everyColourListed = s.Present.distinct() == s.ColorCount;
+    findTurnedColours(s);
+    // Out of memory, the pass has put the rows back itself.
+    runGuarded(copy, [&] { rewritten_ = similarPass(copy.file(), copy.geometry(), similar_, &record_); });
+    applied_ = true;
+    flipPresent(s);
+    if (everyColourListed) {
+        turnTableColours(s, [&](ColourValue c) {
+            const std::uint32_t result = similar_.rewrite(SimilarColours::keyOf(Bgr::of(c)));
+            return result == SimilarColours::kUnchanged ? c : SimilarColours::bgrOf(result).colour();
+        });
+    } else {
+        try {
+            listColoursAfresh(copy, s, Presence::Known);
+        } catch (...) {
+            // The count failed (out of memory): the picture and its table
+            // go back as they were.
+            try {
+                runGuarded(copy, [&] { putBack(copy.file(), copy.geometry(), record_); });
+            } catch (...) {
+            }
+            flipPresent(s);
+            before_.restoreInto(s);
+            applied_ = false;
+            rewritten_ = 0;
+            record_.shares.clear();
+            throw;
+        }
+    }
+    after_ = CountedTable::of(s);
+}
+
+void SimilarReplacement::undo(WorkingCopy& copy, EditorState& s)
+{
+    // A record read back is checked against the picture it paints.
+    const Geometry& g = copy.geometry();
+    if (!record_.fits(g.width(), g.ImgHeight))
+        throw UserError(messages::unexpected(QStringLiteral("a stored step does not fit the picture")));
+    runGuarded(copy, [&] { putBack(copy.file(), copy.geometry(), record_); });
+    flipPresent(s);
+    before_.restoreInto(s);
+}
+
+void SimilarReplacement::store(StepWriter& out) const
+{
+    out.byte(kKind.stored);
+    const auto& entries = similar_.map().entries();
+    out.number(std::int64_t(entries.size()));
+    for (const ColourMap::Entry& e : entries) {
+        out.colour(e.from);
+        out.colour(e.to);
+    }
+    out.number(similar_.reach());
+    out.byte(std::uint8_t(similar_.way()));
+    out.number(rewritten_);
+    out.number(coloursRewritten_);
+    out.number(record_.width);
+    out.number(std::int64_t(record_.shares.size()));
+    for (const SimilarRecord::Share& share : record_.shares) {
+        out.number(share.firstRow);
+        out.number(share.endRow);
+        out.pixels(share.pixels);
+        out.number(std::int64_t(share.colours.words().size()));
+        out.bytes(share.colours.words().data(), share.colours.words().size() * sizeof(std::uint32_t));
+    }
+    out.number(std::int64_t(flipped_.size()));
+    out.bytes(flipped_.data(), flipped_.size() * sizeof(ColourValue));
+    for (const CountedTable* t : {&before_, &after_}) {
+        out.table(t->table);
+        for (const std::int64_t n : t->pixels)
+            out.number(n);
+    }
+}
+
+std::unique_ptr<SimilarReplacement> SimilarReplacement::load(StepReader& in, std::int64_t pixelCount)
+{
+    const std::int64_t entries = in.number(1, std::int64_t(1) << 24);
+    ColourMap map;
+    for (std::int64_t k = 0; k < entries; ++k) {
+        const Bgr from = in.colour();
+        const Bgr to = in.colour();
+        if (!map.add(from, to))
+            throw StepFileDamaged("a stored replacement of similar colours names a colour twice");
+    }
+    const auto reach = std::int32_t(in.number(0, SimilarColours::kFullReach));
+    const std::uint8_t way = in.byte();
+    if (way > std::uint8_t(SimilarColours::Way::KeepShading))
+        throw StepFileDamaged("a stored replacement of similar colours of no known way");
+    auto r = std::make_unique<SimilarReplacement>(SimilarColours(map, reach, SimilarColours::Way(way)));
+    r->rewritten_ = in.number(1, pixelCount);
+    r->coloursRewritten_ = in.number(1, std::int64_t(1) << 24);
+    // The rows of the picture, as wide as the record says: the shares must
+    // cover them in order.
+    r->record_.width = std::int32_t(in.number(1, pixelCount));
+    const std::int64_t height = pixelCount / r->record_.width;
+    if (height * r->record_.width != pixelCount)
+        throw StepFileDamaged("a stored replacement of similar colours is of another picture");
+    const std::int64_t shares = in.number(1, height);
+    for (std::int64_t i = 0; i < shares; ++i) {
+        SimilarRecord::Share share;
+        share.firstRow = std::int32_t(in.number(0, height));
+        share.endRow = std::int32_t(in.number(share.firstRow + 1, height));
+        share.pixels = in.pixels(std::int64_t(share.endRow - share.firstRow) * r->record_.width);
+        const std::int64_t words = in.number(0, share.pixels.size());
+        std::optional<OldColours> colours
+            = OldColours::fromWords(readWords<std::uint32_t>(in, words), share.pixels.size());
+        if (!colours)
+            throw StepFileDamaged("a stored replacement of similar colours does not add up");
+        share.colours = std::move(*colours);
+        r->record_.shares.push_back(std::move(share));
+    }
+    if (!r->record_.fits(r->record_.width, std::int32_t(height)) || r->record_.pixels() != r->rewritten_)
+        throw StepFileDamaged("a stored replacement of similar colours does not add up");
+    r->flipped_ = readWords<ColourValue>(in, in.number(0, std::int64_t(1) << 24));
+    for (const ColourValue c : r->flipped_)
+        if (c > 0xFFFFFF)
+            throw StepFileDamaged("a stored replacement of similar colours does not add up");
+    for (CountedTable* t : {&r->before_, &r->after_}) {
+        t->table = in.table();
+        for (int i = 0; i < t->table.ColorCount; ++i)
+            t->pixels.push_back(in.number(1, pixelCount));
+    }
+    r->applied_ = true;
+    return r;
+}
+
+QString SimilarReplacement::name() const
+{
+    const auto& entries = similar_.map().entries();
+    if (entries.size() == 1)
+        return messages::similarReplacementName(entries[0].from.colour(), entries[0].to.colour());
+    return messages::colourMappingName(int(entries.size()));
+}
+
+std::int64_t SimilarReplacement::bytes() const
+{
+    return std::int64_t(sizeof(SimilarReplacement)) + record_.bytes()
+        + std::int64_t(flipped_.capacity() * sizeof(ColourValue))
+        + std::int64_t((before_.pixels.capacity() + after_.pixels.capacity()) * sizeof(std::int64_t));
+}
+
+} // namespace vantrel
