@@ -548,8 +548,11 @@ private slots:
         QTest::addColumn<bool>("nul");
         QTest::addColumn<bool>("onStandardInput");
         QTest::newRow("one a line, from a file") << QByteArray("with space.bmp\nstray\xff.bmp\n\n") << false << false;
+        // As `find -print0` writes it: every name ends with a NUL, the last
+        // one too (the literal's own terminator).
+        static constexpr char nulSeparated[] = "new\nline.bmp\0with space.bmp\0stray\xff.bmp";
         QTest::newRow("NUL-separated, on standard input")
-            << QByteArray("new\nline.bmp\0with space.bmp\0stray\xff.bmp", 40) << true << true;
+            << QByteArray(nulSeparated, sizeof nulSeparated) << true << true;
     }
     void takesTheNamesOfAList()
     {
