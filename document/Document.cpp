@@ -296,29 +296,30 @@ bool Document::apply(std::unique_ptr<Edit> edit)
     return kept;
 }
 
-void Document::undo()
-{
-    refuseWhileWorking();
-    if (!copy_ || !history_.canUndo())
-        return;
-    WorkingCopy& copy = checkedCopy();
-    notify(DocumentChange::Changing);
-    Edit& step = history_.stepToUndo();
-    const DocumentChange told = changeRows([&] { step.undo(copy, state_); }, copy, step);
-    history_.undone();
-    send(told);
-}
+void Document::undo() { moveInHistory(true); }
 
-void Document::redo()
+void Document::redo() { moveInHistory(false); }
+
+void Document::moveInHistory(bool back)
 {
     refuseWhileWorking();
-    if (!copy_ || !history_.canRedo())
+    if (!copy_ || !(back ? history_.canUndo() : history_.canRedo()))
         return;
     WorkingCopy& copy = checkedCopy();
     notify(DocumentChange::Changing);
-    Edit& step = history_.stepToRedo();
-    const DocumentChange told = changeRows([&] { step.apply(copy, state_); }, copy, step);
-    history_.redone();
+    Edit& step = back ? history_.stepToUndo() : history_.stepToRedo();
+    const DocumentChange told = changeRows(
+        [&] {
+            if (back)
+                step.undo(copy, state_);
+            else
+                step.apply(copy, state_);
+        },
+        copy, step);
+    if (back)
+        history_.undone();
+    else
+        history_.redone();
     send(told);
 }
 
