@@ -503,10 +503,10 @@ void Form1::describePicture(const QString& cursor)
 
 void Form1::refreshPictureStatus()
 {
+    const QString name = document_.isOpen() ? QFileInfo(fromStatePath(state().SrcName)).fileName() : QString();
     // The desktop's title: the picture's name, marked while it has unsaved
     // changes.
-    setWindowTitle(messages::windowTitle(
-        document_.isOpen() ? QFileInfo(fromStatePath(state().SrcName)).fileName() : QString()));
+    setWindowTitle(messages::windowTitle(name));
     setWindowModified(document_.hasUnsavedChanges());
     if (!document_.isOpen()) {
         describePicture();
@@ -516,8 +516,7 @@ void Form1::refreshPictureStatus()
         return;
     }
     const QSize size = Image1->pictureSize();
-    status_->showDocument(messages::pictureStatus(QFileInfo(fromStatePath(state().SrcName)).fileName(), size.width(),
-                                                  size.height(), document_.hasUnsavedChanges()));
+    status_->showDocument(messages::pictureStatus(name, size.width(), size.height(), document_.hasUnsavedChanges()));
     // The pointer's part describes the picture with the cursor's pixel
     // when that is the one it shows.
     if (!pointer_ || !Image1->hasFocus() || Image1->keyboardCursor() != *pointer_)
