@@ -8,6 +8,7 @@
 #include "MappedFile.h"
 #include "PictureColours.h"
 #include "ReachedColours.h"
+#include "SimilarMarks.h"
 #include "SimilarPass.h"
 
 #include "../support/BitmapFixture.h"
@@ -240,6 +241,51 @@ private slots:
                 QVERIFY(fixture::readFile(path) == before);
             }
         }
+    }
+
+    // A view's samples (blue, green, red, 255 each) are marked where, and
+    // only where, their colour lies within reach; one picked colour goes
+    // by vectors, several one sample at a time, and a large view by a few
+    // threads.
+    void marksTheSamplesWithinReach_data()
+    {
+        QTest::addColumn<Pairs>("pairs");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("one colour") << Pairs{{kSky, kPink}} << 37 << 5;
+        QTest::newRow("three colours") << Pairs{{kSky, kPink}, {Bgr{20, 200, 40}, kPink}, {Bgr{90, 60, 30}, kPink}} << 37 << 5;
+        QTest::newRow("one colour, a large view") << Pairs{{kSky, kPink}} << 1003 << 700;
+    }
+    void marksTheSamplesWithinReach()
+    {
+        QFETCH(Pairs, pairs);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QRandomGenerator random(5);
+        const int line = width + 3; // rows apart by more than their samples
+        std::vector<std::uint32_t> samples(std::size_t(line) * height, 0xFFFFFFFF);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                // Around the picked colours, so that many are within reach.
+                const Bgr near = pairs[random.bounded(quint32(pairs.size()))].first;
+                const auto off = [&](int v) { return std::uint32_t(std::clamp(v + int(random.bounded(120u)) - 60, 0, 255)); };
+                samples[std::size_t(y * line + x)] = 0xFF000000 | off(near.r) << 16 | off(near.g) << 8 | off(near.b);
+            }
+        const std::vector<std::uint32_t> before = samples;
+        const SimilarColours similar(mapOf(pairs), SimilarColours::reachOf(10), Way::Flat);
+        markSimilar(reinterpret_cast<std::uint8_t*>(samples.data()), width, height, line * 4, 3, 1, similar);
+        int marked = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < line; ++x) {
+                const std::uint32_t was = before[std::size_t(y * line + x)], now = samples[std::size_t(y * line + x)];
+                const Bgr c{std::uint8_t(was), std::uint8_t(was >> 8), std::uint8_t(was >> 16)};
+                const bool near = x < width && !(plainResult(c, pairs, 10, Way::KeepShading) == c);
+                QVERIFY2((now != was) == near, qPrintable(QStringLiteral("sample %1, %2").arg(x).arg(y)));
+                marked += near;
+                if (near)
+                    QCOMPARE(now >> 24, 0xFFu);
+            }
+        QVERIFY(marked > width * height / 20);
     }
 
     // ImageMagick 6 replaced these pixels with -fuzz 10% (make.sh).
