@@ -285,9 +285,10 @@ void Form1::buildControls()
     }
 
     // What a screen reader finds on the surface: the picture, the buttons,
-    // the swatches that show a colour; not the hidden command buttons nor
-    // the holder.
-    listAccessibleChildren(surface_, {Image1, ImgOpen, ImgSave, ImgRe, ImgEnd, ImgUndo, ImgRedo, swatchArea_});
+    // the tolerance beside them, the swatches that show a colour; not the
+    // hidden command buttons nor the holder.
+    listAccessibleChildren(surface_, {Image1, ImgOpen, ImgSave, ImgRe, ImgEnd, ImgUndo, ImgRedo,
+                                      tolerance_->parentWidget(), swatchArea_});
     swatchArea_->setAccessibleName(messages::swatchGridName());
     listAccessibleChildren(swatchArea_->grid(), QList<QWidget*>(Pic.begin(), Pic.end()));
 

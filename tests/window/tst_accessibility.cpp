@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QShortcut>
 
 using namespace vantrel;
 using fixture::Bgr;
@@ -108,8 +109,9 @@ private slots:
         QCOMPARE(w.platform.calls.size(), 2);
     }
 
-    // The whole tree: the window, the picture, the six buttons, a button
-    // for each swatch with a colour and no other, the status bar; nothing
+    // The whole tree: the window, the picture, the six buttons, the
+    // tolerance and its choice, a button for each swatch with a colour and
+    // no other, the status bar; nothing
     // hidden unless it is named in Arabic, nothing unnamed that takes the
     // focus.
     void theTreeHoldsOnlyWhatIsShownAndNamed()
@@ -119,7 +121,7 @@ private slots:
             QAccessibleInterface* window = accessible(&w.form);
             QCOMPARE(window->role(), QAccessible::Window);
             QVERIFY(window->text(QAccessible::Name).endsWith(QStringLiteral("Vantrel")));
-            int buttons = 0, pictures = 0, statusBars = 0;
+            int buttons = 0, pictures = 0, statusBars = 0, spinBoxes = 0, checkBoxes = 0;
             QStringList faults;
             for (QAccessibleInterface* iface : tree(window)) {
                 const QString name = iface->text(QAccessible::Name);
@@ -133,11 +135,15 @@ private slots:
                 buttons += iface->role() == QAccessible::Button && !widget->isHidden();
                 pictures += iface->role() == QAccessible::Graphic;
                 statusBars += iface->role() == QAccessible::StatusBar;
+                spinBoxes += iface->role() == QAccessible::SpinBox;
+                checkBoxes += iface->role() == QAccessible::CheckBox;
             }
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
             QCOMPARE(buttons, 6 + swatches);
             QCOMPARE(pictures, 1);
             QCOMPARE(statusBars, 1);
+            QCOMPARE(spinBoxes, 1); // the tolerance
+            QCOMPARE(checkBoxes, 1); // keeping the shading
         };
         check(0);
         w.openGood(picture());
@@ -321,6 +327,32 @@ private slots:
         w.form.imgEnd()->setFocus(Qt::TabFocusReason);
         if (marked != w.form.imgEnd())
             QVERIFY(marked->parentWidget()->grab(marked->geometry()).toImage() != shot);
+    }
+
+    // Every key the window takes is told where people look: in the README
+    // and in the manual page, as written there.
+    void everyKeyIsListedInTheReadmeAndTheManualPage()
+    {
+        Window w;
+        const auto read = [](const char* name) {
+            QFile file(QStringLiteral(VANTREL_SOURCE_DIR "/") + QLatin1String(name));
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        const QString readme = read("README.md"), manual = read("desktop/vantrel.1");
+        QVERIFY(!readme.isEmpty() && !manual.isEmpty());
+        const QHash<QString, QString> written{{"Ctrl++", "Ctrl+plus"}, {"Ctrl+-", "Ctrl+minus"}, {"Esc", "Escape"}};
+        QStringList missing;
+        const QList<QShortcut*> shortcuts = w.form.findChildren<QShortcut*>();
+        QVERIFY(shortcuts.size() >= 12);
+        for (const QShortcut* shortcut : shortcuts) {
+            const QString keys = shortcut->key().toString(QKeySequence::PortableText);
+            const QString asWritten = written.value(keys, keys);
+            if (!readme.contains(asWritten))
+                missing << "README: " + asWritten;
+            if (!manual.contains(asWritten))
+                missing << "vantrel.1: " + asWritten;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
     }
 };
 
