@@ -428,7 +428,8 @@ void Form1::run(Command command)
     } catch (const std::exception&) {
         failure = failureMessage(std::current_exception());
     }
-    refreshPictureStatus();
+    // What the command changed the window was told of by the document's
+    // notice (showUpdate); a command that changed nothing leaves it as it is.
     // Once the program is ending, no message holds it up.
     if (!failure.isEmpty() && !endingFromOutside_)
         platform_.showError(failure);
