@@ -263,9 +263,9 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWor
     }
 
     // With several inputs each line starts with its file's name and a TAB,
-    // for awk, sort and grep; the name's own bytes, as ls prints them to
-    // a pipe.
-    const std::string prefix = shared.jobs.size() > 1 ? (bytesOfName(job.source) + '\t').toStdString() : std::string();
+    // for awk, sort and grep; the name as the messages show it, so that a
+    // newline or a TAB in it cannot split or shift the lines.
+    const std::string prefix = shared.jobs.size() > 1 ? (shownName(job.source) + '\t').toUtf8().toStdString() : std::string();
     const bool toStdout = report.listed || report.distinct;
     if (toStdout || report.wouldWrite) {
         shared.output.finish(index, shared.progress, [&] {

@@ -75,12 +75,25 @@ Bgr colourOfFace(Editor& e, const ColourFace& shown)
 class PreviewShown {
 public:
     explicit PreviewShown(Screen& screen) : screen_(screen) {}
-    ~PreviewShown() { screen_.showSimilarPreview(nullptr, QString()); }
+    ~PreviewShown() { end(); }
     PreviewShown(const PreviewShown&) = delete;
     PreviewShown& operator=(const PreviewShown&) = delete;
 
+    void show(const SimilarColours& similar, const QString& text)
+    {
+        screen_.showSimilarPreview(&similar, text);
+        shown_ = true;
+    }
+    void end()
+    {
+        if (shown_)
+            screen_.showSimilarPreview(nullptr, QString());
+        shown_ = false;
+    }
+
 private:
     Screen& screen_;
+    bool shown_ = false;
 };
 
 // Asks for a new colour for every pixel of colour `from` (shown on `face`
@@ -92,7 +105,7 @@ void replaceColour(Editor& e, ColourValue from, ColourFace face)
 {
     const Similarity similarity = e.screen.similarity();
     std::optional<SimilarColours> reach;
-    std::optional<PreviewShown> preview;
+    PreviewShown preview(e.screen);
     if (similarity.percent > 0) {
         ColourMap picked;
         picked.add(Bgr::of(from), Bgr::of(from));
@@ -103,13 +116,12 @@ void replaceColour(Editor& e, ColourValue from, ColourFace face)
             runGuarded(copy, [&] { pixels = countSimilar(copy.file(), copy.geometry(), *reach, Counted::Reached); });
             forEachReached(e.document.state().Present, *reach, [&](ColourValue, ColourValue) { ++colours; }, true);
         });
-        preview.emplace(e.screen);
-        e.screen.showSimilarPreview(&*reach, messages::similarPreview(pixels, colours));
+        preview.show(*reach, messages::similarPreview(pixels, colours));
     }
     const ColourValue chosen = e.platform.chooseColour(face.old);
     if (chosen == face.old)
         return;
-    preview.reset();
+    preview.end();
 
     // Checked before the scratch file is written in the working folder.
     e.document.checkedCopy();

@@ -6,6 +6,9 @@
 #include "ThreadShares.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -32,8 +35,60 @@ inline std::uint32_t keyAt(const std::uint8_t* pixel)
 
 // Up to this many colours are first tested a vector at a time against
 // the box around each (every channel within the reach), which few pixels
-// of a photo or of noise pass; beyond it each pixel is measured.
-constexpr std::size_t kVectorEntries = 16;
+// of a photo or of noise pass; beyond it each pixel is looked up in the
+// set of the colours within reach (ReachSet), whatever their number.
+constexpr std::size_t kVectorEntries = 2;
+
+// The colours within reach of any entry: one bit for each of the 2^24
+// colours (by ColourValue, red lowest, so that a run of red is a run of
+// bits), set a run of red at a time over the ball around each entry.
+class ReachSet {
+public:
+    explicit ReachSet(const SimilarColours& similar) : words_((std::size_t(1) << 24) / 64, 0)
+    {
+        const int steps = similar.reachSteps();
+        for (const ColourMap::Entry& e : similar.map().entries()) {
+            for (int b = std::max(0, e.from.b - steps); b <= std::min(255, e.from.b + steps); ++b) {
+                for (int g = std::max(0, e.from.g - steps); g <= std::min(255, e.from.g + steps); ++g) {
+                    const std::int32_t left = similar.reach() - (b - e.from.b) * (b - e.from.b) - (g - e.from.g) * (g - e.from.g);
+                    if (left < 0)
+                        continue;
+                    int dr = int(std::sqrt(double(left)));
+                    while (dr * dr > left)
+                        --dr;
+                    while ((dr + 1) * (dr + 1) <= left)
+                        ++dr;
+                    const ColourValue base = ColourValue(g) << 8 | ColourValue(b) << 16;
+                    setRun(base | ColourValue(std::max(0, e.from.r - dr)), base | ColourValue(std::min(255, e.from.r + dr)));
+                }
+            }
+        }
+    }
+    bool has(ColourValue c) const { return words_[c >> 6] >> (c & 63) & 1; }
+    const std::uint64_t* wordOf(ColourValue c) const { return words_.data() + (c >> 6); }
+
+private:
+    void setRun(ColourValue first, ColourValue last)
+    {
+        for (ColourValue w = first >> 6; w <= last >> 6; ++w) {
+            std::uint64_t bits = ~std::uint64_t(0);
+            if (w == first >> 6)
+                bits &= ~std::uint64_t(0) << (first & 63);
+            if (w == last >> 6 && (last & 63) != 63)
+                bits &= (std::uint64_t(1) << ((last & 63) + 1)) - 1;
+            words_[w] |= bits;
+        }
+    }
+
+    std::vector<std::uint64_t> words_;
+};
+
+// A stored pixel read as one number (blue lowest) as a ColourValue (red
+// lowest).
+inline ColourValue colourOfKey(std::uint32_t key) { return (key & 0xFF) << 16 | (key & 0xFF00) | (key >> 16 & 0xFF); }
+
+// How many pixels ahead the set's word is fetched.
+constexpr int kAhead = 64;
 
 // The last colour judged, and what it becomes: pictures hold runs of one
 // colour.
@@ -50,10 +105,11 @@ struct Judged {
 template <bool write, typename Record, bool reached = false>
 class SimilarWalk {
 public:
-    SimilarWalk(const SimilarColours& similar, Record& record) : similar_(similar), record_(record)
+    SimilarWalk(const SimilarColours& similar, const ReachSet* reachSet, Record& record)
+        : similar_(similar), reachSet_(reachSet), record_(record)
     {
 #ifdef __SSE2__
-        vectors_ = similar.map().size() <= kVectorEntries;
+        vectors_ = !reachSet;
         if (vectors_) {
             for (const ColourMap::Entry& e : similar.map().entries())
                 from_.push_back(chunk::Chunk::filledWith(e.from));
@@ -100,6 +156,10 @@ private:
 
     void row(std::uint8_t* bytes, std::int32_t rowBytes, std::int64_t first)
     {
+        if (reachSet_) {
+            setRow(bytes, rowBytes / kPixelBytes, first);
+            return;
+        }
         std::int32_t at = 0;
 #ifdef __SSE2__
         if (vectors_)
@@ -107,6 +167,57 @@ private:
 #endif
         for (; at < rowBytes; at += kPixelBytes)
             pixel(bytes + at, first + at / kPixelBytes);
+    }
+
+    // A row through the set of colours within reach: each pixel one look
+    // up (fetched ahead, the set being larger than the nearest caches),
+    // neighbours of one colour recorded as one run and then written.
+    void setRow(std::uint8_t* bytes, std::int32_t width, std::int64_t first)
+    {
+        std::int64_t runStart = 0, runLength = 0;
+        std::uint32_t runKey = 0, runResult = 0;
+        const auto flush = [&] {
+            if (runLength == 0)
+                return;
+            record_(runStart, runLength, runKey);
+            if constexpr (write)
+                for (std::int64_t i = runStart - first, end = i + runLength; i < end; ++i)
+                    put(bytes + i * kPixelBytes, runResult);
+            runLength = 0;
+        };
+        const std::int32_t fetched = std::max(0, width - 1 - kAhead);
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint8_t* p = bytes + std::int64_t(x) * kPixelBytes;
+            std::uint32_t key;
+            if (x + 1 < width) {
+                std::memcpy(&key, p, sizeof key);
+                key &= 0xFFFFFF;
+                if (x < fetched) {
+                    std::uint32_t ahead;
+                    std::memcpy(&ahead, p + kAhead * kPixelBytes, sizeof ahead);
+                    __builtin_prefetch(reachSet_->wordOf(colourOfKey(ahead & 0xFFFFFF)));
+                }
+            } else {
+                key = keyAt(p);
+            }
+            if (key != judged_.key)
+                judged_ = {key, reachSet_->has(colourOfKey(key)) ? judge(key) : SimilarColours::kUnchanged};
+            if (judged_.result == SimilarColours::kUnchanged) {
+                flush();
+                continue;
+            }
+            const std::int64_t index = first + x;
+            if (runLength > 0 && key == runKey && runStart + runLength == index) {
+                ++runLength;
+            } else {
+                flush();
+                runStart = index;
+                runLength = 1;
+                runKey = key;
+                runResult = judged_.result;
+            }
+        }
+        flush();
     }
 
 #ifdef __SSE2__
@@ -195,6 +306,7 @@ private:
 #endif
 
     const SimilarColours& similar_;
+    const ReachSet* reachSet_;
     Record& record_;
     Judged judged_;
 #ifdef __SSE2__
@@ -208,11 +320,22 @@ private:
 };
 
 template <bool write, bool reached = false, typename Record>
-void walkSimilar(const MappedFile& file, const Geometry& g, const SimilarColours& similar, std::int32_t first,
-                 std::int32_t end, Record&& record)
+void walkSimilar(const MappedFile& file, const Geometry& g, const SimilarColours& similar, const ReachSet* reachSet,
+                 std::int32_t first, std::int32_t end, Record&& record)
 {
-    SimilarWalk<write, std::remove_reference_t<Record>, reached> walk(similar, record);
+    SimilarWalk<write, std::remove_reference_t<Record>, reached> walk(similar, reachSet, record);
     walk.rows(file, g, first, end);
+}
+
+// The set of colours within reach, for more entries than the vectors
+// take (or without vectors); null for the vectors.
+std::unique_ptr<ReachSet> reachSetFor(const SimilarColours& similar)
+{
+#ifdef __SSE2__
+    if (similar.map().size() <= kVectorEntries)
+        return nullptr;
+#endif
+    return std::make_unique<ReachSet>(similar);
 }
 
 // Paints the pixels of one share with their old colours.
@@ -285,10 +408,11 @@ std::int64_t similarPass(MappedFile& file, const Geometry& g, const SimilarColou
         return 0;
     const unsigned shares = rowShares(g, g.ImgHeight);
     std::vector<std::int64_t> counts(shares, 0);
+    const std::unique_ptr<ReachSet> reachSet = reachSetFor(similar);
     if (!record) {
         inRowShares(file, 0, g.ImgHeight, shares, [&](unsigned i, std::int32_t from, std::int32_t to) {
             std::int64_t count = 0;
-            walkSimilar<true>(file, g, similar, from, to,
+            walkSimilar<true>(file, g, similar, reachSet.get(), from, to,
                               [&](std::int64_t, std::int64_t n, std::uint32_t) { count += n; });
             counts[i] = count;
         });
@@ -309,7 +433,7 @@ std::int64_t similarPass(MappedFile& file, const Geometry& g, const SimilarColou
                 // Each pixel is recorded before it is written: its colour
                 // first, so that a set that cannot grow leaves no pixel
                 // written without its colour.
-                walkSimilar<true>(file, g, similar, from, to, [&](std::int64_t index, std::int64_t n, std::uint32_t key) {
+                walkSimilar<true>(file, g, similar, reachSet.get(), from, to, [&](std::int64_t index, std::int64_t n, std::uint32_t key) {
                     s.colours.add(key, n);
                     s.pixels.addRun(index, n);
                     count += n;
@@ -337,13 +461,14 @@ std::int64_t countSimilar(const MappedFile& file, const Geometry& g, const Simil
         return 0;
     const unsigned shares = rowShares(g, g.ImgHeight);
     std::vector<std::int64_t> counts(shares, 0);
+    const std::unique_ptr<ReachSet> reachSet = reachSetFor(similar);
     inRowShares(file, 0, g.ImgHeight, shares, [&](unsigned i, std::int32_t from, std::int32_t to) {
         std::int64_t count = 0;
         const auto add = [&](std::int64_t, std::int64_t n, std::uint32_t) { count += n; };
         if (counted == Counted::Reached)
-            walkSimilar<false, true>(file, g, similar, from, to, add);
+            walkSimilar<false, true>(file, g, similar, reachSet.get(), from, to, add);
         else
-            walkSimilar<false>(file, g, similar, from, to, add);
+            walkSimilar<false>(file, g, similar, reachSet.get(), from, to, add);
         counts[i] = count;
     });
     std::int64_t total = 0;

@@ -53,6 +53,12 @@ void Document::ensureFolder()
         notify(DocumentChange::FolderReplaced);
 }
 
+void Document::takeCopy(std::unique_ptr<WorkingCopy> copy)
+{
+    copy_ = std::move(copy);
+    state_.WorkPath = copy_->path();
+}
+
 void Document::refuseWhileWorking() const
 {
     if (working_)
@@ -144,7 +150,7 @@ void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source,
 {
     // From here on nothing can fail but the scan of a file cut short by
     // someone else while it runs.
-    copy_ = std::move(copy);
+    takeCopy(std::move(copy));
     history_.clear();
     if (!clean)
         history_.markNoneClean();
@@ -152,7 +158,6 @@ void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source,
     if (restoring)
         history_.restore(std::move(recovered->steps), recovered->done, recovered->clean);
     state_.SrcName = toStatePath(source);
-    state_.WorkPath = copy_->path();
     // The picture shows before its colours are counted.
     notify(DocumentChange::Opened);
     // The count only reads the rows, which the window may paint meanwhile;
@@ -215,8 +220,7 @@ WorkingCopy& Document::checkedCopy()
             files_.renameFile(WorkingFiles::kIncomingAlpha, WorkingFiles::kAlphaPlane);
         }
         files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
-        copy_ = std::move(moved);
-        state_.WorkPath = path;
+        takeCopy(std::move(moved));
         notify(DocumentChange::Moved | DocumentChange::FolderReplaced);
     }
     WorkingCopy& copy = *copy_;
@@ -228,6 +232,7 @@ WorkingCopy& Document::checkedCopy()
 
 void Document::read(const std::function<void(const WorkingCopy&)>& work)
 {
+    refuseWhileWorking();
     const WorkingCopy& copy = checkedCopy();
     WorkProgress progress;
     progress.setStage(int(WorkStage::Counting), copy.geometry().ImgHeight);
@@ -291,29 +296,30 @@ bool Document::apply(std::unique_ptr<Edit> edit)
     return kept;
 }
 
-void Document::undo()
-{
-    refuseWhileWorking();
-    if (!copy_ || !history_.canUndo())
-        return;
-    WorkingCopy& copy = checkedCopy();
-    notify(DocumentChange::Changing);
-    Edit& step = history_.stepToUndo();
-    const DocumentChange told = changeRows([&] { step.undo(copy, state_); }, copy, step);
-    history_.undone();
-    send(told);
-}
+void Document::undo() { moveInHistory(true); }
 
-void Document::redo()
+void Document::redo() { moveInHistory(false); }
+
+void Document::moveInHistory(bool back)
 {
     refuseWhileWorking();
-    if (!copy_ || !history_.canRedo())
+    if (!copy_ || !(back ? history_.canUndo() : history_.canRedo()))
         return;
     WorkingCopy& copy = checkedCopy();
     notify(DocumentChange::Changing);
-    Edit& step = history_.stepToRedo();
-    const DocumentChange told = changeRows([&] { step.apply(copy, state_); }, copy, step);
-    history_.redone();
+    Edit& step = back ? history_.stepToUndo() : history_.stepToRedo();
+    const DocumentChange told = changeRows(
+        [&] {
+            if (back)
+                step.undo(copy, state_);
+            else
+                step.apply(copy, state_);
+        },
+        copy, step);
+    if (back)
+        history_.undone();
+    else
+        history_.redone();
     send(told);
 }
 

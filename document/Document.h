@@ -155,6 +155,11 @@ private:
     DocumentChange changeRows(Change&& change, const WorkingCopy& copy, const Edit& edit);
     // Tells the observers when ensuring the folder made a fresh one.
     void ensureFolder();
+    // Takes back the last step done (`back`), or does the next one again.
+    void moveInHistory(bool back);
+    // Makes `copy` the one mapped; the state's WorkPath is its path, set
+    // here only.
+    void takeCopy(std::unique_ptr<WorkingCopy> copy);
     // The gate every change passes first: throws WorkUnderWay while work
     // is under way.
     void refuseWhileWorking() const;

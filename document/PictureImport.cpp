@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <mutex>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -66,6 +68,19 @@ std::int64_t physicalMemory()
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     return pages > 0 && pageSize > 0 ? std::int64_t(pages) * pageSize : std::int64_t(1) << 62;
+}
+
+// Qt's limit on what one image read may allocate belongs to the process,
+// and is read by every read on every thread: it is set once, before the
+// first foreign decode, to the bound each decode is checked against before
+// it starts (the machine's memory), and never changed after, so that no
+// decode can lower it under another running at once.
+void allowDecodesUpToMemory()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QImageReader::setAllocationLimit(int(std::min<std::int64_t>(physicalMemory() / kMiB + 1, 1 << 30)));
+    });
 }
 
 // Writes a zero into every page of the fresh mapping past the first, so
@@ -170,19 +185,8 @@ public:
         const std::int64_t decoded = std::int64_t(width()) * height() * kWidestPixel;
         if (decoded > physicalMemory())
             throw UserError(messages::outOfMemory());
-        // Qt's limit is the process's: set for this read only.
-        struct AllocationLimit {
-            const int before = QImageReader::allocationLimit();
-            explicit AllocationLimit(std::int64_t bytes)
-            {
-                QImageReader::setAllocationLimit(int(std::min<std::int64_t>(bytes / kMiB + 1, 1 << 30)));
-            }
-            ~AllocationLimit() { QImageReader::setAllocationLimit(before); }
-        };
-        const QImage image = [&] {
-            const AllocationLimit limit(decoded);
-            return reader_.read();
-        }();
+        allowDecodesUpToMemory();
+        const QImage image = reader_.read();
         if (image.isNull())
             throw UserError(messages::cannotDecode(source_, reader_.error() == QImageReader::UnsupportedFormatError));
         if (image.size() != size_)

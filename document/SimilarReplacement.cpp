@@ -77,13 +77,31 @@ void SimilarReplacement::findTurnedColours(const EditorState& s)
     // A colour that goes is one the edit rewrites that no rewritten pixel
     // takes; one that comes is a result the picture did not have.
     std::vector<ColourValue> gone;
+    flipped_.clear();
+    // Flat, the results are the few `to`s: a list of them is enough.
+    constexpr std::size_t kFewResults = 16;
+    if (similar_.way() == SimilarColours::Way::Flat && similar_.map().size() <= kFewResults) {
+        std::vector<ColourValue> results;
+        forEachReached(s.Present, similar_, [&](ColourValue c, ColourValue result) {
+            gone.push_back(c);
+            if (std::find(results.begin(), results.end(), result) == results.end())
+                results.push_back(result);
+        });
+        coloursRewritten_ = std::int64_t(gone.size());
+        for (const ColourValue c : gone)
+            if (std::find(results.begin(), results.end(), c) == results.end())
+                flipped_.push_back(c);
+        for (const ColourValue c : results)
+            if (!s.Present.contains(c))
+                flipped_.push_back(c);
+        return;
+    }
     ColourBits results;
     forEachReached(s.Present, similar_, [&](ColourValue c, ColourValue result) {
         gone.push_back(c);
         results.set(result);
     });
     coloursRewritten_ = std::int64_t(gone.size());
-    flipped_.clear();
     for (const ColourValue c : gone)
         if (!results.test(c))
             flipped_.push_back(c);

@@ -273,12 +273,12 @@ bool WorkingFolder::ensure()
 
 bool WorkingFolder::prepare()
 {
-    if (dir_ < 0) {
+    if (!dir_) {
         makeFresh();
         return false;
     }
     struct stat byFd;
-    const bool sound = ::fstat(dir_, &byFd) == 0 && isFolder(byFd, device_, inode_) && isPrivateFolder(byFd)
+    const bool sound = ::fstat(dir_.get(), &byFd) == 0 && isFolder(byFd, device_, inode_) && isPrivateFolder(byFd)
                        && byFd.st_nlink > 0 && stillAt(path_, device_, inode_);
     if (sound)
         return false;
@@ -318,7 +318,7 @@ void WorkingFolder::makeFresh()
             throw WorkingFolderError(Reason::CannotMake, made, "cannot lock the folder", lockError);
         if (!stillAt(made, st.st_dev, st.st_ino))
             continue;
-        dir_ = dir.release();
+        dir_ = std::move(dir);
         path_ = std::move(made);
         device_ = st.st_dev;
         inode_ = st.st_ino;
@@ -329,32 +329,29 @@ void WorkingFolder::makeFresh()
 
 void WorkingFolder::letGo()
 {
-    if (dir_ < 0)
+    if (!dir_)
         return;
-    destroyFolder(dir_, path_, device_, inode_);
-    ::close(dir_);
-    dir_ = -1;
+    destroyFolder(dir_.get(), path_, device_, inode_);
+    dir_.reset();
     path_.clear();
 }
 
 void WorkingFolder::remove()
 {
-    if (dir_ < 0)
+    if (!dir_)
         return;
-    if (const int error = destroyFolder(dir_, path_, device_, inode_))
+    if (const int error = destroyFolder(dir_.get(), path_, device_, inode_))
         throw WorkingFolderError(Reason::CannotRemove, path_, "cannot remove the working folder", error);
-    ::close(dir_);
-    dir_ = -1;
+    dir_.reset();
     path_.clear();
     unreported_ = false;
 }
 
 void WorkingFolder::leave() noexcept
 {
-    if (dir_ < 0)
+    if (!dir_)
         return;
-    ::close(dir_);
-    dir_ = -1;
+    dir_.reset();
     path_.clear();
     unreported_ = false;
 }
@@ -368,10 +365,10 @@ FileDescriptor WorkingFolder::createFile(const std::string& name)
 {
     checkName(name);
     prepare();
-    const int fd = ::openat(dir_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    FileDescriptor fd(::openat(dir_.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd)
         throw WorkingFolderError(Reason::CannotCreate, pathOf(name), "cannot make the file", errno);
-    return FileDescriptor(fd);
+    return fd;
 }
 
 FileDescriptor WorkingFolder::openFile(const std::string& name, Access access)
@@ -383,7 +380,7 @@ FileDescriptor WorkingFolder::openFile(const std::string& name, Access access)
     }
     // Non-blocking, so that a FIFO put at the name cannot hold the open up.
     const int mode = access == Access::ReadOnly ? O_RDONLY : O_RDWR;
-    FileDescriptor fd(::openat(dir_, name.c_str(), mode | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    FileDescriptor fd(::openat(dir_.get(), name.c_str(), mode | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd)
         throw WorkingFolderError(Reason::CannotOpen, pathOf(name), "cannot open the file", errno);
     struct stat st;
@@ -405,7 +402,7 @@ void WorkingFolder::renameFile(const std::string& from, const std::string& to)
         unreported_ = false;
         throw WorkingFolderError(Reason::Replaced, pathOf(from), "the working folder was replaced");
     }
-    if (::renameat(dir_, from.c_str(), dir_, to.c_str()) != 0)
+    if (::renameat(dir_.get(), from.c_str(), dir_.get(), to.c_str()) != 0)
         throw WorkingFolderError(Reason::CannotRename, pathOf(from), "cannot rename the file to " + to, errno);
 }
 
@@ -413,7 +410,7 @@ void WorkingFolder::removeFile(const std::string& name)
 {
     checkName(name);
     prepare();
-    if (const int error = removeEntry(dir_, name.c_str()))
+    if (const int error = removeEntry(dir_.get(), name.c_str()))
         throw WorkingFolderError(Reason::CannotRemove, pathOf(name), "cannot remove the file", error);
 }
 
@@ -421,7 +418,7 @@ std::vector<std::string> WorkingFolder::fileNames()
 {
     prepare();
     std::vector<std::string> names;
-    if (const int error = listNames(dir_, names))
+    if (const int error = listNames(dir_.get(), names))
         throw WorkingFolderError(Reason::CannotOpen, path_, "cannot list the folder", error);
     return names;
 }
@@ -432,7 +429,7 @@ bool WorkingFolder::isSameFile(const std::string& name, int fd)
     if (prepare())
         return false;
     struct stat atName, opened;
-    return ::fstatat(dir_, name.c_str(), &atName, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &opened) == 0
+    return ::fstatat(dir_.get(), name.c_str(), &atName, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &opened) == 0
            && atName.st_dev == opened.st_dev && atName.st_ino == opened.st_ino;
 }
 
@@ -441,19 +438,19 @@ void WorkingFolder::writeRecord(const std::string& sourceName, bool unsaved)
     prepare();
     const std::string text = kRecordHeader + std::string(unsaved ? kUnsavedYes : kUnsavedNo) + sourceName;
     const auto fail = [&](const char* what, int error) {
-        ::unlinkat(dir_, kRecordNew, 0);
+        ::unlinkat(dir_.get(), kRecordNew, 0);
         return WorkingFolderError(Reason::CannotRecord, pathOf(kRecord), what, error);
     };
-    if (const int error = removeEntry(dir_, kRecordNew))
+    if (const int error = removeEntry(dir_.get(), kRecordNew))
         throw fail("cannot clear the way for the record", error);
-    FileDescriptor fd(::openat(dir_, kRecordNew, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor fd(::openat(dir_.get(), kRecordNew, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd)
         throw fail("cannot make the record", errno);
     if (!writeAll(fd.get(), text))
         throw fail("cannot write the record", errno);
-    if (::close(fd.release()) != 0)
+    if (fd.close() != 0)
         throw fail("cannot write the record", errno);
-    if (::renameat(dir_, kRecordNew, dir_, kRecord) != 0)
+    if (::renameat(dir_.get(), kRecordNew, dir_.get(), kRecord) != 0)
         throw fail("cannot put the record in place", errno);
 }
 
@@ -523,7 +520,7 @@ void WorkingFolder::adopt(const Abandoned& folder)
     if (!stillAt(folder.path, folder.device, folder.inode))
         throw WorkingFolderError(Reason::Gone, folder.path, "the abandoned folder has moved");
     letGo();
-    dir_ = dir.release();
+    dir_ = std::move(dir);
     path_ = folder.path;
     device_ = folder.device;
     inode_ = folder.inode;

@@ -132,7 +132,7 @@ private:
 
     std::string base_;
     std::string path_; // "" while there is no folder
-    int dir_ = -1;     // the folder, open and locked
+    FileDescriptor dir_; // the folder, open and locked
     dev_t device_ = 0;
     ino_t inode_ = 0;
     bool unreported_ = false; // replaced, and the caller not yet told

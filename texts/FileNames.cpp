@@ -90,9 +90,15 @@ QString shownName(const QString& name)
 {
     QString shown;
     shown.reserve(name.size());
+    const auto escaped = [&](unsigned byte) {
+        shown += QStringLiteral("\\x") + QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+    };
     for (const QChar c : name) {
-        if (isEscape(c.unicode()))
-            shown += QStringLiteral("\\x") + QString::number(c.unicode() - kEscapeBase, 16).toUpper();
+        const char16_t u = c.unicode();
+        if (isEscape(u))
+            escaped(u - kEscapeBase);
+        else if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
+            escaped(u); // a control character would break the line or steer a terminal
         else
             shown += c;
     }

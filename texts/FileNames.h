@@ -26,7 +26,8 @@ QByteArray bytesOfName(const QString& name);
 // made); one that several entries match has no answer: nullopt.
 std::optional<QString> nameBehindDecoded(const QString& decoded);
 
-// The name as a message shows it: each byte that is not UTF-8 as \xHH.
+// The name as a message shows it: each byte that is not UTF-8, and each
+// control character (a newline, a tab, an escape), as \xHH.
 QString shownName(const QString& name);
 
 // `name` taken from `folder` when it is relative, as bytes. Only "."

@@ -631,7 +631,7 @@ QString badMapping(const QString& text)
 {
     return say({"استبدال غير صالح: %1 (الصيغة FROM=TO، واللون ‎#RRGGBB أو ‎#RGB أو اسم مثل red)",
                 "not a replacement: %1 (write FROM=TO, each colour #RRGGBB, #RGB or a name such as red)"})
-        .arg(text);
+        .arg(shownName(text));
 }
 
 QString mappedTwice(ColourValue from)

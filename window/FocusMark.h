@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QPainter>
+#include <QPointer>
 #include <QRect>
 #include <QRegion>
+#include <QWidget>
 
 namespace vantrel {
 
@@ -25,5 +27,31 @@ inline void drawFocusMark(QPainter& painter, const QRect& area)
     painter.fillRect(inner, Qt::white);
     painter.restore();
 }
+
+// Lifts a control above its siblings while it has the focus, so that no
+// neighbour lying over its edge (the image buttons and the swatches
+// overlap by a little) covers its mark; once the focus leaves, it goes
+// back under the sibling it lay under.
+class LiftedWhileFocused {
+public:
+    void lift(QWidget& control)
+    {
+        above_ = nullptr;
+        const QObjectList& siblings = control.parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(&control) + 1; i < siblings.size() && !above_; ++i)
+            if (auto* sibling = qobject_cast<QWidget*>(siblings[i]); sibling && !sibling->isWindow())
+                above_ = sibling;
+        control.raise();
+    }
+    void putBack(QWidget& control)
+    {
+        if (above_ && above_->parentWidget() == control.parentWidget())
+            control.stackUnder(above_);
+        above_ = nullptr;
+    }
+
+private:
+    QPointer<QWidget> above_;
+};
 
 } // namespace vantrel

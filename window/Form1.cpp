@@ -285,9 +285,10 @@ void Form1::buildControls()
     }
 
     // What a screen reader finds on the surface: the picture, the buttons,
-    // the swatches that show a colour; not the hidden command buttons nor
-    // the holder.
-    listAccessibleChildren(surface_, {Image1, ImgOpen, ImgSave, ImgRe, ImgEnd, ImgUndo, ImgRedo, swatchArea_});
+    // the tolerance beside them, the swatches that show a colour; not the
+    // hidden command buttons nor the holder.
+    listAccessibleChildren(surface_, {Image1, ImgOpen, ImgSave, ImgRe, ImgEnd, ImgUndo, ImgRedo,
+                                      tolerance_->parentWidget(), swatchArea_});
     swatchArea_->setAccessibleName(messages::swatchGridName());
     listAccessibleChildren(swatchArea_->grid(), QList<QWidget*>(Pic.begin(), Pic.end()));
 
@@ -503,10 +504,10 @@ void Form1::describePicture(const QString& cursor)
 
 void Form1::refreshPictureStatus()
 {
+    const QString name = document_.isOpen() ? QFileInfo(fromStatePath(state().SrcName)).fileName() : QString();
     // The desktop's title: the picture's name, marked while it has unsaved
     // changes.
-    setWindowTitle(messages::windowTitle(
-        document_.isOpen() ? QFileInfo(fromStatePath(state().SrcName)).fileName() : QString()));
+    setWindowTitle(messages::windowTitle(name));
     setWindowModified(document_.hasUnsavedChanges());
     if (!document_.isOpen()) {
         describePicture();
@@ -516,8 +517,7 @@ void Form1::refreshPictureStatus()
         return;
     }
     const QSize size = Image1->pictureSize();
-    status_->showDocument(messages::pictureStatus(QFileInfo(fromStatePath(state().SrcName)).fileName(), size.width(),
-                                                  size.height(), document_.hasUnsavedChanges()));
+    status_->showDocument(messages::pictureStatus(name, size.width(), size.height(), document_.hasUnsavedChanges()));
     // The pointer's part describes the picture with the cursor's pixel
     // when that is the one it shows.
     if (!pointer_ || !Image1->hasFocus() || Image1->keyboardCursor() != *pointer_)

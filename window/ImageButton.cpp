@@ -60,6 +60,7 @@ ImageButton::ImageButton(const QString& name, const QPixmap& normal, const QRect
 void ImageButton::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
+    lifted_.lift(*this);
     focusMark_->raise();
     focusMark_->show();
 }
@@ -68,6 +69,7 @@ void ImageButton::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
     focusMark_->hide();
+    lifted_.putBack(*this);
     if (keyClick_.cancel())
         showPressed(false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FocusMark.h"
 #include "KeyClick.h"
 
 #include <QLabel>
@@ -13,7 +14,8 @@ namespace vantrel {
 // again and, when it happens over the pair, activates the button; Enter,
 // Return and Space do the same from the keyboard (see KeyClick). Only a
 // release whose press the button saw activates it. Tab reaches it, and a
-// ring marks it while it has the focus. While disabled it shows its greyed
+// ring marks it while it has the focus, the button then lying above its
+// neighbours. While disabled it shows its greyed
 // picture, when it has one.
 class ImageButton : public QWidget {
     Q_OBJECT
@@ -45,6 +47,7 @@ private:
     QPixmap picture_;
     QPixmap disabled_;
     KeyClick keyClick_;
+    LiftedWhileFocused lifted_;
     bool mouseDown_ = false;
 };
 

@@ -64,8 +64,9 @@ QPoint rounded(QPointF p) { return QPoint(int(std::lround(p.x())), int(std::lrou
 
 PictureView::PictureView(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    // A border wide enough for the focus mark, drawn by paintBorder().
     setFrameStyle(QFrame::Box | QFrame::Plain);
-    setLineWidth(1);
+    setLineWidth(2 * kFocusRingWidth);
     setFocusPolicy(Qt::StrongFocus);
     // Drawn on the window's own surface: with no picture, the window
     // shows through; around one, the surround.
@@ -550,8 +551,25 @@ void PictureView::focusOutEvent(QFocusEvent* event)
     viewport()->update();
 }
 
+void PictureView::paintBorder()
+{
+    // The focus mark with the focus; without it, a line along the outer
+    // edge, the window showing through the rest.
+    QPainter painter(this);
+    if (hasFocus()) {
+        drawFocusMark(painter, rect());
+        return;
+    }
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 bool PictureView::event(QEvent* event)
 {
+    if (event->type() == QEvent::Paint) {
+        paintBorder();
+        return true;
+    }
     // The area's own resizes, which move its bars; resizeEvent() below
     // hears only of the viewport's. A fitted picture is fitted again.
     const bool handled = QAbstractScrollArea::event(event);

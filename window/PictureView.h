@@ -16,7 +16,8 @@
 
 namespace vantrel {
 
-// Image1: the picture area, inside a one-pixel border. The picture lies at
+// Image1: the picture area, inside a border that is a one-pixel line, or
+// the focus mark while the area has the focus. The picture lies at
 // its top-left corner, at a zoom counted in device pixels, so that at 1:1
 // one picture pixel is one device pixel whatever the screen's scale;
 // zoomed in, each picture pixel is a square of device pixels. Around it
@@ -143,6 +144,8 @@ private:
     // Reports the colour of picture pixel `pixel`: the one road of a pick,
     // by the mouse or by the keyboard.
     void pickPixel(QPoint pixel);
+    // The border around the viewport and the bars.
+    void paintBorder();
     // The device pixels of the zoomed picture that show picture pixel
     // `pixel` (at least one, also when zoomed out).
     QRect deviceRectOf(QPoint pixel) const;

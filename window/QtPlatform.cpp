@@ -1,5 +1,6 @@
 #include "QtPlatform.h"
 
+#include "ColourDialog.h"
 #include "FileNames.h"
 #include "Messages.h"
 #include "QtColours.h"
@@ -7,7 +8,6 @@
 #include "SaveAndExit.h"
 
 #include <QAbstractButton>
-#include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -110,8 +110,8 @@ QString QtPlatform::trueName(const QString& chosen)
 
 ColourValue QtPlatform::chooseColour(ColourValue initial)
 {
-    const QColor chosen = QColorDialog::getColor(toQColor(initial), parent_, {}, QColorDialog::DontUseNativeDialog);
-    return chosen.isValid() ? fromQColor(chosen) : initial;
+    ColourDialog dialog(toQColor(initial), parent_);
+    return dialog.exec() == QDialog::Accepted ? fromQColor(dialog.selectedColor()) : initial;
 }
 
 bool QtPlatform::askYesNo(const QString& text, Icon icon, ByReturn byReturn)

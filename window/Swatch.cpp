@@ -60,6 +60,7 @@ void Swatch::showPressed(bool pressed)
 void Swatch::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
+    lifted_.putBack(*this);
     keyClick_.cancel();
     showPressed(false);
 }
@@ -117,6 +118,7 @@ bool Swatch::focusNextPrevChild(bool next)
 void Swatch::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
+    lifted_.lift(*this);
     update();
     emit focused(index_);
 }

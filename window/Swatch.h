@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ColourValue.h"
+#include "FocusMark.h"
 #include "KeyClick.h"
 
 #include <QWidget>
@@ -9,9 +10,9 @@ namespace vantrel {
 
 // A box filled with one colour: the swatches Pic(i) and the hidden holder
 // Pico. A swatch takes the focus when clicked or reached with Tab, shows it
-// with a ring, and reports its focus and its clicks with its index. Enter,
-// Return and Space click it as they click a button (see KeyClick), showing
-// it pressed while held. The arrow keys, Home and End are reported for the
+// with a ring (lying above its neighbours meanwhile), and reports its
+// focus and its clicks with its index. Enter, Return and Space click it as
+// they click a button (see KeyClick), showing it pressed while held. The arrow keys, Home and End are reported for the
 // grid to move the focus; Tab and Shift+Tab leave the grid for the control
 // after or before it.
 class Swatch : public QWidget {
@@ -47,6 +48,7 @@ private:
     int index_;
     ColourValue colour_ = 0;
     KeyClick keyClick_;
+    LiftedWhileFocused lifted_;
     bool mouseDown_ = false;
     bool pressed_ = false;
 };

@@ -277,6 +277,8 @@ private slots:
         QTest::newRow("a list that is not there") << QStringList{"--files-from", "no-list", "-c"};
         QTest::newRow("a folder to make, then a refusal")
             << QStringList{"-i", "-d", "made/later", "a.bmp", "sub/a.bmp"};
+        QTest::newRow("a newline inside a replacement") << QStringList{"-r", "#ff0000\n=#000000", "-o", "x.bmp", "a.bmp"};
+        QTest::newRow("a newline after a replacement") << QStringList{"-r", "#ff0000=#000000\n", "-o", "x.bmp", "a.bmp"};
         QTest::newRow("-o a folder") << QStringList{"-i", "-o", "out", "a.bmp"};
         QTest::newRow("-o a link to a folder") << QStringList{"-i", "-o", "to-out", "a.bmp"};
         QTest::newRow("-o - with a listing") << QStringList{"-i", "-c", "-o", "-", "a.bmp"};
@@ -548,8 +550,11 @@ private slots:
         QTest::addColumn<bool>("nul");
         QTest::addColumn<bool>("onStandardInput");
         QTest::newRow("one a line, from a file") << QByteArray("with space.bmp\nstray\xff.bmp\n\n") << false << false;
+        // As `find -print0` writes it: every name ends with a NUL, the last
+        // one too (the literal's own terminator).
+        static constexpr char nulSeparated[] = "new\nline.bmp\0with space.bmp\0stray\xff.bmp";
         QTest::newRow("NUL-separated, on standard input")
-            << QByteArray("new\nline.bmp\0with space.bmp\0stray\xff.bmp", 40) << true << true;
+            << QByteArray(nulSeparated, sizeof nulSeparated) << true << true;
     }
     void takesTheNamesOfAList()
     {
@@ -830,6 +835,12 @@ private slots:
         QCOMPARE(run.out, QStringLiteral("first.bmp\t%1\nmany.bmp\t%2\n")
                               .arg(plainListing(first).count(QLatin1Char('\n')))
                               .arg(plainListing(many).count(QLatin1Char('\n'))));
+        // A name with a newline or a TAB in it cannot split or shift the
+        // lines: shown as the messages show it.
+        write(QStringLiteral("new\nline\t.bmp"), first);
+        run = runTool({"--count", "first.bmp", "new\nline\t.bmp"}, dir());
+        QCOMPARE(run.out, QStringLiteral("first.bmp\t%1\nnew\\x0Aline\\x09.bmp\t%1\n")
+                              .arg(plainListing(first).count(QLatin1Char('\n'))));
         // Without an output: the listing is of the picture as the edits
         // leave it, and nothing is written.
         run = runTool({"-c", "-r", "#ff0000=#0000ff", "first.bmp"}, dir());

@@ -13,7 +13,12 @@
 #include "WorkingFiles.h"
 #include "WorkRunner.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 #include <functional>
 #include <map>
@@ -102,6 +107,54 @@ class DocumentTest : public QObject {
 
 private slots:
     void init() { QVERIFY(QDir().mkpath(folder_.path("work"))); }
+
+    // Two pictures of another format decoded at once, as the tool's jobs
+    // do: one that needs more than Qt's own default limit on a read's
+    // memory (128 MiB), beside a small one opened again and again. Neither
+    // changes what the other may take, and both open every time.
+    void twoForeignDecodesAtOnceEachOpen()
+    {
+        const auto pngOf = [](int width, int height) {
+            QImage image(width, height, QImage::Format_RGB32);
+            image.fill(QColor(10, 20, 30));
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            return bytes;
+        };
+        const QString large = folder_.write("large.bmp", pngOf(6200, 6200)); // 147 MiB decoded
+        const QString small = folder_.write("small.bmp", pngOf(2000, 2000)); // 15 MiB decoded
+        QVERIFY(QDir().mkpath(folder_.path("work2")));
+        std::atomic<bool> done{false};
+        std::atomic<int> smallFailures{0};
+        std::thread beside([&] {
+            WorkingFiles files(QFile::encodeName(folder_.path("work2")).toStdString());
+            Document d(files);
+            while (!done) {
+                try {
+                    d.open(small);
+                } catch (const UserError&) {
+                    ++smallFailures;
+                }
+            }
+        });
+        WorkingFiles files(base());
+        Document d(files);
+        QStringList failures;
+        for (int i = 0; i < 3; ++i) {
+            try {
+                d.open(large);
+                QCOMPARE(d.geometry().width(), 6200);
+            } catch (const UserError& error) {
+                failures << error.message();
+            }
+        }
+        done = true;
+        beside.join();
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        QCOMPARE(smallFailures.load(), 0);
+    }
 
     void opensEditsUndoesAndSavesWithNoObserver()
     {

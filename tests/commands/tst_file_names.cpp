@@ -26,6 +26,11 @@ private slots:
         QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf") << "a\\xC0\\xAF";
         QTest::newRow("an encoded surrogate") << QByteArray("\xed\xb3\xbf") << "\\xED\\xB3\\xBF";
         QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << "\\xF4\\x90\\x80\\x80";
+        // Control characters would break a line, shift a column or steer a
+        // terminal.
+        QTest::newRow("a newline and a tab") << QByteArray("a\nb\tc.bmp") << "a\\x0Ab\\x09c.bmp";
+        QTest::newRow("an escape and DEL") << QByteArray("\x1b[31m\x7f") << "\\x1B[31m\\x7F";
+        QTest::newRow("a C1 control") << QByteArray("a\xc2\x9bz") << "a\\x9Bz";
     }
     void everyNameComesBackWhole()
     {

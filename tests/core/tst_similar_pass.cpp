@@ -8,6 +8,7 @@
 #include "MappedFile.h"
 #include "PictureColours.h"
 #include "ReachedColours.h"
+#include "SimilarMarks.h"
 #include "SimilarPass.h"
 
 #include "../support/BitmapFixture.h"
@@ -137,6 +138,13 @@ private slots:
                 << Pairs{{a, kPink}, {b, white}} << 10.0 << way
                 << std::vector<Bgr>{a, b, Bgr{110, 100, 100}, Bgr{109, 100, 100}, Bgr{111, 100, 100},
                                     Bgr{140, 100, 100}, Bgr{80, 110, 100}, black};
+            // Past two colours the pixels are looked up in the set of the
+            // colours within reach instead of the vectors.
+            const Bgr c{100, 120, 100};
+            QTest::addRow("%s, three colours, nearest wins, the first on a tie", w)
+                << Pairs{{a, kPink}, {b, white}, {c, black}} << 10.0 << way
+                << std::vector<Bgr>{a, b, c, Bgr{110, 100, 100}, Bgr{100, 110, 100}, Bgr{110, 110, 100},
+                                    Bgr{120, 120, 100}, Bgr{100, 150, 100}, Bgr{140, 100, 100}, black, white};
             QTest::addRow("%s, a swap of two near colours", w)
                 << Pairs{{a, b}, {b, a}} << 5.0 << way
                 << std::vector<Bgr>{a, b, Bgr{105, 100, 100}, Bgr{118, 102, 99}, Bgr{160, 0, 0}};
@@ -216,21 +224,68 @@ private slots:
         std::vector<Bgr> pixels(std::size_t(width) * height);
         for (Bgr& p : pixels)
             p = {std::uint8_t(random.bounded(256u)), std::uint8_t(random.bounded(256u)), std::uint8_t(random.bounded(256u))};
-        const Pairs pairs{{kSky, kPink}, {Bgr{20, 200, 40}, Bgr{0, 0, 0}}};
-        for (const Way way : {Way::Flat, Way::KeepShading}) {
-            const QByteArray before = fixture::bitmap24(width, height, pixels);
-            const QString path = folder_.write(QStringLiteral("noise.bmp"), before);
-            MappedFile file(path.toStdString(), MappedFile::Access::ReadWrite);
-            const Geometry g = readGeometry(file);
-            const SimilarColours similar(mapOf(pairs), SimilarColours::reachOf(15), way);
-            SimilarRecord record;
-            const std::int64_t changed = similarPass(file, g, similar, &record);
-            QVERIFY(changed > 10000);
-            QVERIFY(record.shares.size() > 1 || QThread::idealThreadCount() == 1);
-            QVERIFY(fixture::readFile(path) == fixture::bitmap24(width, height, plainPass(pixels, pairs, 15, way)));
-            putBack(file, g, record);
-            QVERIFY(fixture::readFile(path) == before);
+        for (const Pairs& pairs : {Pairs{{kSky, kPink}, {Bgr{20, 200, 40}, Bgr{0, 0, 0}}},
+                                   Pairs{{kSky, kPink}, {Bgr{20, 200, 40}, Bgr{0, 0, 0}}, {Bgr{90, 60, 30}, kSky}}}) {
+            for (const Way way : {Way::Flat, Way::KeepShading}) {
+                const QByteArray before = fixture::bitmap24(width, height, pixels);
+                const QString path = folder_.write(QStringLiteral("noise.bmp"), before);
+                MappedFile file(path.toStdString(), MappedFile::Access::ReadWrite);
+                const Geometry g = readGeometry(file);
+                const SimilarColours similar(mapOf(pairs), SimilarColours::reachOf(15), way);
+                SimilarRecord record;
+                const std::int64_t changed = similarPass(file, g, similar, &record);
+                QVERIFY(changed > 10000);
+                QVERIFY(record.shares.size() > 1 || QThread::idealThreadCount() == 1);
+                QVERIFY(fixture::readFile(path) == fixture::bitmap24(width, height, plainPass(pixels, pairs, 15, way)));
+                putBack(file, g, record);
+                QVERIFY(fixture::readFile(path) == before);
+            }
         }
+    }
+
+    // A view's samples (blue, green, red, 255 each) are marked where, and
+    // only where, their colour lies within reach; one picked colour goes
+    // by vectors, several one sample at a time, and a large view by a few
+    // threads.
+    void marksTheSamplesWithinReach_data()
+    {
+        QTest::addColumn<Pairs>("pairs");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("one colour") << Pairs{{kSky, kPink}} << 37 << 5;
+        QTest::newRow("three colours") << Pairs{{kSky, kPink}, {Bgr{20, 200, 40}, kPink}, {Bgr{90, 60, 30}, kPink}} << 37 << 5;
+        QTest::newRow("one colour, a large view") << Pairs{{kSky, kPink}} << 1003 << 700;
+    }
+    void marksTheSamplesWithinReach()
+    {
+        QFETCH(Pairs, pairs);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QRandomGenerator random(5);
+        const int line = width + 3; // rows apart by more than their samples
+        std::vector<std::uint32_t> samples(std::size_t(line) * height, 0xFFFFFFFF);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                // Around the picked colours, so that many are within reach.
+                const Bgr near = pairs[random.bounded(quint32(pairs.size()))].first;
+                const auto off = [&](int v) { return std::uint32_t(std::clamp(v + int(random.bounded(120u)) - 60, 0, 255)); };
+                samples[std::size_t(y * line + x)] = 0xFF000000 | off(near.r) << 16 | off(near.g) << 8 | off(near.b);
+            }
+        const std::vector<std::uint32_t> before = samples;
+        const SimilarColours similar(mapOf(pairs), SimilarColours::reachOf(10), Way::Flat);
+        markSimilar(reinterpret_cast<std::uint8_t*>(samples.data()), width, height, line * 4, 3, 1, similar);
+        int marked = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < line; ++x) {
+                const std::uint32_t was = before[std::size_t(y * line + x)], now = samples[std::size_t(y * line + x)];
+                const Bgr c{std::uint8_t(was), std::uint8_t(was >> 8), std::uint8_t(was >> 16)};
+                const bool near = x < width && !(plainResult(c, pairs, 10, Way::KeepShading) == c);
+                QVERIFY2((now != was) == near, qPrintable(QStringLiteral("sample %1, %2").arg(x).arg(y)));
+                marked += near;
+                if (near)
+                    QCOMPARE(now >> 24, 0xFFu);
+            }
+        QVERIFY(marked > width * height / 20);
     }
 
     // ImageMagick 6 replaced these pixels with -fuzz 10% (make.sh).

@@ -7,10 +7,12 @@
 
 #include "../support/WindowFixture.h"
 
+#include "FocusMark.h"
 #include "Messages.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QShortcut>
 
 using namespace vantrel;
 using fixture::Bgr;
@@ -107,8 +109,9 @@ private slots:
         QCOMPARE(w.platform.calls.size(), 2);
     }
 
-    // The whole tree: the window, the picture, the six buttons, a button
-    // for each swatch with a colour and no other, the status bar; nothing
+    // The whole tree: the window, the picture, the six buttons, the
+    // tolerance and its choice, a button for each swatch with a colour and
+    // no other, the status bar; nothing
     // hidden unless it is named in Arabic, nothing unnamed that takes the
     // focus.
     void theTreeHoldsOnlyWhatIsShownAndNamed()
@@ -118,7 +121,7 @@ private slots:
             QAccessibleInterface* window = accessible(&w.form);
             QCOMPARE(window->role(), QAccessible::Window);
             QVERIFY(window->text(QAccessible::Name).endsWith(QStringLiteral("Vantrel")));
-            int buttons = 0, pictures = 0, statusBars = 0;
+            int buttons = 0, pictures = 0, statusBars = 0, spinBoxes = 0, checkBoxes = 0;
             QStringList faults;
             for (QAccessibleInterface* iface : tree(window)) {
                 const QString name = iface->text(QAccessible::Name);
@@ -132,11 +135,15 @@ private slots:
                 buttons += iface->role() == QAccessible::Button && !widget->isHidden();
                 pictures += iface->role() == QAccessible::Graphic;
                 statusBars += iface->role() == QAccessible::StatusBar;
+                spinBoxes += iface->role() == QAccessible::SpinBox;
+                checkBoxes += iface->role() == QAccessible::CheckBox;
             }
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
             QCOMPARE(buttons, 6 + swatches);
             QCOMPARE(pictures, 1);
             QCOMPARE(statusBars, 1);
+            QCOMPARE(spinBoxes, 1); // the tolerance
+            QCOMPARE(checkBoxes, 1); // keeping the shading
         };
         check(0);
         w.openGood(picture());
@@ -265,6 +272,87 @@ private slots:
         QTest::keyClick(&w.form, Qt::Key_I, Qt::ControlModifier);
         QCOMPARE(fixture::pictureOf(w.workingCopy()).pixel(0, 0) & 0xFFFFFF, qRgb(245, 245, 245) & 0xFFFFFF);
         QVERIFY(w.form.document().history().canUndo());
+    }
+
+    // Each control's focus mark whole on the screen, nothing drawn over it
+    // (the buttons and the swatches overlap their neighbours a little): a
+    // black ring outside a white one along every edge of its rectangle, as
+    // the window shows it. Run also on a screen scaled 2 x.
+    void theFocusMarkIsWholeOnEveryControl_data()
+    {
+        QTest::addColumn<int>("control");
+        const char* names[] = {"open", "save", "invert", "exit", "undo", "redo",
+                               "a swatch between shown ones", "the picture area"};
+        for (int i = 0; i < int(std::size(names)); ++i)
+            QTest::newRow(names[i]) << i;
+    }
+    void theFocusMarkIsWholeOnEveryControl()
+    {
+        QFETCH(int, control);
+        Window w;
+        // 40 colours: swatch 1 has swatch 0 on its right and 33 below it.
+        std::vector<Bgr> pixels;
+        for (int i = 0; i < 40; ++i)
+            pixels.push_back({std::uint8_t(i), 9, 99});
+        w.openGood(folder_.write("forty.bmp", fixture::bitmap24(40, 1, pixels)));
+        w.replace(0, rgb({1, 1, 1}));
+        w.replace(1, rgb({2, 2, 2}));
+        QTest::keyClick(&w.form, Qt::Key_Z, Qt::ControlModifier); // undo and redo both of use
+        const std::array<QWidget*, 8> controls{w.form.imgOpen(), w.form.imgSave(), w.form.imgRe(),   w.form.imgEnd(),
+                                               w.form.imgUndo(), w.form.imgRedo(), w.form.swatch(1), w.form.image1()};
+        QWidget* marked = controls[std::size_t(control)];
+        marked->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(marked->hasFocus());
+        const QImage shot = marked->parentWidget()->grab(marked->geometry()).toImage();
+        const int ring = qRound(kFocusRingWidth * shot.devicePixelRatio());
+        QStringList faults;
+        const auto along = [&](QPoint edge, QPoint inward, const char* side) {
+            for (int i = 0; i < 2 * ring; ++i) {
+                const QPoint at = edge + i * inward;
+                const QRgb expected = i < ring ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+                if ((shot.pixel(at) & 0xFFFFFF) != (expected & 0xFFFFFF))
+                    faults << QStringLiteral("%1 at %2,%3").arg(QLatin1String(side)).arg(at.x()).arg(at.y());
+            }
+        };
+        const int right = shot.width() - 1, bottom = shot.height() - 1;
+        for (const double f : {0.2, 0.5, 0.8}) {
+            const int x = int(right * f), y = int(bottom * f);
+            along(QPoint(0, y), QPoint(1, 0), "left");
+            along(QPoint(right, y), QPoint(-1, 0), "right");
+            along(QPoint(x, 0), QPoint(0, 1), "top");
+            along(QPoint(x, bottom), QPoint(0, -1), "bottom");
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(", ")));
+        // The mark goes with the focus, and the control lies where it lay.
+        w.form.imgEnd()->setFocus(Qt::TabFocusReason);
+        if (marked != w.form.imgEnd())
+            QVERIFY(marked->parentWidget()->grab(marked->geometry()).toImage() != shot);
+    }
+
+    // Every key the window takes is told where people look: in the README
+    // and in the manual page, as written there.
+    void everyKeyIsListedInTheReadmeAndTheManualPage()
+    {
+        Window w;
+        const auto read = [](const char* name) {
+            QFile file(QStringLiteral(VANTREL_SOURCE_DIR "/") + QLatin1String(name));
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        const QString readme = read("README.md"), manual = read("desktop/vantrel.1");
+        QVERIFY(!readme.isEmpty() && !manual.isEmpty());
+        const QHash<QString, QString> written{{"Ctrl++", "Ctrl+plus"}, {"Ctrl+-", "Ctrl+minus"}, {"Esc", "Escape"}};
+        QStringList missing;
+        const QList<QShortcut*> shortcuts = w.form.findChildren<QShortcut*>();
+        QVERIFY(shortcuts.size() >= 12);
+        for (const QShortcut* shortcut : shortcuts) {
+            const QString keys = shortcut->key().toString(QKeySequence::PortableText);
+            const QString asWritten = written.value(keys, keys);
+            if (!readme.contains(asWritten))
+                missing << "README: " + asWritten;
+            if (!manual.contains(asWritten))
+                missing << "vantrel.1: " + asWritten;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
     }
 };
 

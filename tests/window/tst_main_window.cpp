@@ -20,6 +20,28 @@ namespace {
 
 const QString kExitQuestion = QStringLiteral("yesno ?هل تريد بالتأكيد الخروج من البرنامج ؟");
 
+// 100 x 12 pixels of 1100 colours, none grey, the last of them on 4
+// pixels, the first of which is at kLastColour.
+QByteArray manyColours()
+{
+    std::vector<fixture::Bgr> pixels;
+    for (int i = 0; i < 1100; ++i)
+        pixels.push_back({std::uint8_t(i), std::uint8_t(i >> 8), 7});
+    pixels.resize(1100 + 3, pixels.back());
+    pixels.resize(100 * 12, pixels.front());
+    return fixture::bitmap24(100, 12, pixels);
+}
+const QPoint kLastColour(1100 % 100, 11 - 1100 / 100);
+
+// The pointer moved over that pixel.
+void hoverOverTheLastColour(Window& w)
+{
+    QWidget* viewport = w.form.image1()->viewport();
+    const QPointF at = (QPointF(kLastColour) + QPointF(0.5, 0.5)) / viewport->devicePixelRatioF();
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -143,20 +165,11 @@ private slots:
 
     void aColourPastTheTableIsCountedOnceThePointerRestsOnIt()
     {
-        // 1100 colours, the last of them on 3 pixels.
-        std::vector<fixture::Bgr> pixels;
-        for (int i = 0; i < 1100; ++i)
-            pixels.push_back({std::uint8_t(i), std::uint8_t(i >> 8), 7});
-        pixels.resize(1100 + 3, pixels.back());
-        pixels.resize(100 * 12, pixels.front());
         fixture::Folder folder;
         Window w;
-        w.openGood(folder.write("many.bmp", fixture::bitmap24(100, 12, pixels)));
+        w.openGood(folder.write("many.bmp", manyColours()));
         QVERIFY(!w.state().Listed.contains(makeColour(7, 1099 >> 8, std::uint8_t(1099))));
-        QWidget* viewport = w.form.image1()->viewport();
-        const QPointF at = QPointF(1100 % 100 + 0.5, 11 - 1100 / 100 + 0.5) / viewport->devicePixelRatioF();
-        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &move);
+        hoverOverTheLastColour(w);
         const QString count = QChar(0x2066) + QLocale().toString(4) + QChar(0x2069) + QStringLiteral(" بكسل");
         QVERIFY(!w.form.statusLine()->part(3)->text().contains(count));
         QTRY_VERIFY2(w.form.statusLine()->part(3)->text().contains(count), qPrintable(w.form.statusLine()->part(3)->text()));
@@ -166,24 +179,16 @@ private slots:
     // the edit's own run and shown as soon as the edit is back.
     void aCountPastTheTableUnderThePointerComesWithTheEdit()
     {
-        // 1100 colours, none grey, the last on 4 pixels; inverted, each
-        // becomes another of 1100, the last still past the table.
-        std::vector<fixture::Bgr> pixels;
-        for (int i = 0; i < 1100; ++i)
-            pixels.push_back({std::uint8_t(i), std::uint8_t(i >> 8), 7});
-        pixels.resize(1100 + 3, pixels.back());
-        pixels.resize(100 * 12, pixels.front());
+        // Inverted, each colour becomes another of 1100, the last still
+        // past the table.
         fixture::Folder folder;
         Window w;
-        w.openGood(folder.write("many.bmp", fixture::bitmap24(100, 12, pixels)));
-        QWidget* viewport = w.form.image1()->viewport();
-        const QPointF at = QPointF(1100 % 100 + 0.5, 11 - 1100 / 100 + 0.5) / viewport->devicePixelRatioF();
-        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &move);
+        w.openGood(folder.write("many.bmp", manyColours()));
+        hoverOverTheLastColour(w);
         const QString count = QChar(0x2066) + QLocale().toString(4) + QChar(0x2069) + QStringLiteral(" بكسل");
         for (ImageButton* button : {w.form.imgRe(), w.form.imgUndo()}) {
             Window::click(button);
-            const ColourValue under = *w.form.image1()->colourAt(QPoint(1100 % 100, 11 - 1100 / 100));
+            const ColourValue under = *w.form.image1()->colourAt(kLastColour);
             QVERIFY(!w.state().Listed.contains(under));
             const QString pointer = w.form.statusLine()->part(3)->text();
             QVERIFY2(pointer.contains(messages::hexOf(under)) && pointer.contains(count), qPrintable(pointer));

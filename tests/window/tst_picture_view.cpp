@@ -121,7 +121,7 @@ private slots:
         QFETCH(int, width);
         auto w = showing(width, 3);
         QCOMPARE(view(*w)->pos(), QPoint(0, 0));
-        QCOMPARE(view(*w)->viewport()->pos(), QPoint(1, 1)); // in a 1-pixel border
+        QCOMPARE(view(*w)->viewport()->pos(), QPoint(4, 4)); // in a border that holds the focus mark
         QVERIFY(!view(*w)->horizontalScrollBar()->isVisible());
         QVERIFY(!view(*w)->verticalScrollBar()->isVisible());
         QCOMPARE(w->shown().size(), QSize(width, 3));

@@ -1,7 +1,8 @@
 // Qt's own dialogs as the platform shows them, in Arabic: no underlined
 // mnemonic in any of their texts (it breaks the joining of the letters),
-// every button wide enough for its word and none of it cut off, and the
-// file dialogs' filter reading as a name followed by its patterns.
+// every button wide enough for its word and none of it cut off, the file
+// dialogs' filter reading as a name followed by its patterns, and the
+// colour dialog ready to type a hex colour in any of its forms.
 
 #include "../support/BitmapFixture.h"
 
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -339,6 +341,105 @@ private slots:
         whenShown<QMessageBox>([&](QMessageBox* box) { faults = faultsOf(box); });
         platform_.askYesNo(messages::exitQuestion(), Platform::Icon::Question);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // The colour dialog opens with the focus in its hex field, the
+    // colour's text selected, read right to left: typing replaces it.
+    void theColourDialogOpensReadyToType()
+    {
+        bool inField = false;
+        QString selected;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        whenShown<QColorDialog>([&](QColorDialog* dialog) {
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            QVERIFY(field);
+            inField = field->text() == QStringLiteral("#123456");
+            selected = field->selectedText();
+            direction = dialog->layoutDirection();
+            QTest::keyClicks(field, QStringLiteral("#00ff7f"));
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        QCOMPARE(platform_.chooseColour(makeColour(0x12, 0x34, 0x56)), makeColour(0x00, 0xFF, 0x7F));
+        QVERIFY(inField);
+        QCOMPARE(selected, QStringLiteral("#123456"));
+        QCOMPARE(direction, Qt::RightToLeft);
+    }
+
+    // Typed over the selection and taken with Enter.
+    void theHexFieldTakesEachFormOfAColour_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<ColourValue>("chosen");
+        QTest::newRow("six digits") << "#ff00ff" << makeColour(255, 0, 255);
+        QTest::newRow("six digits without #") << "ff00ff" << makeColour(255, 0, 255);
+        QTest::newRow("capitals without #") << "FFA500" << makeColour(255, 165, 0);
+        QTest::newRow("three digits") << "#f0a" << makeColour(255, 0, 170);
+        QTest::newRow("three digits without #") << "f0a" << makeColour(255, 0, 170);
+        QTest::newRow("with spaces") << " 12 34 56 " << makeColour(0x12, 0x34, 0x56);
+    }
+    void theHexFieldTakesEachFormOfAColour()
+    {
+        QFETCH(QString, typed);
+        QFETCH(ColourValue, chosen);
+        QString shown;
+        whenShown<QColorDialog>([&](QColorDialog* dialog) {
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QWidget* field = QApplication::focusWidget();
+            QTest::keyClicks(field, typed);
+            shown = qobject_cast<QLineEdit*>(field)->text();
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        QCOMPARE(platform_.chooseColour(makeColour(1, 2, 3)), chosen);
+        QVERIFY(shown.startsWith(QLatin1Char('#')));
+    }
+
+    // A value the field cannot take is said in the dialog, which stays
+    // open on Enter; a colour typed then is taken, and Escape keeps the
+    // colour it started at.
+    void aValueTheFieldCannotTakeIsSaid_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("saidAtOnce"); // before Enter
+        QTest::newRow("a letter past f") << "zz" << true;
+        QTest::newRow("seven digits") << "1234567" << true;
+        QTest::newRow("a word") << "red" << true;
+        QTest::newRow("five digits") << "#12345" << false;
+        QTest::newRow("two digits") << "ab" << false;
+        QTest::newRow("a # alone") << "#" << false;
+    }
+    void aValueTheFieldCannotTakeIsSaid()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, saidAtOnce);
+        for (const bool thenRight : {false, true}) {
+            bool atOnce = false, afterEnter = false, stayed = false;
+            QString said;
+            whenShown<QColorDialog>([&](QColorDialog* dialog) {
+                QVERIFY(QTest::qWaitForWindowActive(dialog));
+                QWidget* field = QApplication::focusWidget();
+                QTest::keyClicks(field, typed);
+                auto* complaint = dialog->findChild<QLabel*>(QStringLiteral("hexComplaint"));
+                atOnce = complaint->isVisible();
+                QTest::keyClick(field, Qt::Key_Return);
+                afterEnter = complaint->isVisible();
+                said = complaint->text();
+                stayed = QApplication::activeModalWidget() == dialog && QApplication::focusWidget() == field;
+                if (thenRight) {
+                    QTest::keyClicks(field, QStringLiteral("00ff00")); // over the selection
+                    QVERIFY(!complaint->isVisible());
+                    QTest::keyClick(field, Qt::Key_Return);
+                } else {
+                    QTest::keyClick(field, Qt::Key_Escape);
+                }
+            });
+            const ColourValue got = platform_.chooseColour(makeColour(1, 2, 3));
+            QCOMPARE(atOnce, saidAtOnce);
+            QVERIFY(afterEnter);
+            QVERIFY(stayed);
+            QCOMPARE(said, messages::notAHexColour());
+            QCOMPARE(got, thenRight ? makeColour(0, 255, 0) : makeColour(1, 2, 3));
+        }
     }
 };
 

@@ -1,7 +1,7 @@
 // Arbitrary bytes written as a file and handed to the geometry read. It
 // must accept exactly the files that hold the rows their header promises;
-// on an accepted file the scan, replace (and the paint that undoes it) and
-// invert passes run, and each must leave exactly the file, the table and
+// on an accepted file the scan, replace (and the paint that undoes it),
+// similar colours (and the record that undoes it) and invert passes run, and each must leave exactly the file, the table and
 // the counts that a plain model, one pixel at a time over a copy of the
 // bytes, gives. Any difference, including a byte changed outside the pixel
 // rows, aborts the run so that libFuzzer keeps the input.
@@ -22,6 +22,7 @@
 #include "PixelSet.h"
 #include "ReplacePass.h"
 #include "ScanPass.h"
+#include "SimilarPass.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -113,6 +114,31 @@ struct Model {
                 p[1] = g;
                 p[2] = r;
             }
+        });
+    }
+
+    // Each pixel within reach of an entry takes the nearest one's
+    // mapping (the first on a tie): its `to`, or moved by to - from.
+    void similar(const std::vector<std::pair<Bgr, Bgr>>& entries, std::int32_t reach, bool keepShading)
+    {
+        eachPixel([&](std::uint8_t* p) {
+            int best = -1;
+            std::int32_t bestDistance = 0;
+            for (std::size_t k = 0; k < entries.size(); ++k) {
+                const Bgr f = entries[k].first;
+                const std::int32_t d = (p[0] - f.b) * (p[0] - f.b) + (p[1] - f.g) * (p[1] - f.g) + (p[2] - f.r) * (p[2] - f.r);
+                if (d <= reach && (best < 0 || d < bestDistance)) {
+                    best = int(k);
+                    bestDistance = d;
+                }
+            }
+            if (best < 0)
+                return;
+            const auto& [from, to] = entries[std::size_t(best)];
+            const auto moved = [](int v, int by) { return std::uint8_t(v + by < 0 ? 0 : v + by > 255 ? 255 : v + by); };
+            p[0] = keepShading ? moved(p[0], to.b - from.b) : to.b;
+            p[1] = keepShading ? moved(p[1], to.g - from.g) : to.g;
+            p[2] = keepShading ? moved(p[2], to.r - from.r) : to.r;
         });
     }
 
@@ -241,6 +267,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::swap(model.bytes, other);
         paintPass(file, g, rewritten, to);
         compareFile(file, model, "the redo of the replacement");
+    }
+
+    if (s.ColorCount > 0 && size >= 8) {
+        // Up to three of the table's colours, a tolerance and a way from
+        // the input's last bytes.
+        std::vector<std::pair<Bgr, Bgr>> entries;
+        ColourMap map;
+        for (int k = 0; k < 1 + data[size - 5] % 3; ++k) {
+            const Bgr from = Bgr::of(entryColour(s, (data[size - 6] + 7 * k) % s.ColorCount));
+            const Bgr to{std::uint8_t(data[size - 7] + k), data[size - 2], data[size - 3]};
+            if (map.add(from, to))
+                entries.push_back({from, to});
+        }
+        const std::int32_t reach = SimilarColours::reachOf(data[size - 8] % 101);
+        const bool keepShading = data[size - 5] & 0x80;
+        const SimilarColours similar(map, reach, keepShading ? SimilarColours::Way::KeepShading : SimilarColours::Way::Flat);
+        std::vector<std::uint8_t> other = model.bytes;
+        const std::int64_t counted = countSimilar(file, g, similar);
+        SimilarRecord record;
+        const std::int64_t count = similarPass(file, g, similar, &record);
+        model.similar(entries, reach, keepShading);
+        compareFile(file, model, "the replacement of similar colours");
+        if (count != counted || count != record.pixels() || !record.fits(g.width(), g.ImgHeight))
+            fault("the replacement of similar colours counted or kept another number of pixels than it rewrote");
+        putBack(file, g, record);
+        std::swap(model.bytes, other);
+        compareFile(file, model, "the undo of the replacement of similar colours");
+        std::swap(model.bytes, other);
+        similarPass(file, g, similar);
+        compareFile(file, model, "the redo of the replacement of similar colours");
     }
 
     invertPass(file, g);
