@@ -49,7 +49,8 @@ CanonicalPixels pixelsOf(const MappedFile& file, int width, int height)
 struct Figures {
     double paint, sample, first, memcpy;
     std::int64_t shownBytes;
-    double marked; // the paint with the marks of a preview
+    double marked;      // the paint with the marks of a preview, each one marking afresh
+    double markedAgain; // the same part painted again, as the marks stay
 };
 
 // Times the view at `zoom` (fit when empty), scrolled to the middle.
@@ -76,9 +77,14 @@ Figures measure(const std::string& path, int width, int height, std::optional<Zo
     const double paint = bench::medianMs(runs, [&](int) { view.viewport()->repaint(); });
     ColourMap picked;
     picked.add(bench::kBackground, bench::kBackground);
-    view.setMarks(SimilarColours(picked, SimilarColours::reachOf(10), SimilarColours::Way::Flat));
-    view.viewport()->repaint();
-    const double marked = bench::medianMs(runs, [&](int) { view.viewport()->repaint(); });
+    const SimilarColours marks(picked, SimilarColours::reachOf(10), SimilarColours::Way::Flat);
+    std::vector<double> markedTimes;
+    for (int run = 0; run < runs; ++run) {
+        view.setMarks(marks); // marked afresh
+        markedTimes.push_back(bench::elapsedMs([&] { view.viewport()->repaint(); }));
+    }
+    const double marked = bench::medianOf(markedTimes);
+    const double markedAgain = bench::medianMs(runs, [&](int) { view.viewport()->repaint(); });
     view.setMarks(std::nullopt);
 
     // The sampling alone, into a buffer the size of the view.
@@ -98,7 +104,7 @@ Figures measure(const std::string& path, int width, int height, std::optional<Zo
 
     const std::int64_t shownBytes = std::int64_t(shownWidth) * 3 * shownHeight;
     const double copy = bench::memcpyMs(file->data(bmp::kCanonicalHeaderSize), std::size_t(shownBytes), runs);
-    return {paint, sample, first, copy, shownBytes, marked};
+    return {paint, sample, first, copy, shownBytes, marked, markedAgain};
 }
 
 void report(const char* label, const Figures& f)
@@ -153,9 +159,10 @@ int main(int argc, char** argv)
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         for (const auto& [label, f] : {std::pair{"fit blocks", fit}, std::pair{"1:1 blocks", actual},
                                        std::pair{"fit noise", noiseFit}, std::pair{"1:1 noise", noiseActual}})
-            std::printf("fuzz preview %s %s: paint %s ms, marked %s ms, %s x the plain paint\n", label, size.c_str(),
-                        bench::milliseconds(f.paint).c_str(), bench::milliseconds(f.marked).c_str(),
-                        bench::fixed(f.marked / f.paint, 2).c_str());
+            std::printf("fuzz preview %s %s: paint %s ms; marked afresh %s ms, %s x the plain paint; painted again %s ms, %s x\n",
+                        label, size.c_str(), bench::milliseconds(f.paint).c_str(), bench::milliseconds(f.marked).c_str(),
+                        bench::fixed(f.marked / f.paint, 2).c_str(), bench::milliseconds(f.markedAgain).c_str(),
+                        bench::fixed(f.markedAgain / f.paint, 2).c_str());
     }
     return 0;
 }

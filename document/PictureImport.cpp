@@ -158,6 +158,20 @@ bmp::Resolution resolutionOf(const QImage& image)
     return bmp::Resolution::of(x, y);
 }
 
+// Whether the file starts as an icon or cursor directory of no images: six
+// bytes that other formats start with too (an uncompressed TGA does), and
+// that would be taken for an icon that cannot be read. No picture of a
+// known format, rather than a damaged one.
+bool holdsNoIcon(const BitmapSource& file)
+{
+    if (file.size() < 6)
+        return false;
+    std::uint8_t start[6];
+    file.read(0, start, sizeof start);
+    return start[0] == 0 && start[1] == 0 && (start[2] == 1 || start[2] == 2) && start[3] == 0 && start[4] == 0
+        && start[5] == 0;
+}
+
 // A foreign picture, read by Qt from `device` (the user's file opened
 // once, or the stream inside a bitmap), straight into the working copy.
 class ForeignPicture {
@@ -165,6 +179,10 @@ public:
     ForeignPicture(QIODevice* device, const QByteArray& format, const QString& source)
         : reader_(device, format), source_(source), ownResolution_(format.isEmpty())
     {
+        // Some decoders hold the whole picture to tell its size: the limit
+        // goes before them, so that a picture too large for it is refused
+        // by its size below, not taken for one of no known format.
+        allowDecodesUpToMemory();
         if (format.isEmpty() && !isOpenedFormat(reader_.format()))
             throw UserError(messages::cannotDecode(source_, true));
         size_ = reader_.size();
@@ -185,7 +203,6 @@ public:
         const std::int64_t decoded = std::int64_t(width()) * height() * kWidestPixel;
         if (decoded > physicalMemory())
             throw UserError(messages::outOfMemory());
-        allowDecodesUpToMemory();
         const QImage image = reader_.read();
         if (image.isNull())
             throw UserError(messages::cannotDecode(source_, reader_.error() == QImageReader::UnsupportedFormatError));
@@ -275,6 +292,8 @@ PictureImport::PictureImport(const QString& source)
     reportingBitmapErrors([&] {
         reading_ = std::make_unique<Reading>(source);
         Reading& r = *reading_;
+        if (holdsNoIcon(r.file))
+            throw UserError(messages::cannotDecode(source, true));
         if (hasPlainPbmSignature(r.file)) {
             r.plainPbm = readPlainPbmHeaders(r.file);
         } else if (r.icon = iconBitmapOf(r.file); r.icon) {

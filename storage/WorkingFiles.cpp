@@ -40,6 +40,8 @@ UserError asUserError(const WorkingFolderError& error)
     case Reason::Gone:
     case Reason::InUse:
         return UserError(messages::cannotRecover(path));
+    case Reason::CannotOpen: // a read, never a save
+        return UserError(messages::cannotRead(path, error.osError()));
     default:
         return UserError(messages::cannotWrite(path, error.osError()));
     }

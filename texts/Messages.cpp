@@ -223,6 +223,11 @@ QString cannotWrite(const QString& path, int osError)
     return aboutFile({"تعذّر حفظ الصورة في الملف", "Cannot save the picture in the file"}, path, cause(osError));
 }
 
+QString cannotRead(const QString& path, int osError)
+{
+    return aboutFile({"تعذّرت قراءة الملف", "Cannot read the file"}, path, cause(osError));
+}
+
 QString workingFolderRefused(const QString& where, const QString& why)
 {
     return aboutFile({"تعذّر إنشاء مجلد العمل المؤقت في", "Cannot make the temporary working folder in"}, where, why);
@@ -492,18 +497,20 @@ QString notAHexColour()
         .arg(isolated(QStringLiteral("#FF8800")), isolated(QStringLiteral("#F80")));
 }
 
-QString baseFolderMissing() { return QStringLiteral("هذا المجلد غير موجود."); }
+QString baseFolderMissing() { return say({"هذا المجلد غير موجود.", "this folder does not exist."}); }
 
-QString baseFolderNotAFolder() { return QStringLiteral("هذا ليس مجلداً."); }
+QString baseFolderNotAFolder() { return say({"هذا ليس مجلداً.", "this is not a folder."}); }
 
 QString baseFolderNotOwned()
 {
-    return QStringLiteral("يملك هذا المجلد مستخدم آخر، فقد يقرأ نسخة الصورة أو يغيّرها.");
+    return say({"يملك هذا المجلد مستخدم آخر، فقد يقرأ نسخة الصورة أو يغيّرها.",
+                "another user owns this folder, who could read or change the picture's copy."});
 }
 
 QString baseFolderOpenToOthers()
 {
-    return QStringLiteral("يستطيع مستخدمون آخرون الكتابة في هذا المجلد، فقد يغيّرون نسخة الصورة.");
+    return say({"يستطيع مستخدمون آخرون الكتابة في هذا المجلد، فقد يغيّرون نسخة الصورة.",
+                "other users can write in this folder, and could change the picture's copy."});
 }
 
 QString replacementName(ColourValue from, ColourValue to)

@@ -52,6 +52,7 @@ QString workingCopyNotMade(const QString& source, const BitmapError& error);
 // shows as (their names differ only in bytes that are not UTF-8).
 QString ambiguousName(const QString& path);
 QString cannotWrite(const QString& path, int osError);
+QString cannotRead(const QString& path, int osError);
 QString workingFolderRefused(const QString& where, const QString& why);
 // Why a base folder for the working folder is refused.
 QString baseFolderMissing();

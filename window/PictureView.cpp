@@ -86,6 +86,7 @@ qreal PictureView::scale() const { return devicePixelRatioF(); }
 void PictureView::setPicture(const CanonicalPixels& picture)
 {
     picture_ = picture;
+    markedPart_ = QRect();
     cursor_ = QPoint(0, 0);
     zoom_ = Zoom{};
     fitting_ = false;
@@ -99,6 +100,7 @@ void PictureView::setPicture(const CanonicalPixels& picture)
 void PictureView::clearPicture()
 {
     picture_.reset();
+    markedPart_ = QRect();
     visible_ = QImage();
     zoom_ = Zoom{};
     fitting_ = false;
@@ -121,6 +123,7 @@ QSize PictureView::room() const { return viewport()->size() * scale(); }
 
 void PictureView::rowsChanged(RowSpan rows)
 {
+    markedPart_ = QRect();
     if (!picture_ || rows.empty())
         return;
     // The device rows that sample them, a row more on either side for the
@@ -328,19 +331,29 @@ void PictureView::paintEvent(QPaintEvent* event)
         return;
 
     const QSize size(right - left, bottom - top);
-    if (visible_.size() != size)
-        visible_ = QImage(size, QImage::Format_RGB32);
-    // The samples are blue, green, red, 255 in memory, as Format_RGB32 is
-    // on a little-endian machine, and as the window's backing store
-    // takes them without a conversion of its own.
-    const bool read = guardRange(p.bottomRow, std::size_t(p.stride() * p.height), [&] {
-        sampleZoomed(p, zoom_, left, top, size.width(), size.height(), visible_.bits(), visible_.bytesPerLine(),
-                     columns_);
-    });
-    if (!read)
-        visible_.fill(Qt::gray); // the file behind the mapping was cut short; the command that meets it says so
-    else if (marks_)
-        markSimilar(visible_.bits(), size.width(), size.height(), int(visible_.bytesPerLine()), left, top, *marks_);
+    // With marks, the rows cannot change (a pick waits for its colour):
+    // the part marked last is painted again as it is.
+    const QRect part(QPoint(left, top), size);
+    const bool marked = marks_ && markedPart_ == part && markedZoom_ == zoom_ && visible_.size() == size;
+    if (!marked) {
+        if (visible_.size() != size)
+            visible_ = QImage(size, QImage::Format_RGB32);
+        // The samples are blue, green, red, 255 in memory, as Format_RGB32
+        // is on a little-endian machine, and as the window's backing store
+        // takes them without a conversion of its own.
+        const bool read = guardRange(p.bottomRow, std::size_t(p.stride() * p.height), [&] {
+            sampleZoomed(p, zoom_, left, top, size.width(), size.height(), visible_.bits(), visible_.bytesPerLine(),
+                         columns_);
+        });
+        markedPart_ = QRect();
+        if (!read) {
+            visible_.fill(Qt::gray); // the file behind the mapping was cut short; the command that meets it says so
+        } else if (marks_) {
+            markSimilar(visible_.bits(), size.width(), size.height(), int(visible_.bytesPerLine()), left, top, *marks_);
+            markedPart_ = part;
+            markedZoom_ = zoom_;
+        }
+    }
     visible_.setDevicePixelRatio(d);
     painter.drawImage(QPointF((left - scrolled.x()) / d, (top - scrolled.y()) / d), visible_);
     if (hasFocus() && cursorShown_) {
@@ -355,6 +368,7 @@ void PictureView::paintEvent(QPaintEvent* event)
 void PictureView::setMarks(std::optional<SimilarColours> similar)
 {
     marks_ = std::move(similar);
+    markedPart_ = QRect();
     viewport()->update();
 }
 

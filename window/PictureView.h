@@ -180,6 +180,10 @@ private:
     // nothing unless the view grew; and the sampler's column offsets.
     QImage visible_;
     std::optional<SimilarColours> marks_;
+    // The part of the zoomed picture that visible_ holds marked, and at
+    // which zoom; empty when it holds none.
+    QRect markedPart_;
+    Zoom markedZoom_;
     std::vector<std::int64_t> columns_;
     QPoint cursor_;
     // Whether the cursor's frame shows while the area has the focus.

@@ -1093,6 +1093,51 @@ private slots:
         QVERIFY2(usage.ru_maxrss < 200 * 1024, qPrintable(QString::number(usage.ru_maxrss))); // in KiB
     }
 
+    // Each failure names the user's file and its true reason, in the
+    // locale's language.
+    void eachMessageNamesTheFileAndTheTrueReason_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("unsafeTemporaryFolder");
+        QTest::addColumn<QString>("told");
+        // An uncompressed TGA starts as an icon directory of no images.
+        QByteArray tga("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x02\x00\x18\x00", 18);
+        tga += QByteArray(12, '\x40');
+        QTest::newRow("a TGA named .bmp") << tga << false << "in.bmp: this file is not a picture the program knows";
+        QTest::newRow("an XBM declaring 30000 x 30000")
+            << QByteArray("#define x_width 30000\n#define x_height 30000\nstatic char x_bits[] = {0x00};\n") << false
+            << "in.bmp: a small file declaring a picture that would take 2574.9 MiB";
+        QTest::newRow("an XPM declaring 30000 x 30000")
+            << QByteArray("/* XPM */\nstatic char *x[] = {\n\"30000 30000 1 1\",\n\"a c #ff0000\",\n};\n") << false
+            << "in.bmp: a small file declaring a picture that would take 2574.9 MiB";
+        QTest::newRow("a temporary folder others can write in")
+            << fixture::solid24(2, 2, kRed) << true << "other users can write in this folder";
+    }
+    void eachMessageNamesTheFileAndTheTrueReason()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, unsafeTemporaryFolder);
+        QFETCH(QString, told);
+        const fixture::Folder folder;
+        folder.write(QStringLiteral("in.bmp"), bytes);
+        const QString open = folder.path(QStringLiteral("open"));
+        QVERIFY(QDir().mkdir(open));
+        QVERIFY(QFile::setPermissions(open, QFileDevice::Permissions(0x7777)));
+        // The tool takes its folders from the environment it is given.
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), temporary = qgetenv("TMPDIR");
+        if (unsafeTemporaryFolder) {
+            qunsetenv("XDG_RUNTIME_DIR");
+            qputenv("TMPDIR", QFile::encodeName(open));
+        }
+        const Run run = runTool({"-c", "in.bmp"}, folder.path(QString()));
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        qputenv("TMPDIR", temporary);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(told), qPrintable(run.err));
+        for (const QChar c : run.err) // in English, the reason too
+            QVERIFY2(c.unicode() < 0x0600 || c.unicode() > 0x06FF, qPrintable(run.err));
+    }
+
     void aDryRunWritesNothing()
     {
         write(QStringLiteral("dry.bmp"), picture(width_, height_, palette_, 4));
