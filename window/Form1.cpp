@@ -679,6 +679,17 @@ void Form1::workEnded()
     cancelKey_->setEnabled(false);
     Image1->setHeld(false);
     setBusy(false);
+    // The cursor's pixel, which a screen reader hears with the picture
+    // area, was held while the rows changed; it is told again once the
+    // document has taken the work's end.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (Image1->hasFocus())
+                if (const auto cursor = Image1->keyboardCursor())
+                    showPointer(*cursor, true);
+        },
+        Qt::QueuedConnection);
 }
 
 QRect Form1::visibleArea() const

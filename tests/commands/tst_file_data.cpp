@@ -223,6 +223,21 @@ private slots:
         QCOMPARE(alphaOf(again.document), alpha);
     }
 
+    // 64 bits a pixel: the fourth channel, fixed point from 0 to 1 (8192),
+    // scaled to 0 to 255 and clamped, not converted as light is.
+    void theWideAlphaIsScaled()
+    {
+        const std::int16_t stored[6] = {0, 4096, 8192, -100, 9000, 2048};
+        QByteArray rows;
+        for (std::int16_t a : stored)
+            for (std::int16_t v : {std::int16_t(8192), std::int16_t(0), std::int16_t(8192), a})
+                rows.append(char(v & 0xff)).append(char(std::uint16_t(v) >> 8));
+        Road road(freshBase());
+        road.document.open(folder_.write("wide.bmp", fixture::otherBitmap(3, 2, 64, QByteArray(), rows)));
+        QCOMPARE(alphaOf(road.document), QByteArray("\x00\x80\xff\x00\xff\x40", 6));
+        QCOMPARE(pixelsOf(road.document), std::vector<Bgr>(6, Bgr{255, 0, 255}));
+    }
+
     // No pixel less than opaque, or no alpha declared: no plane, and the
     // Save writes the 24-bit file as before.
     void anOpaquePictureIsSavedAs24Bits_data()
