@@ -480,11 +480,25 @@ void Form1::layOut()
 
     // The block keeps to the bottom edge; its controls keep their places
     // among themselves, and the grid shows what fits of it.
-    const BlockPlace place = placeBlock(blockDesign_, surface_->size(), height(), bar);
+    // The tolerance stands beside the last button where the row has room
+    // for it; in a narrower window it stands beside the grid instead,
+    // which shows that many columns fewer, so that it is never cut.
+    QWidget* similar = tolerance_->parentWidget();
+    const auto similarAt = std::find_if(block_.begin(), block_.end(),
+                                        [similar](const auto& entry) { return entry.first == similar; })->second;
+    const int room = visibleArea().width();
+    const bool similarBesideButtons = similarAt.x() + similar->width() + blockDesign_.margin <= room;
+    const QSize gridRoom = similarBesideButtons
+                               ? surface_->size()
+                               : surface_->size() - QSize(similar->width() + blockDesign_.margin, 0);
+    const BlockPlace place = placeBlock(blockDesign_, gridRoom, height(), bar);
     blockOffset_ = place.top - blockDesign_.top;
     for (const auto& [control, at] : block_)
         control->move(at + QPoint(0, blockOffset_));
     swatchArea_->showPart(place.gridView, place.across, place.down);
+    if (!similarBesideButtons)
+        similar->move(swatchArea_->x() + place.gridView.width() + blockDesign_.margin,
+                      std::min(swatchArea_->y(), surface_->height() - similar->height()));
     // The window's width: where the surface scrolls, the part in view, so
     // that the picture's own scroll bars are in view too.
     Image1->setGeometry(0, 0, visibleArea().width(), place.top);

@@ -9,7 +9,9 @@
 #include "SwatchArea.h"
 #include "SwatchGrid.h"
 
+#include <QCheckBox>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QWheelEvent>
 
 using namespace vantrel;
@@ -93,11 +95,22 @@ private slots:
                                 .arg(form.width()).arg(form.height())));
         // Every button whole, below the picture area and above the grid.
         const QRect grid = placed(form, form.swatchArea());
-        for (ImageButton* button : {form.imgOpen(), form.imgSave(), form.imgRe(), form.imgEnd(), form.imgUndo(),
-                                    form.imgRedo()}) {
+        const QList<ImageButton*> buttons{form.imgOpen(), form.imgSave(), form.imgRe(),
+                                          form.imgEnd(),  form.imgUndo(), form.imgRedo()};
+        for (ImageButton* button : buttons) {
             const QRect at = placed(form, button);
             QVERIFY2(above.contains(at) && at.top() >= picture.bottom() + 1 && at.bottom() < grid.top(),
                      qPrintable(button->objectName()));
+        }
+        // The tolerance and the choice of keeping the shading whole too,
+        // below the picture area, on neither a button nor the grid.
+        for (const QWidget* control : {static_cast<QWidget*>(form.toleranceControl()),
+                                       static_cast<QWidget*>(form.keepShadingControl())}) {
+            const QRect at = placed(form, control);
+            bool clear = above.contains(at) && at.top() > picture.bottom() && !at.intersects(grid);
+            for (const ImageButton* button : buttons)
+                clear = clear && !at.intersects(placed(form, button));
+            QVERIFY2(clear, qPrintable(control->objectName()));
         }
         // The grid in the window, in whole swatches, at least two rows.
         QVERIFY(above.contains(grid));
