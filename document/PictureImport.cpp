@@ -26,11 +26,12 @@ namespace vantrel {
 
 namespace {
 
-// A new file in the working folder, removed unless the import succeeds.
+// A new file in the working folder for the user's picture `source`,
+// removed unless the import succeeds.
 class IncomingFile {
 public:
-    IncomingFile(WorkingFiles& files, const std::string& name)
-        : files_(files), name_(name), fd_(files.createFile(name))
+    IncomingFile(WorkingFiles& files, const std::string& name, const QString& source)
+        : files_(files), name_(name), fd_(files.createFileFor(name, source))
     {
     }
     ~IncomingFile()
@@ -107,13 +108,16 @@ void touchEveryPage(WorkingCopy& copy)
 // has an alpha channel, and kept only when some pixel is not fully opaque.
 class IncomingAlpha {
 public:
-    IncomingAlpha(WorkingFiles& files, const QString& workPath) : files_(files), workPath_(workPath) {}
+    IncomingAlpha(WorkingFiles& files, const QString& workPath, const QString& source)
+        : files_(files), workPath_(workPath), source_(source)
+    {
+    }
 
     // The plane for a picture of width x height, its pages touched under
     // the guard.
     const AlphaRows* make(std::int32_t width, std::int32_t height)
     {
-        file_.emplace(files_, WorkingFiles::kIncomingAlpha);
+        file_.emplace(files_, WorkingFiles::kIncomingAlpha, source_);
         plane_ = AlphaPlane::create(file_->take(), toStatePath(workPath_), width, height);
         touchEveryPage(plane_->file(), 0);
         rows_ = plane_->rows();
@@ -132,6 +136,7 @@ public:
 private:
     WorkingFiles& files_;
     QString workPath_;
+    QString source_;
     std::optional<IncomingFile> file_;
     std::unique_ptr<AlphaPlane> plane_;
     AlphaRows rows_;
@@ -350,8 +355,8 @@ std::unique_ptr<WorkingCopy> PictureImport::readInto(WorkingFiles& files, const 
         if (progress)
             progress->setTotal(r.file.size());
         r.file.watch(progress);
-        IncomingFile target(files, WorkingFiles::kIncoming);
-        IncomingAlpha alpha(files, files.pathOf(WorkingFiles::kAlphaPlane));
+        IncomingFile target(files, WorkingFiles::kIncoming, r.source);
+        IncomingAlpha alpha(files, files.pathOf(WorkingFiles::kAlphaPlane), r.source);
         std::unique_ptr<WorkingCopy> copy;
         try {
             copy = WorkingCopy::create(target.take(), toStatePath(workPath), int(r.width), int(r.height),

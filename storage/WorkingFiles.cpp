@@ -104,6 +104,19 @@ FileDescriptor WorkingFiles::createFile(const std::string& name)
     });
 }
 
+FileDescriptor WorkingFiles::createFileFor(const std::string& name, const QString& source)
+{
+    try {
+        folder().removeFile(name);
+        return folder().createFile(name);
+    } catch (const WorkingFolderError& error) {
+        using Reason = WorkingFolderError::Reason;
+        if (error.reason() == Reason::CannotCreate || error.reason() == Reason::CannotRemove)
+            throw UserError(messages::workingCopyNotMade(source, error.osError()));
+        throw asUserError(error);
+    }
+}
+
 FileDescriptor WorkingFiles::openFile(const std::string& name)
 {
     return reportingFolderErrors([&] { return folder().openFile(name); });

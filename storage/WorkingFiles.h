@@ -38,6 +38,10 @@ public:
     // had replaced or removed it and a fresh one now stands in.
     bool ensure();
     FileDescriptor createFile(const std::string& name);
+    // The same for a file that holds the user's picture `source` (its
+    // working copy, its transparency): a file that cannot be made is told
+    // about that picture, not about the program's private file.
+    FileDescriptor createFileFor(const std::string& name, const QString& source);
     // An existing file of the folder, for reading and writing.
     FileDescriptor openFile(const std::string& name);
     // Takes over a folder a dead instance left (see WorkingFolder::adopt).

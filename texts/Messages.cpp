@@ -37,6 +37,9 @@ constexpr QChar kPopDirectionalIsolate(0x2069);
 
 QString fileName(const std::string& path) { return nameFromBytes(QByteArray::fromStdString(path)); }
 
+// The sentence before a picture that could not be opened.
+constexpr Text kCannotOpenPicture{"تعذّر فتح الصورة", "Cannot open the picture"};
+
 // "<sentence> <file>:" and the reason on a line of its own; in English
 // "<sentence> <file>: <reason>", the file as it is written.
 QString aboutFile(const Text& sentence, const QString& path, const QString& why)
@@ -188,18 +191,21 @@ QString bitmapError(const BitmapError& error)
         || reason == Reason::TargetIsDevice || reason == Reason::TargetIsPipe || reason == Reason::TargetIsSocket
         || reason == Reason::TargetIsOther;
     const Text writeFailed{"تعذّرت الكتابة في الملف", "Cannot write the file"};
-    const Text openFailed{"تعذّر فتح الصورة", "Cannot open the picture"};
-    return aboutFile(writing ? writeFailed : openFailed, path, whatIsWrong(error));
+    return aboutFile(writing ? writeFailed : kCannotOpenPicture, path, whatIsWrong(error));
 }
 
 QString workingCopyNotMade(const QString& source, const BitmapError& error)
 {
-    const Text openFailed{"تعذّر فتح الصورة", "Cannot open the picture"};
     if (error.reason() == BitmapError::Reason::NoRoom)
-        return aboutFile(openFailed, source, whatIsWrong(error));
-    return aboutFile(openFailed, source,
+        return aboutFile(kCannotOpenPicture, source, whatIsWrong(error));
+    return workingCopyNotMade(source, error.osError());
+}
+
+QString workingCopyNotMade(const QString& source, int osError)
+{
+    return aboutFile(kCannotOpenPicture, source,
                      say({"تعذّرت كتابة نسخة العمل منها: ", "its working copy could not be written: "})
-                         + cause(error.osError()));
+                         + cause(osError));
 }
 
 QString ambiguousName(const QString& path)
@@ -211,7 +217,7 @@ QString ambiguousName(const QString& path)
 
 QString cannotDecode(const QString& path, bool notAPicture)
 {
-    return aboutFile({"تعذّر فتح الصورة", "Cannot open the picture"}, path,
+    return aboutFile(kCannotOpenPicture, path,
                      notAPicture ? say({"هذا الملف ليس صورة يعرفها البرنامج.",
                                         "this file is not a picture the program knows."})
                                  : say({"بيانات الصورة في هذا الملف تالفة.",

@@ -48,6 +48,7 @@ QString cannotDecode(const QString& path, bool notAPicture);
 // The working copy of the user's picture `source` could not be written
 // (error: WriteFailed or NoRoom), told about that picture.
 QString workingCopyNotMade(const QString& source, const BitmapError& error);
+QString workingCopyNotMade(const QString& source, int osError);
 // A name chosen in a file dialog that more than one file of its folder
 // shows as (their names differ only in bytes that are not UTF-8).
 QString ambiguousName(const QString& path);

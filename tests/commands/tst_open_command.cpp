@@ -1,6 +1,7 @@
 // The Open command through the real window: what it shows, what it lists,
 // the working copy it writes, and where its dialog starts.
 
+#include "../support/DescriptorsLeft.h"
 #include "../support/FileSizeLimit.h"
 #include "../support/WindowFixture.h"
 
@@ -125,13 +126,25 @@ private slots:
         before.verifyUnchanged(w);
     }
 
+    void aWorkingCopyThatCannotBeWrittenChangesNothing_data()
+    {
+        QTest::addColumn<bool>("blockedName");
+        QTest::newRow("the disk full while it is written") << false;
+        QTest::newRow("no descriptor left for its file") << true;
+    }
     void aWorkingCopyThatCannotBeWrittenChangesNothing()
     {
+        QFETCH(bool, blockedName);
         Window w;
         w.openGood(write("three.bmp", threeColours()));
         const fixture::Snapshot before(w);
         const QString big = write("big.bmp", fixture::solid24(64, 64, kWhite));
-        {
+        if (blockedName) {
+            // One descriptor left: the picture's file takes it, and the
+            // new copy's file cannot be made.
+            const fixture::DescriptorsLeft one(1);
+            w.open(big);
+        } else {
             const fixture::FileSizeLimit diskFull(1000);
             w.open(big);
         }
