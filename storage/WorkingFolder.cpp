@@ -300,6 +300,13 @@ void WorkingFolder::makeFresh()
         if (!::mkdtemp(made.data()))
             throw WorkingFolderError(Reason::CannotMake, base_, "cannot make a private folder", errno);
         FileDescriptor dir(::open(made.c_str(), kFolderFlags));
+        // Not taken away but not to be opened either (no descriptor left,
+        // no memory): the empty folder goes, and the true reason is told.
+        if (!dir && errno != ELOOP && errno != ENOTDIR && errno != ENOENT) {
+            const int error = errno;
+            ::rmdir(made.c_str());
+            throw WorkingFolderError(Reason::CannotMake, base_, "cannot open the private folder made", error);
+        }
         struct stat st;
         if (!dir || ::fstat(dir.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
             continue;

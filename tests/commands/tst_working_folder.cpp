@@ -4,6 +4,8 @@
 
 #include "WorkingFolder.h"
 
+#include "../support/DescriptorsLeft.h"
+
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -431,6 +433,24 @@ private slots:
         }
         QVERIFY(!exists(path));
         QCOMPARE(namesIn(base_), QStringList{});
+    }
+
+    void aFolderThatCannotBeOpenedIsToldAndNotLeft()
+    {
+        WorkingFolder folder(base_);
+        int error = 0;
+        {
+            // No descriptor left for the folder it makes.
+            const fixture::DescriptorsLeft none(0);
+            try {
+                folder.ensure();
+            } catch (const WorkingFolderError& e) {
+                error = e.osError();
+            }
+        }
+        QCOMPARE(error, EMFILE);
+        QCOMPARE(namesIn(base_), QStringList{});
+        QCOMPARE(folder.ensure(), false); // made once descriptors are free again
     }
 
     void replacedFolder_data()
