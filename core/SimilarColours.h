@@ -102,6 +102,31 @@ public:
     // root of reach(), rounded down).
     int reachSteps() const { return int(std::sqrt(double(reach_))); }
 
+    // The colours within reach of `from`, a run of red at a time:
+    // run(green, blue, firstRed, lastRed) for each green and blue the ball
+    // around `from` meets, its reds within the whole channel range.
+    template <typename Run>
+    void forEachRunWithinReach(Bgr from, Run&& run) const
+    {
+        const int steps = reachSteps();
+        for (int b = std::max(0, from.b - steps); b <= std::min(255, from.b + steps); ++b) {
+            const int db = b - from.b;
+            for (int g = std::max(0, from.g - steps); g <= std::min(255, from.g + steps); ++g) {
+                const int dg = g - from.g;
+                const std::int32_t left = reach_ - db * db - dg * dg;
+                if (left < 0)
+                    continue;
+                // The largest red step whose square fits what is left.
+                int dr = int(std::sqrt(double(left)));
+                while (dr * dr > left)
+                    --dr;
+                while ((dr + 1) * (dr + 1) <= left)
+                    ++dr;
+                run(g, b, std::max(0, from.r - dr), std::min(255, from.r + dr));
+            }
+        }
+    }
+
 private:
     struct Channels {
         int b, g, r;

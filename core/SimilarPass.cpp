@@ -46,23 +46,11 @@ class ReachSet {
 public:
     explicit ReachSet(const SimilarColours& similar) : words_((std::size_t(1) << 24) / 64, 0)
     {
-        const int steps = similar.reachSteps();
-        for (const ColourMap::Entry& e : similar.map().entries()) {
-            for (int b = std::max(0, e.from.b - steps); b <= std::min(255, e.from.b + steps); ++b) {
-                for (int g = std::max(0, e.from.g - steps); g <= std::min(255, e.from.g + steps); ++g) {
-                    const std::int32_t left = similar.reach() - (b - e.from.b) * (b - e.from.b) - (g - e.from.g) * (g - e.from.g);
-                    if (left < 0)
-                        continue;
-                    int dr = int(std::sqrt(double(left)));
-                    while (dr * dr > left)
-                        --dr;
-                    while ((dr + 1) * (dr + 1) <= left)
-                        ++dr;
-                    const ColourValue base = ColourValue(g) << 8 | ColourValue(b) << 16;
-                    setRun(base | ColourValue(std::max(0, e.from.r - dr)), base | ColourValue(std::min(255, e.from.r + dr)));
-                }
-            }
-        }
+        for (const ColourMap::Entry& e : similar.map().entries())
+            similar.forEachRunWithinReach(e.from, [this](int g, int b, int firstRed, int lastRed) {
+                const ColourValue base = ColourValue(g) << 8 | ColourValue(b) << 16;
+                setRun(base | ColourValue(firstRed), base | ColourValue(lastRed));
+            });
     }
     bool has(ColourValue c) const { return words_[c >> 6] >> (c & 63) & 1; }
     const std::uint64_t* wordOf(ColourValue c) const { return words_.data() + (c >> 6); }
