@@ -135,6 +135,8 @@ private slots:
     void aWorkingCopyThatCannotBeWrittenChangesNothing()
     {
         QFETCH(bool, blockedName);
+        if (blockedName && !fixture::kDescriptorsLeftToTheProgram)
+            QSKIP("the sanitizers need descriptors of their own");
         Window w;
         w.openGood(write("three.bmp", threeColours()));
         const fixture::Snapshot before(w);

@@ -437,6 +437,8 @@ private slots:
 
     void aFolderThatCannotBeOpenedIsToldAndNotLeft()
     {
+        if (!fixture::kDescriptorsLeftToTheProgram)
+            QSKIP("the sanitizers need descriptors of their own");
         WorkingFolder folder(base_);
         int error = 0;
         {

@@ -8,6 +8,15 @@
 
 namespace fixture {
 
+// AddressSanitizer's and UBSan's own checks open descriptors (a pipe to
+// test that memory can be read), so without a free one they report faults
+// of their own: there the tests that use up the descriptors are skipped.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kDescriptorsLeftToTheProgram = false;
+#else
+constexpr bool kDescriptorsLeftToTheProgram = true;
+#endif
+
 // While alive, this process has only `left` descriptors free: the rest up
 // to a lowered limit are held open on /dev/null, so that the next opens
 // after those fail as when the system's limit is reached.
