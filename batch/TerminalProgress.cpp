@@ -46,6 +46,9 @@ void TerminalProgress::watch(const QString& name, const WorkProgress& progress)
 {
     const std::lock_guard lock(mutex_);
     watched_.push_back({name, &progress});
+    // Shown at once: a fast disk may finish the file before the next tick.
+    if (onTerminal_)
+        drawLocked();
 }
 
 void TerminalProgress::unwatch(const WorkProgress& progress)
