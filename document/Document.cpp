@@ -120,8 +120,13 @@ void Document::openRecovered(const WorkingFolder::Abandoned& left)
     files_.adopt(left);
     FileDescriptor fd = files_.openFile(WorkingFiles::kWorkingCopy);
     const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
-    std::unique_ptr<WorkingCopy> copy
-        = reportingBitmapErrors([&] { return WorkingCopy::adopt(std::move(fd), toStatePath(workPath)); });
+    // Told about the user's picture: the copy's own name means nothing to them.
+    std::unique_ptr<WorkingCopy> copy;
+    try {
+        copy = WorkingCopy::adopt(std::move(fd), toStatePath(workPath));
+    } catch (const BitmapError& error) {
+        throw UserError(messages::recoveredCopyUnusable(fromStatePath(left.sourceName), error));
+    }
     adoptAlpha(*copy);
     RecoveredHistory recovered = StoredHistory::read(files_, copy->geometry());
     install(std::move(copy), fromStatePath(left.sourceName), false, &recovered);
