@@ -20,6 +20,9 @@ namespace vantrel {
 BatchPicture::BatchPicture()
     : files_(WorkingFiles::runtimeDirFromEnvironment(), WorkingFiles::tempDirFromEnvironment()), document_(files_)
 {
+    // The tool shows no table: its edits and its count need only the
+    // picture's colours (Present).
+    document_.setTableKept(false);
 }
 
 BatchPicture::~BatchPicture()

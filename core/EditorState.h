@@ -42,6 +42,28 @@ struct EditorState {
     ListedColours Listed;
     PictureColours Present;
 
+    // Whether the colours are listed in the table at all. A front end that
+    // never shows the table turns this off: the table then stays empty
+    // (ColorCount 0, nothing in Listed), and the scan keeps only Present,
+    // which the edits and the count of colours still use.
+    bool TableKept = true;
+
+    // Takes every field of `other` but its colour sets (Listed and
+    // Present), which stay this state's own: for a state that is counted
+    // afresh, whose sets the count starts again anyway, so that 4 MiB of
+    // them are neither copied nor allocated. A new field goes here too.
+    void copyAllButColourSets(const EditorState& other)
+    {
+        RedTab = other.RedTab;
+        GreenTab = other.GreenTab;
+        BlueTab = other.BlueTab;
+        WorkPath = other.WorkPath;
+        ColorCount = other.ColorCount;
+        SrcName = other.SrcName;
+        SelIndex = other.SelIndex;
+        TableKept = other.TableKept;
+    }
+
     // SelIndex as an index: an unset selection reads as 0.
     int selectedIndex() const { return SelIndex.value_or(0); }
 };

@@ -185,12 +185,38 @@ bool takeCountsBefore(EditorState& s, const CountsBefore& before)
     return true;
 }
 
+// Notes every colour of the picture in s.Present and lists none: on a
+// small picture in one walk of its runs, on a large one shared between
+// threads as the count of a full table is.
+void notePresence(const MappedFile& file, const Geometry& g, EditorState& s, WorkProgress* progress)
+{
+    s.Present.clear();
+    if (rowShares(g, g.ImgHeight) > 1) {
+        countRows(file, g, 0, s, true, progress);
+        return;
+    }
+    walkColourRuns(
+        file, g, [&](Bgr colour, std::int64_t) { s.Present.insert(colour.colour()); },
+        [&](std::int32_t) {
+            if (progress)
+                progress->advance(1);
+            return true;
+        });
+}
+
 } // namespace
 
 void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presence presence, WorkProgress* progress,
               const CountsBefore& before)
 {
     const bool counting = presence == Presence::Count;
+    if (!s.TableKept) {
+        if (counting)
+            notePresence(file, g, s, progress);
+        else if (progress)
+            progress->advance(g.ImgHeight);
+        return;
+    }
     if (counting)
         s.Present.clear();
     for (int i = 0; i < s.ColorCount; ++i)

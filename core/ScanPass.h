@@ -26,6 +26,10 @@ namespace vantrel {
 // not counted. When every listed colour has such a count, the counts are
 // taken from there and the picture is not counted past the rows the listing
 // needed.
+//
+// With no table kept (EditorState::TableKept off) nothing is listed: the
+// walk only notes s.Present with Presence::Count, and does nothing with
+// Presence::Known.
 enum class Presence { Count, Known };
 using CountsBefore = std::function<std::int64_t(ColourValue)>;
 void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presence presence = Presence::Count,

@@ -31,6 +31,12 @@ namespace {
 void mapPagesForWriting(std::uint8_t* bytes, std::int64_t size)
 {
 #ifdef MADV_POPULATE_WRITE
+    // A small copy's few faults cost less than the call: many small
+    // pictures opened at once (one a job) would mostly wait on each
+    // other's page-table locks in it.
+    constexpr std::int64_t kFewPages = std::int64_t(16) << 20;
+    if (size < kFewPages)
+        return;
     constexpr std::int64_t kBytesAShare = std::int64_t(64) << 20;
     constexpr std::int64_t kMostShares = 8;
     constexpr std::int64_t kPage = 4096;

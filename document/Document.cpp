@@ -120,8 +120,13 @@ void Document::openRecovered(const WorkingFolder::Abandoned& left)
     files_.adopt(left);
     FileDescriptor fd = files_.openFile(WorkingFiles::kWorkingCopy);
     const QString workPath = files_.pathOf(WorkingFiles::kWorkingCopy);
-    std::unique_ptr<WorkingCopy> copy
-        = reportingBitmapErrors([&] { return WorkingCopy::adopt(std::move(fd), toStatePath(workPath)); });
+    // Told about the user's picture: the copy's own name means nothing to them.
+    std::unique_ptr<WorkingCopy> copy;
+    try {
+        copy = WorkingCopy::adopt(std::move(fd), toStatePath(workPath));
+    } catch (const BitmapError& error) {
+        throw UserError(messages::recoveredCopyUnusable(fromStatePath(left.sourceName), error));
+    }
     adoptAlpha(*copy);
     RecoveredHistory recovered = StoredHistory::read(files_, copy->geometry());
     install(std::move(copy), fromStatePath(left.sourceName), false, &recovered);
@@ -161,8 +166,10 @@ void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source,
     // The picture shows before its colours are counted.
     notify(DocumentChange::Opened);
     // The count only reads the rows, which the window may paint meanwhile;
-    // the table it makes replaces the shown one once it is back.
-    EditorState listed = state_;
+    // the table it makes replaces the shown one once it is back. It is
+    // made in the spare state, on the sets the last Open left there.
+    EditorState& listed = spare_;
+    listed.copyAllButColourSets(state_);
     WorkProgress progress;
     const std::int64_t rows = copy_->geometry().ImgHeight;
     progress.setStage(int(WorkStage::Counting), restoring ? 2 * rows : rows);
@@ -181,10 +188,10 @@ void Document::install(std::unique_ptr<WorkingCopy> copy, const QString& source,
     } catch (...) {
         // Never the last picture's table beside this picture: what was
         // counted before the failure.
-        state_ = std::move(listed);
+        std::swap(state_, spare_);
         throw;
     }
-    state_ = std::move(listed);
+    std::swap(state_, spare_);
     notify(DocumentChange::Table | DocumentChange::History | DocumentChange::Saved);
 }
 

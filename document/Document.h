@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <cassert>
 #include <memory>
 #include <vector>
 
@@ -113,6 +114,16 @@ public:
     // The unsaved changes count as saved from now on: the user let them
     // go (at the desktop session's end), so no record offers them back.
     void letChangesGo();
+    // Whether the colours are listed in a table (EditorState::TableKept);
+    // on unless turned off, while no picture is open. A front end that
+    // never shows the table turns it off, which spares every Open and edit
+    // the listing.
+    void setTableKept(bool kept)
+    {
+        refuseWhileWorking();
+        assert(!copy_);
+        state_.TableKept = kept;
+    }
     // Selects a table entry (a swatch took the focus).
     void select(int index)
     {
@@ -170,6 +181,9 @@ private:
 
     WorkingFiles& files_;
     EditorState state_;
+    // Where an Open counts the new picture's colours before they are
+    // shown: the last picture's state, kept for its colour sets.
+    EditorState spare_;
     std::unique_ptr<WorkingCopy> copy_;
     History history_;
     std::vector<DocumentObserver*> observers_;

@@ -218,6 +218,13 @@ QString workingCopyNotMade(const QString& source, int osError)
                          + cause(osError));
 }
 
+QString recoveredCopyUnusable(const QString& source, const BitmapError& error)
+{
+    return aboutFile({"تعذّرت استعادة الصورة", "Cannot recover the picture"}, source,
+                     say({"نسختها المحفوظة من المرة السابقة لا تصلح: ", "the copy kept from last time is unusable: "})
+                         + whatIsWrong(error));
+}
+
 QString ambiguousName(const QString& path)
 {
     return aboutFile({"تعذّر معرفة الملف المختار"}, path,

@@ -49,6 +49,8 @@ QString cannotDecode(const QString& path, bool notAPicture);
 // (error: WriteFailed or NoRoom), told about that picture.
 QString workingCopyNotMade(const QString& source, const BitmapError& error);
 QString workingCopyNotMade(const QString& source, int osError);
+// The copy a killed instance left for `source` cannot be taken back.
+QString recoveredCopyUnusable(const QString& source, const BitmapError& error);
 // A name chosen in a file dialog that more than one file of its folder
 // shows as (their names differ only in bytes that are not UTF-8).
 QString ambiguousName(const QString& path);

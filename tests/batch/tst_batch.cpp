@@ -961,6 +961,14 @@ private slots:
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 0);
         QVERIFY(process.readAllStandardOutput() == fixture::readFile(folder.path(QStringLiteral("file.bmp"))));
+        // Onto a terminal: refused, and no picture bytes on its screen.
+        const QString screen = onTerminal(QStringLiteral("%1 -i -o - in.bmp; echo status $?").arg(QStringLiteral(VANTREL_BATCH)),
+                                          folder.path(QString()));
+        if (screen.isNull())
+            QSKIP("script (bsdutils) gives the terminal; it is missing");
+        QVERIFY2(screen.contains(QStringLiteral("will not write a picture to a terminal")), qPrintable(screen));
+        QVERIFY2(screen.trimmed().endsWith(QStringLiteral("status 2")), qPrintable(screen));
+        QVERIFY(!screen.contains(QStringLiteral("BM")));
     }
 
     // A limit of the system, set on the tool alone: each file it stops is

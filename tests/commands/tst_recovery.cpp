@@ -250,6 +250,29 @@ private slots:
         QVERIFY(QFileInfo::exists(left));
     }
 
+    // A recovered copy that was cut short on the disk: said, with the
+    // picture's own name, and the window stays empty and usable.
+    void aDamagedRecoveredCopyIsToldAndNothingOpens()
+    {
+        const QString base = freshBase();
+        const QString source = folder_.write("cut.bmp", fixture::solid24(64, 64, {1, 2, 3}));
+        const QString left = killedInstance(base, source, true);
+        QVERIFY(!left.isEmpty());
+        QVERIFY(QFile::resize(left + QStringLiteral("/Q.rgn"), 58));
+
+        Window w(filesIn(base));
+        w.platform.answerYesNo(true);
+        w.form.offerRecovery();
+        QCOMPARE(w.platform.errors.size(), 1);
+        QVERIFY2(w.platform.errors[0].startsWith(QStringLiteral("تعذّرت استعادة الصورة ") + QChar(0x2066) + source),
+                 qPrintable(w.platform.errors[0]));
+        QVERIFY(!w.form.document().isOpen());
+        // The window goes on: a picture opens.
+        w.platform.errors.clear();
+        w.openGood(folder_.write("next.bmp", fixture::solid24(3, 3, {4, 5, 6})));
+        QVERIFY(w.form.document().isOpen());
+    }
+
     // Killed after some edits: the next start brings the picture back with
     // its history, the table as it was; undo steps back to the opened
     // picture byte for byte and redo forward again, through the window.

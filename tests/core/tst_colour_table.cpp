@@ -135,6 +135,48 @@ private slots:
         QCOMPARE(s.Present.distinct(), 1100);
     }
 
+    void withNoTableOnlyThePicturesColoursAreNoted_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        // Walked in one go; and large enough to be counted on threads.
+        QTest::newRow("small") << 40 << 30;
+        QTest::newRow("large, on threads") << 1200 << 1000;
+    }
+    void withNoTableOnlyThePicturesColoursAreNoted()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        // Runs of colours and single pixels, over 1001 colours in all.
+        std::vector<Bgr> pixels;
+        std::uint32_t x = 777;
+        for (int i = 0; i < width * height; ++i) {
+            if (i % 7 != 0)
+                x = x * 1664525u + 1013904223u;
+            pixels.push_back({std::uint8_t(x >> 8), std::uint8_t(x >> 16 & 7), std::uint8_t(x >> 24)});
+        }
+        const std::string path = write(fixture::bitmap24(width, height, pixels));
+        EditorState kept = startedUp();
+        scan(path, kept);
+        EditorState bare = startedUp();
+        bare.TableKept = false;
+        bare.Present.insert(makeColour(1, 255, 1)); // not in the picture: forgotten
+        scan(path, bare);
+        QCOMPARE(bare.ColorCount, 0);
+        QCOMPARE(bare.RedTab[0], EmptyMark);
+        QCOMPARE(bare.Present.distinct(), kept.Present.distinct());
+        for (const Bgr p : pixels)
+            QVERIFY(bare.Present.contains(rgb(p)) && !bare.Listed.contains(rgb(p)));
+        QVERIFY(!bare.Present.contains(makeColour(1, 255, 1)));
+
+        // Known colours are left as they are.
+        const MappedFile file(path, MappedFile::Access::Read);
+        bare.Present.insert(makeColour(1, 255, 1));
+        scanPass(file, readGeometry(file), bare, Presence::Known);
+        QCOMPARE(bare.Present.distinct(), kept.Present.distinct() + 1);
+        QCOMPARE(bare.ColorCount, 0);
+    }
+
     void resetForgetsListedColours()
     {
         const Bgr a{1, 2, 3};
