@@ -123,11 +123,33 @@ void BatchPicture::takeCensus(ColourCensus& census)
 
 std::int64_t BatchPicture::distinctColours() const { return document_.state().Present.distinct(); }
 
-void BatchPicture::save(const QString& target, std::vector<PendingSync>& leftToSync)
+void BatchPicture::save(const QString& target, std::vector<PendingSync>& leftToSync, SweptFolders& swept)
 {
     SaveRules rules = kSaveRules;
     rules.durability = SaveRules::Durability::LeftToCaller;
-    document_.saveTo(target, BitmapFileWriter(), rules, &leftToSync);
+    rules.swept = &swept;
+    if (!moveCopyTo(target, rules, leftToSync))
+        document_.saveTo(target, BitmapFileWriter(), rules, &leftToSync);
+}
+
+bool BatchPicture::moveCopyTo(const QString& target, const SaveRules& rules, std::vector<PendingSync>& leftToSync)
+{
+    // An opaque picture's working copy holds, byte for byte, the file its
+    // Save writes, and is this job's own until it is closed: renamed to
+    // the target, it spares writing the whole picture again. A copy that
+    // someone cut or grew meanwhile is left to the save, which tells.
+    const WorkingCopy& copy = document_.copy();
+    if (copy.alpha() || copy.currentSize() != copy.geometry().requiredFileSize())
+        return false;
+    std::optional<PendingSync> pending;
+    const bool moved = reportingBitmapErrors(
+        [&] { return moveToTarget(copy.descriptor(), copy.path(), toStatePath(target), rules, pending); });
+    if (!moved)
+        return false;
+    if (pending)
+        leftToSync.push_back(std::move(*pending));
+    close();
+    return true;
 }
 
 void BatchPicture::writeToStandardOutput()

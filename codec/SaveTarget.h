@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,24 @@ struct PendingSync {
     std::string folder;
 };
 
+// The folders that the saves of one run have swept of the parts killed
+// saves left (see saveToTarget): the first save into a folder sweeps it,
+// the others of the run need not read the whole folder again. From any
+// thread.
+class SweptFolders {
+public:
+    // Whether `folder` is still to be swept; from now on it counts as swept.
+    bool take(const std::string& folder)
+    {
+        const std::lock_guard lock(mutex_);
+        return folders_.insert(folder).second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::string> folders_;
+};
+
 struct SaveRules {
     // Whether a character device or a FIFO is written through (the shell
     // tool), or refused like any other target that is not a file (the
@@ -68,6 +88,9 @@ struct SaveRules {
     // is still synced before the rename either way, so that a crash never
     // leaves the name with neither the old bytes nor the new.
     enum class Durability { SyncNow, LeftToCaller } durability = Durability::SyncNow;
+    // Shared by the saves of a run: each folder is swept by the first of
+    // them only. Null: every save sweeps its folder.
+    SweptFolders* swept = nullptr;
 };
 
 // Throws the BitmapError by which saveToTarget refuses `target` (named
@@ -91,6 +114,18 @@ void checkSaveTarget(const SaveTarget& target, const std::string& name, const Sa
 // Throws BitmapError naming `name`, or what `write` throws. Returns what
 // is left to sync under Durability::LeftToCaller.
 std::optional<PendingSync> saveToTarget(const std::string& name, const SinkWriter& write, const SaveRules& rules = {});
+
+// Saves the complete file open as `fd` at `file`, which is the caller's
+// own and holds the bytes a save would write, as `name` by renaming it
+// there: as saveToTarget would save it, by the same rules and refusals,
+// the file taking the permission bits a new or a replaced file gets, synced
+// before it replaces another, and the folder swept. What is left to sync
+// goes to `pending`. False, with nothing renamed, where a rename cannot
+// make what a written file would be: a stream (which is written through),
+// another file system, a folder that gives its new files its own group or
+// a default ACL; the caller then saves by writing. Throws as saveToTarget.
+bool moveToTarget(int fd, const std::string& file, const std::string& name, const SaveRules& rules,
+                  std::optional<PendingSync>& pending);
 
 // Runs `write` on a stream that is open already (standard output).
 void writeToStream(int fd, const std::string& name, const SinkWriter& write);

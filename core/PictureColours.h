@@ -4,6 +4,7 @@
 #include "InvertedColour.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cstdint>
@@ -101,6 +102,35 @@ public:
         return added;
     }
     void addDistinct(std::int64_t added) { distinct_ += added; }
+
+    // Flips each of `colours`: takes out one the set holds, puts in one it
+    // does not. Threads may flip lists of their own at once, no colour in
+    // two of them; each returns by how much the number of colours changed,
+    // for addDistinct, and distinct() stays as it was. Neighbours in a list
+    // that share a word of the set flip it together.
+    std::int64_t flipShared(const ColourValue* colours, std::size_t count)
+    {
+        std::int64_t change = 0;
+        const auto flipWord = [&](std::size_t word, std::uint64_t bits) {
+            const std::uint64_t before = std::atomic_ref<std::uint64_t>(words_[word]).fetch_xor(bits, std::memory_order_relaxed);
+            const int flipped = std::popcount(bits), wereIn = std::popcount(before & bits);
+            change += flipped - 2 * wereIn;
+        };
+        std::size_t word = 0;
+        std::uint64_t bits = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const ColourValue at = bitOf(colours[i]);
+            if (bits != 0 && at >> 6 != word) {
+                flipWord(word, bits);
+                bits = 0;
+            }
+            word = at >> 6;
+            bits |= std::uint64_t(1) << (at & 63);
+        }
+        if (bits != 0)
+            flipWord(word, bits);
+        return change;
+    }
 
 private:
     ColourValue bitOf(ColourValue c) const { return inverted_ ? invertedColour(c) : c; }

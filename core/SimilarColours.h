@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -45,6 +46,7 @@ public:
             to_.push_back(keyOf(e.to));
             shift_.push_back({e.to.b - e.from.b, e.to.g - e.from.g, e.to.r - e.from.r});
         }
+        findRivals();
     }
 
     const ColourMap& map() const { return map_; }
@@ -70,6 +72,33 @@ public:
             }
         }
         return best;
+    }
+
+    // Whether entry k is the nearest to `key` (the first on a tie), for a
+    // `key` within reach of k: only the entries whose reach meets k's can
+    // be nearer, and apart from those no distance is measured.
+    bool isNearest(std::uint32_t key, int k) const
+    {
+        const int b = int(key & 0xFF), g = int(key >> 8 & 0xFF), r = int(key >> 16 & 0xFF);
+        const auto distance = [&](std::size_t j) {
+            const int db = b - from_[j].b, dg = g - from_[j].g, dr = r - from_[j].r;
+            return db * db + dg * dg + dr * dr;
+        };
+        const std::int32_t own = distance(std::size_t(k));
+        const auto beats = [&](std::size_t j) {
+            const std::int32_t d = distance(j);
+            return d < own || (d == own && j < std::size_t(k));
+        };
+        if (rivalsOf_.empty()) {
+            for (std::size_t j = 0; j < from_.size(); ++j)
+                if (j != std::size_t(k) && beats(j))
+                    return false;
+            return true;
+        }
+        for (std::uint32_t i = rivalsOf_[std::size_t(k)]; i < rivalsOf_[std::size_t(k) + 1]; ++i)
+            if (beats(rivals_[i]))
+                return false;
+        return true;
     }
 
     // What a pixel of colour `key` becomes through entry k.
@@ -108,22 +137,36 @@ public:
     template <typename Run>
     void forEachRunWithinReach(Bgr from, Run&& run) const
     {
+        const auto [least, most] = bluesWithinReach(from);
+        for (int b = least; b <= most; ++b)
+            forEachRunOfBlue(from, b, run);
+    }
+
+    // The blues the ball around `from` meets, least and most.
+    std::pair<int, int> bluesWithinReach(Bgr from) const
+    {
         const int steps = reachSteps();
-        for (int b = std::max(0, from.b - steps); b <= std::min(255, from.b + steps); ++b) {
-            const int db = b - from.b;
-            for (int g = std::max(0, from.g - steps); g <= std::min(255, from.g + steps); ++g) {
-                const int dg = g - from.g;
-                const std::int32_t left = reach_ - db * db - dg * dg;
-                if (left < 0)
-                    continue;
-                // The largest red step whose square fits what is left.
-                int dr = int(std::sqrt(double(left)));
-                while (dr * dr > left)
-                    --dr;
-                while ((dr + 1) * (dr + 1) <= left)
-                    ++dr;
-                run(g, b, std::max(0, from.r - dr), std::min(255, from.r + dr));
-            }
+        return {std::max(0, from.b - steps), std::min(255, from.b + steps)};
+    }
+
+    // The runs of forEachRunWithinReach of one blue.
+    template <typename Run>
+    void forEachRunOfBlue(Bgr from, int b, Run&& run) const
+    {
+        const int steps = reachSteps();
+        const int db = b - from.b;
+        for (int g = std::max(0, from.g - steps); g <= std::min(255, from.g + steps); ++g) {
+            const int dg = g - from.g;
+            const std::int32_t left = reach_ - db * db - dg * dg;
+            if (left < 0)
+                continue;
+            // The largest red step whose square fits what is left.
+            int dr = int(std::sqrt(double(left)));
+            while (dr * dr > left)
+                --dr;
+            while ((dr + 1) * (dr + 1) <= left)
+                ++dr;
+            run(g, b, std::max(0, from.r - dr), std::min(255, from.r + dr));
         }
     }
 
@@ -133,12 +176,38 @@ private:
     };
     using Shift = Channels;
 
+    // Up to this many entries, each one's rivals are listed: those whose
+    // reach meets its own (their `from`s at most twice the reach apart).
+    // Beyond it, every entry is every other's rival.
+    static constexpr std::size_t kMostRivalled = 1024;
+    void findRivals()
+    {
+        const std::size_t n = from_.size();
+        if (n > kMostRivalled)
+            return;
+        const std::int64_t meet = 4 * std::int64_t(reach_);
+        for (std::size_t k = 0; k < n; ++k) {
+            rivalsOf_.push_back(std::uint32_t(rivals_.size()));
+            for (std::size_t j = 0; j < n; ++j) {
+                const std::int64_t db = from_[j].b - from_[k].b, dg = from_[j].g - from_[k].g,
+                                   dr = from_[j].r - from_[k].r;
+                if (j != k && db * db + dg * dg + dr * dr <= meet)
+                    rivals_.push_back(std::uint32_t(j));
+            }
+        }
+        rivalsOf_.push_back(std::uint32_t(rivals_.size()));
+    }
+
     ColourMap map_;
     std::int32_t reach_;
     Way way_;
     std::vector<Channels> from_;
     std::vector<std::uint32_t> to_;
     std::vector<Shift> shift_;
+    // Entry k's rivals are rivals_[rivalsOf_[k]] to rivals_[rivalsOf_[k + 1] - 1];
+    // no list at all when every entry is every other's rival.
+    std::vector<std::uint32_t> rivalsOf_;
+    std::vector<std::uint32_t> rivals_;
 };
 
 } // namespace vantrel

@@ -6,9 +6,14 @@
 #include "Messages.h"
 #include "ReachedColours.h"
 #include "StepFile.h"
+#include "ThreadShares.h"
 #include "WorkingCopy.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <exception>
+#include <thread>
 
 namespace vantrel {
 
@@ -17,19 +22,19 @@ constinit const EditKind SimilarReplacement::kKind{
 
 namespace {
 
-// One bit for each of the 2^24 colours, for a moment.
-class ColourBits {
+// One bit for each of the 2^24 colours, for a moment, set by several
+// threads at once.
+class SharedColourBits {
 public:
-    ColourBits() : words_(PictureColours::kWords, 0) {}
-    void set(ColourValue c) { words_[c >> 6] |= std::uint64_t(1) << (c & 63); }
-    bool test(ColourValue c) const { return words_[c >> 6] >> (c & 63) & 1; }
-    template <typename Each>
-    void forEach(Each&& each) const
+    SharedColourBits() : words_(PictureColours::kWords, 0) {}
+    // Sets c; true when it was not set before.
+    bool set(ColourValue c)
     {
-        for (std::size_t w = 0; w < words_.size(); ++w)
-            for (std::uint64_t word = words_[w]; word != 0; word &= word - 1)
-                each(ColourValue(w << 6 | std::size_t(std::countr_zero(word))));
+        const std::uint64_t bit = std::uint64_t(1) << (c & 63);
+        return (std::atomic_ref<std::uint64_t>(words_[c >> 6]).fetch_or(bit, std::memory_order_relaxed) & bit) == 0;
     }
+    // Once every thread that sets has ended.
+    bool test(ColourValue c) const { return words_[c >> 6] >> (c & 63) & 1; }
 
 private:
     std::vector<std::uint64_t> words_;
@@ -75,50 +80,77 @@ void SimilarReplacement::CountedTable::restoreInto(EditorState& s) const
 void SimilarReplacement::findTurnedColours(const EditorState& s)
 {
     // A colour that goes is one the edit rewrites that no rewritten pixel
-    // takes; one that comes is a result the picture did not have.
-    std::vector<ColourValue> gone;
-    flipped_.clear();
-    // Flat, the results are the few `to`s: a list of them is enough.
-    constexpr std::size_t kFewResults = 16;
-    if (similar_.way() == SimilarColours::Way::Flat && similar_.map().size() <= kFewResults) {
-        std::vector<ColourValue> results;
-        forEachReached(s.Present, similar_, [&](ColourValue c, ColourValue result) {
-            gone.push_back(c);
-            if (std::find(results.begin(), results.end(), result) == results.end())
-                results.push_back(result);
-        });
-        coloursRewritten_ = std::int64_t(gone.size());
-        for (const ColourValue c : gone)
-            if (std::find(results.begin(), results.end(), c) == results.end())
-                flipped_.push_back(c);
-        for (const ColourValue c : results)
-            if (!s.Present.contains(c))
-                flipped_.push_back(c);
-        return;
-    }
-    ColourBits results;
-    forEachReached(s.Present, similar_, [&](ColourValue c, ColourValue result) {
-        gone.push_back(c);
-        results.set(result);
+    // takes; one that comes is a result the picture did not have. The
+    // colours are shared out between threads, each listing its own; the
+    // results go into one set, and the thread that puts a result in first
+    // tells whether it comes.
+    struct Turned {
+        std::vector<ColourValue> gone, came;
+        // The result this thread put in last: a plane of a flat
+        // replacement has just one.
+        ColourValue lastResult = 0xFFFFFFFF;
+    };
+    const unsigned threads = threadsForReached(similar_);
+    std::vector<Turned> turned(threads);
+    SharedColourBits results;
+    forEachReachedAtOnce(s.Present, similar_, threads, [&](unsigned t, ColourValue c, ColourValue result) {
+        Turned& mine = turned[t];
+        mine.gone.push_back(c);
+        if (result != mine.lastResult) {
+            mine.lastResult = result;
+            if (results.set(result) && !s.Present.contains(result))
+                mine.came.push_back(result);
+        }
     });
-    coloursRewritten_ = std::int64_t(gone.size());
-    for (const ColourValue c : gone)
-        if (!results.test(c))
-            flipped_.push_back(c);
-    results.forEach([&](ColourValue c) {
-        if (!s.Present.contains(c))
-            flipped_.push_back(c);
+    coloursRewritten_ = 0;
+    for (const Turned& mine : turned)
+        coloursRewritten_ += std::int64_t(mine.gone.size());
+    // Each thread's list: the colours that went and those that came.
+    flipped_.assign(threads, {});
+    std::vector<std::exception_ptr> failures(threads);
+    runShares(threads, [&](unsigned t) noexcept {
+        try {
+            std::vector<ColourValue>& gone = turned[t].gone;
+            gone.erase(std::remove_if(gone.begin(), gone.end(), [&](ColourValue c) { return results.test(c); }),
+                       gone.end());
+            gone.insert(gone.end(), turned[t].came.begin(), turned[t].came.end());
+            flipped_[t] = std::move(gone);
+        } catch (...) {
+            failures[t] = std::current_exception();
+        }
     });
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
 void SimilarReplacement::flipPresent(EditorState& s) const
 {
-    for (const ColourValue c : flipped_) {
-        if (s.Present.contains(c))
-            s.Present.erase(c);
-        else
-            s.Present.insert(c);
-    }
+    // Spans of the lists, flipped by a few threads at once, each taking
+    // the next span when it is done; nothing is allocated, so that a
+    // failed edit can flip back.
+    constexpr std::size_t kSpan = std::size_t(1) << 18;
+    constexpr unsigned kMostThreads = 16;
+    std::size_t spans = 0;
+    for (const std::vector<ColourValue>& piece : flipped_)
+        spans += (piece.size() + kSpan - 1) / kSpan;
+    const unsigned threads = unsigned(
+        std::min<std::size_t>(spans, std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads)));
+    std::array<std::int64_t, kMostThreads> changes{};
+    std::atomic<std::size_t> next{0};
+    runShares(threads, [&](unsigned t) noexcept {
+        for (std::size_t span; (span = next.fetch_add(1, std::memory_order_relaxed)) < spans;) {
+            // The lists' spans counted in order: find the list of this one.
+            std::size_t piece = 0;
+            for (; span >= (flipped_[piece].size() + kSpan - 1) / kSpan; ++piece)
+                span -= (flipped_[piece].size() + kSpan - 1) / kSpan;
+            const std::vector<ColourValue>& colours = flipped_[piece];
+            const std::size_t at = span * kSpan;
+            changes[t] += s.Present.flipShared(colours.data() + at, std::min(kSpan, colours.size() - at));
+        }
+    });
+    for (const std::int64_t change : changes)
+        s.Present.addDistinct(change);
 }
 
 void SimilarReplacement::apply(WorkingCopy& copy, EditorState& s)
@@ -197,8 +229,12 @@ void SimilarReplacement::store(StepWriter& out) const
         out.number(std::int64_t(share.colours.words().size()));
         out.bytes(share.colours.words().data(), share.colours.words().size() * sizeof(std::uint32_t));
     }
-    out.number(std::int64_t(flipped_.size()));
-    out.bytes(flipped_.data(), flipped_.size() * sizeof(ColourValue));
+    std::int64_t flippedCount = 0;
+    for (const std::vector<ColourValue>& piece : flipped_)
+        flippedCount += std::int64_t(piece.size());
+    out.number(flippedCount);
+    for (const std::vector<ColourValue>& piece : flipped_)
+        out.bytes(piece.data(), piece.size() * sizeof(ColourValue));
     for (const CountedTable* t : {&before_, &after_}) {
         out.table(t->table);
         for (const std::int64_t n : t->pixels)
@@ -245,8 +281,8 @@ std::unique_ptr<SimilarReplacement> SimilarReplacement::load(StepReader& in, std
     }
     if (!r->record_.fits(r->record_.width, std::int32_t(height)) || r->record_.pixels() != r->rewritten_)
         throw StepFileDamaged("a stored replacement of similar colours does not add up");
-    r->flipped_ = readWords<ColourValue>(in, in.number(0, std::int64_t(1) << 24));
-    for (const ColourValue c : r->flipped_)
+    r->flipped_.push_back(readWords<ColourValue>(in, in.number(0, std::int64_t(1) << 24)));
+    for (const ColourValue c : r->flipped_.front())
         if (c > 0xFFFFFF)
             throw StepFileDamaged("a stored replacement of similar colours does not add up");
     for (CountedTable* t : {&r->before_, &r->after_}) {
@@ -266,10 +302,17 @@ QString SimilarReplacement::name() const
     return messages::colourMappingName(int(entries.size()));
 }
 
+std::int64_t SimilarReplacement::flippedBytes() const
+{
+    std::int64_t total = std::int64_t(flipped_.capacity() * sizeof(std::vector<ColourValue>));
+    for (const std::vector<ColourValue>& piece : flipped_)
+        total += std::int64_t(piece.capacity() * sizeof(ColourValue));
+    return total;
+}
+
 std::int64_t SimilarReplacement::bytes() const
 {
-    return std::int64_t(sizeof(SimilarReplacement)) + record_.bytes()
-        + std::int64_t(flipped_.capacity() * sizeof(ColourValue))
+    return std::int64_t(sizeof(SimilarReplacement)) + record_.bytes() + flippedBytes()
         + std::int64_t((before_.pixels.capacity() + after_.pixels.capacity()) * sizeof(std::int64_t));
 }
 

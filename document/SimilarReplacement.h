@@ -63,8 +63,10 @@ private:
     SimilarRecord record_;
     std::int64_t rewritten_ = 0;
     std::int64_t coloursRewritten_ = 0;
-    // The colours whose presence in the picture the edit flips.
-    std::vector<ColourValue> flipped_;
+    // The colours whose presence in the picture the edit flips, in a few
+    // lists (as the threads that found them made them), no colour twice.
+    std::vector<std::vector<ColourValue>> flipped_;
+    std::int64_t flippedBytes() const;
     CountedTable before_, after_;
 };
 

@@ -9,6 +9,7 @@
 #include "Document.h"
 #include "Inversion.h"
 #include "Replacement.h"
+#include "SimilarReplacement.h"
 #include "UserError.h"
 #include "WorkingFiles.h"
 #include "WorkRunner.h"
@@ -58,6 +59,20 @@ void compareCountsWithPixels(const Document& d)
         const ColourValue c = entryColour(d.state(), i);
         QCOMPARE(d.state().Listed.pixels(c), plain[c]);
     }
+}
+
+// The table as the swatches show it (each entry's colour and pixels, in
+// order) and how many colours the picture has.
+QString tableOf(const Document& d)
+{
+    const EditorState& s = d.state();
+    QStringList parts;
+    for (int i = 0; i < s.ColorCount; ++i) {
+        const ColourValue c = entryColour(s, i);
+        parts << QString("%1:%2").arg(c, 6, 16, QChar('0')).arg(s.Listed.pixels(c));
+    }
+    parts << QString("present %1").arg(s.Present.distinct());
+    return parts.join(' ');
 }
 
 // A runner that, while its first work is under way, asks the document
@@ -218,6 +233,68 @@ private slots:
             d.redo();
             compareCountsWithPixels(d);
         }
+    }
+
+    // A replacement of similar colours over a picture of scattered
+    // colours (more than the table holds, or all of them listed): the
+    // table, its counts and the number of the picture's colours are those
+    // a fresh Open of the result lists, after the edit, its undo and its
+    // redo. Several picked colours lie close enough for their reaches to
+    // meet, two of them equally near some colours.
+    void aReplacementOfSimilarColoursListsWhatAFreshOpenWould_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("picked");
+        QTest::addColumn<bool>("keepShading");
+        for (const bool keep : {false, true}) {
+            const char* way = keep ? "keeping the shading" : "flat";
+            QTest::addRow("one colour, %s", way) << 128 << 1 << keep;
+            QTest::addRow("eight colours, %s", way) << 128 << 8 << keep;
+            QTest::addRow("eight colours, every colour listed, %s", way) << 24 << 8 << keep;
+        }
+    }
+    void aReplacementOfSimilarColoursListsWhatAFreshOpenWould()
+    {
+        QFETCH(int, side);
+        QFETCH(int, picked);
+        QFETCH(bool, keepShading);
+        std::vector<Bgr> pixels;
+        std::uint32_t seed = 12345;
+        for (int i = 0; i < side * side; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            // Runs of one colour now and then, as a photo has them.
+            if (i > 0 && seed >> 29 == 0) {
+                pixels.push_back(pixels.back());
+                continue;
+            }
+            pixels.push_back({std::uint8_t(seed >> 8), std::uint8_t(seed >> 16), std::uint8_t(seed >> 24)});
+        }
+        const std::vector<Bgr> from{{100, 100, 100}, {140, 100, 100}, {100, 140, 100}, {20, 200, 60},
+                                    {250, 10, 10},   {10, 250, 10},   {120, 120, 120}, {200, 200, 200}};
+        ColourMap map;
+        for (int k = 0; k < picked; ++k)
+            map.add(from[std::size_t(k)], Bgr{std::uint8_t(30 * k), 0, 255});
+        WorkingFiles files(base());
+        Document d(files);
+        d.open(folder_.write("scattered.bmp", fixture::bitmap24(side, side, pixels)));
+        QCOMPARE(d.state().ColorCount == kTableSize, side == 128);
+        const QString opened = tableOf(d);
+
+        const auto freshly = [&] {
+            WorkingFiles otherFiles(base());
+            Document fresh(otherFiles);
+            fresh.open(folder_.write("result.bmp", fixture::bitmap24(side, side, pixelsOf(d))));
+            return tableOf(fresh);
+        };
+        const SimilarColours similar(map, SimilarColours::reachOf(12),
+                                     keepShading ? SimilarColours::Way::KeepShading : SimilarColours::Way::Flat);
+        QVERIFY(d.apply(std::make_unique<SimilarReplacement>(similar)));
+        const QString edited = tableOf(d);
+        QCOMPARE(edited, freshly());
+        d.undo();
+        QCOMPARE(tableOf(d), opened);
+        d.redo();
+        QCOMPARE(tableOf(d), edited);
     }
 
     void aRefusedOpenLeavesTheOpenPictureAsItWas()
