@@ -3,6 +3,7 @@
 #include "ColourMapping.h"
 #include "CoreBridge.h"
 #include "BatchOptions.h"
+#include "BitmapWriter.h"
 #include "FileNames.h"
 #include "Inversion.h"
 #include "SimilarReplacement.h"
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace vantrel {
@@ -123,11 +125,47 @@ void BatchPicture::takeCensus(ColourCensus& census)
 
 std::int64_t BatchPicture::distinctColours() const { return document_.state().Present.distinct(); }
 
-void BatchPicture::save(const QString& target, std::vector<PendingSync>& leftToSync)
+void BatchPicture::save(const QString& target, std::vector<PendingSync>& leftToSync, SweptFolders& swept)
 {
     SaveRules rules = kSaveRules;
     rules.durability = SaveRules::Durability::LeftToCaller;
-    document_.saveTo(target, BitmapFileWriter(), rules, &leftToSync);
+    rules.swept = &swept;
+    if (!moveCopyTo(target, rules, leftToSync))
+        document_.saveTo(target, BitmapFileWriter(), rules, &leftToSync);
+}
+
+bool BatchPicture::moveCopyTo(const QString& target, const SaveRules& rules, std::vector<PendingSync>& leftToSync)
+{
+    // An opaque picture's working copy holds, byte for byte, the file its
+    // Save writes, and is this job's own: renamed to the target, it spares
+    // writing the whole picture again. A copy that someone cut or grew
+    // meanwhile is left to the save, which tells.
+    const WorkingCopy& copy = document_.copy();
+    const std::int64_t size = copy.geometry().requiredFileSize();
+    if (copy.alpha() || copy.currentSize() != size)
+        return false;
+    const std::string name = toStatePath(target);
+    const std::optional<MoveTarget> move
+        = reportingBitmapErrors([&] { return moveTargetFor(copy.descriptor(), name, rules); });
+    FileDescriptor fd(move ? ::fcntl(copy.descriptor(), F_DUPFD_CLOEXEC, 0) : -1);
+    if (!fd)
+        return false;
+    const std::string path = copy.path();
+    // Unmapped first, so that the sync before a replacement writes the
+    // pages back without taking each of them from the mapping.
+    document_.close();
+    std::optional<PendingSync> pending;
+    reportingBitmapErrors([&] {
+        if (!moveToTarget(fd.get(), path, *move, name, rules, pending)) {
+            // One file system mounted twice: written as a save writes it.
+            pending = saveToTarget(
+                name, [&](const SaveSink& sink) { copyFileBytes(fd.get(), sink.fd, size, sink.name, Writeback::AsItGoes); },
+                rules);
+        }
+    });
+    if (pending)
+        leftToSync.push_back(std::move(*pending));
+    return true;
 }
 
 void BatchPicture::writeToStandardOutput()

@@ -55,8 +55,10 @@ public:
     // then renamed over it; a device or a pipe written through). A file
     // that replaces another is synced before its rename; one that takes a
     // new name is not, and it and the folder are added to `leftToSync`
-    // for the run to sync with the others at its end.
-    void save(const QString& target, std::vector<PendingSync>& leftToSync);
+    // for the run to sync with the others at its end. The saves that share
+    // `swept` sweep each folder once. Where the working copy itself can
+    // take the target's name, it does, and the picture is closed.
+    void save(const QString& target, std::vector<PendingSync>& leftToSync, SweptFolders& swept);
     // Written to standard output.
     void writeToStandardOutput();
     // Lets the picture go, its working copy removed, so that a job holds
@@ -64,6 +66,9 @@ public:
     void close() noexcept;
 
 private:
+    // Gives the working copy the target's name, where that makes the file
+    // a save would write, and closes the picture; whether it did.
+    bool moveCopyTo(const QString& target, const SaveRules& rules, std::vector<PendingSync>& leftToSync);
     // The size brake of open(), for Document::open.
     SizeApproval sizeBrake(const QString& shownAs) const;
 

@@ -111,6 +111,7 @@ struct Shared {
     std::atomic<bool> failed{false};
     std::atomic<bool> stopped{false};
     OutputSync outputSync{};
+    SweptFolders swept{};
 };
 
 // What one file gives for stdout, made before its turn comes.
@@ -247,7 +248,7 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWor
                 picture.writeToStandardOutput();
             else {
                 std::vector<PendingSync> leftToSync;
-                picture.save(job.target, leftToSync);
+                picture.save(job.target, leftToSync, shared.swept);
                 shared.outputSync.add(leftToSync);
             }
         } else if (o.dryRun && o.edits()) {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <set>
 
 namespace vantrel {
@@ -135,6 +137,52 @@ void removeStaleParts(const std::string& folder)
     ::closedir(entries);
 }
 
+// The permission bits of a file that takes the name `target`, where a new
+// file gets `newFileMode`: a replaced file's own, but never setuid, setgid
+// or sticky and never more than a new file would get.
+mode_t modeReplacing(const std::string& target, mode_t newFileMode)
+{
+    struct stat existing {};
+    if (::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        return existing.st_mode & 0777 & newFileMode;
+    return newFileMode;
+}
+
+// The permission bits a new file gets (0666 less the umask), read where
+// the system tells them without changing the umask (which other threads
+// would see meanwhile); none where it does not tell.
+std::optional<mode_t> newFileMode()
+{
+    static const std::optional<mode_t> mode = []() -> std::optional<mode_t> {
+        std::FILE* status = std::fopen("/proc/self/status", "re");
+        if (!status)
+            return std::nullopt;
+        std::optional<mode_t> found;
+        char line[256];
+        unsigned mask = 0;
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+                found = mode_t(0666 & ~mask);
+                break;
+            }
+        std::fclose(status);
+        return found;
+    }();
+    return mode;
+}
+
+// Whether a file renamed into `folder` is what a file made there would
+// be: the folder gives a new file neither its own group (setgid) nor
+// a default ACL, and lies on the file system of `file`.
+bool renameMakesANewFile(const std::string& folder, const struct stat& file)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || st.st_dev != file.st_dev || (st.st_mode & S_ISGID) != 0)
+        return false;
+    return ::getxattr(folder.c_str(), "system.posix_acl_default", nullptr, 0) < 0
+        && (errno == ENODATA || errno == ENOTSUP);
+}
+
 // The new file of a save, beside the target and locked while it is
 // written. Where the file system allows it has no name until it is
 // complete (O_TMPFILE), so that a save killed half-way leaves nothing
@@ -142,15 +190,17 @@ void removeStaleParts(const std::string& folder)
 // start, which the next save into the folder removes.
 class FileBeside {
 public:
-    // Beside `target`, in its folder; failures name `shown`.
-    FileBeside(const std::string& target, const std::string& shown)
+    // Beside `target`, in its folder, which is swept first when `sweep`;
+    // failures name `shown`.
+    FileBeside(const std::string& target, const std::string& shown, bool sweep)
     {
         const std::size_t slash = target.rfind('/');
         folder_ = folderOf(target);
         base_ = target.substr(slash == std::string::npos ? 0 : slash + 1);
         seed_ = std::uint64_t(::getpid()) << 32 ^ std::uint64_t(reinterpret_cast<std::uintptr_t>(this))
             ^ std::uint64_t(::time(nullptr));
-        removeStaleParts(folder_);
+        if (sweep)
+            removeStaleParts(folder_);
 
         // Naming an unnamed file takes /proc (linkat of /proc/self/fd/N).
         if (::access("/proc/self/fd", X_OK) == 0)
@@ -186,11 +236,7 @@ public:
     // would get.
     void commitAs(const std::string& target, const std::string& shown, bool sync)
     {
-        struct stat existing {};
-        mode_t mode = newFileMode_;
-        if (::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-            mode = existing.st_mode & 0777 & newFileMode_;
-        if (::fchmod(fd_.get(), mode) != 0)
+        if (::fchmod(fd_.get(), modeReplacing(target, newFileMode_)) != 0)
             writeFailed(shown, errno);
         if (sync && ::fsync(fd_.get()) != 0)
             writeFailed(shown, errno);
@@ -289,7 +335,7 @@ std::optional<PendingSync> saveToTarget(const std::string& name, const SinkWrite
     checkSaveTarget(target, name, rules);
 
     const bool leftToCaller = rules.durability == SaveRules::Durability::LeftToCaller;
-    FileBeside file(target.path, name);
+    FileBeside file(target.path, name, !rules.swept || rules.swept->take(folderOf(target.path)));
     write(SaveSink{file.fd(), name, false});
     // A file that replaces another is synced before it takes the name in
     // any case: only a new name may wait for its sync.
@@ -300,6 +346,45 @@ std::optional<PendingSync> saveToTarget(const std::string& name, const SinkWrite
     if (!leftToCaller)
         return std::nullopt;
     return PendingSync{replacing ? std::string() : target.path, file.folder()};
+}
+
+std::optional<MoveTarget> moveTargetFor(int fd, const std::string& name, const SaveRules& rules)
+{
+    SaveTarget target = inspectSaveTarget(name);
+    if (target.stream() && rules.streamsAllowed)
+        return std::nullopt;
+    checkSaveTarget(target, name, rules);
+    std::string folder = folderOf(target.path);
+    struct stat own {};
+    const std::optional<mode_t> mode = newFileMode();
+    if (!mode || ::fstat(fd, &own) != 0 || !renameMakesANewFile(folder, own))
+        return std::nullopt;
+    const mode_t taken = modeReplacing(target.path, *mode);
+    return MoveTarget{std::move(target), std::move(folder), taken};
+}
+
+bool moveToTarget(int fd, const std::string& file, const MoveTarget& move, const std::string& name,
+                  const SaveRules& rules, std::optional<PendingSync>& pending)
+{
+    if (!rules.swept || rules.swept->take(move.folder))
+        removeStaleParts(move.folder);
+    if (::fchmod(fd, move.mode) != 0)
+        writeFailed(name, errno);
+    // As saveToTarget: only a new name may wait for its sync.
+    const bool leftToCaller = rules.durability == SaveRules::Durability::LeftToCaller;
+    const bool replacing = move.target.kind == SaveTarget::Kind::RegularFile;
+    if ((!leftToCaller || replacing) && ::fsync(fd) != 0)
+        writeFailed(name, errno);
+    if (::rename(file.c_str(), move.target.path.c_str()) != 0) {
+        if (errno == EXDEV)
+            return false;
+        writeFailed(name, errno);
+    }
+    if (leftToCaller)
+        pending = PendingSync{replacing ? std::string() : move.target.path, move.folder};
+    else
+        syncFolder(move.folder, name);
+    return true;
 }
 
 void writeToStream(int fd, const std::string& name, const SinkWriter& write) { write(SaveSink{fd, name, true}); }

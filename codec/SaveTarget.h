@@ -1,9 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace vantrel {
 
@@ -56,6 +60,24 @@ struct PendingSync {
     std::string folder;
 };
 
+// The folders that the saves of one run have swept of the parts killed
+// saves left (see saveToTarget): the first save into a folder sweeps it,
+// the others of the run need not read the whole folder again. From any
+// thread.
+class SweptFolders {
+public:
+    // Whether `folder` is still to be swept; from now on it counts as swept.
+    bool take(const std::string& folder)
+    {
+        const std::lock_guard lock(mutex_);
+        return folders_.insert(folder).second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::string> folders_;
+};
+
 struct SaveRules {
     // Whether a character device or a FIFO is written through (the shell
     // tool), or refused like any other target that is not a file (the
@@ -68,6 +90,9 @@ struct SaveRules {
     // is still synced before the rename either way, so that a crash never
     // leaves the name with neither the old bytes nor the new.
     enum class Durability { SyncNow, LeftToCaller } durability = Durability::SyncNow;
+    // Shared by the saves of a run: each folder is swept by the first of
+    // them only. Null: every save sweeps its folder.
+    SweptFolders* swept = nullptr;
 };
 
 // Throws the BitmapError by which saveToTarget refuses `target` (named
@@ -91,6 +116,30 @@ void checkSaveTarget(const SaveTarget& target, const std::string& name, const Sa
 // Throws BitmapError naming `name`, or what `write` throws. Returns what
 // is left to sync under Durability::LeftToCaller.
 std::optional<PendingSync> saveToTarget(const std::string& name, const SinkWriter& write, const SaveRules& rules = {});
+
+// Where a rename makes the file that saveToTarget would write as `name`:
+// the target (links followed), its folder, and the permission bits the
+// renamed file is to take.
+struct MoveTarget {
+    SaveTarget target;
+    std::string folder;
+    mode_t mode = 0;
+};
+// The MoveTarget for the complete file open as `fd`, which is the caller's
+// own and holds the bytes a save would write, under the rules and refusals
+// of saveToTarget (throwing as it does); none where a rename cannot make
+// what a written file would be: a stream (which is written through),
+// another file system, a folder that gives its new files its own group or
+// a default ACL. The caller then saves by writing.
+std::optional<MoveTarget> moveTargetFor(int fd, const std::string& name, const SaveRules& rules);
+// Saves the file open as `fd` at `file` as `name` by renaming it to
+// `move` (moveTargetFor): the folder swept as a save sweeps it, the file
+// given its permission bits, synced before it replaces another, and what
+// is left to sync put in `pending`, as saveToTarget does. False, with
+// nothing renamed, where the system refuses the rename across file
+// systems after all (one mounted twice). Throws BitmapError naming `name`.
+bool moveToTarget(int fd, const std::string& file, const MoveTarget& move, const std::string& name,
+                  const SaveRules& rules, std::optional<PendingSync>& pending);
 
 // Runs `write` on a stream that is open already (standard output).
 void writeToStream(int fd, const std::string& name, const SinkWriter& write);

@@ -2,6 +2,7 @@
 
 #include "CanonicalPixels.h"
 #include "ColourValue.h"
+#include "Messages.h"
 #include "RowSpan.h"
 #include "SimilarColours.h"
 
@@ -49,9 +50,15 @@ struct ScreenUpdate {
     std::vector<Swatch> swatches;
     // The line that says how many colours the picture has.
     std::optional<QString> colourSummary;
-    // Whether undo and redo are possible; the picture's name and whether
-    // it has unsaved changes follow too.
+    // Whether undo and redo are possible.
     std::optional<std::pair<bool, bool>> history;
+    // Which picture is open, told with every update: whether one is, the
+    // texts of its name, size and saved state (the title, the status
+    // line's part, the picture area's description), and whether it has
+    // unsaved changes.
+    bool open = false;
+    messages::PictureTexts about;
+    bool unsaved = false;
 };
 
 // What the window shows: the picture (read straight from the working

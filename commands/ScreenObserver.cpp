@@ -1,9 +1,12 @@
 #include "ScreenObserver.h"
 
 #include "ColourTable.h"
+#include "CoreBridge.h"
 #include "Document.h"
 #include "Messages.h"
 #include "WorkingFiles.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -25,8 +28,10 @@ void ScreenObserver::documentChanged(const Document& document, const DocumentCha
     if (change.has(C::History) || change.has(C::Saved))
         update.history = {document.history().canUndo(), document.history().canRedo()};
     if (update.picture || update.noPicture || update.paintNow || !update.changedRows.empty() || update.swatchesShown
-        || update.history)
+        || update.history) {
+        describePicture(document, update);
         screen_.showUpdate(update);
+    }
     // The working copy moved with every edit, or the Open goes on in the
     // fresh folder: either way nothing was lost.
     if (change.has(C::FolderReplaced))
@@ -39,7 +44,21 @@ void ScreenObserver::showAll(const Document& document)
     ScreenUpdate update;
     describeTable(document, nullptr, update);
     update.history = {document.history().canUndo(), document.history().canRedo()};
+    describePicture(document, update);
     screen_.showUpdate(update);
+}
+
+void ScreenObserver::describePicture(const Document& document, ScreenUpdate& update)
+{
+    update.open = document.isOpen();
+    if (!update.open) {
+        update.about = messages::noPictureTexts();
+        return;
+    }
+    const Geometry& g = document.geometry();
+    update.unsaved = document.hasUnsavedChanges();
+    update.about = messages::pictureTexts(QFileInfo(fromStatePath(document.state().SrcName)).fileName(), g.width(),
+                                          g.ImgHeight, update.unsaved);
 }
 
 void ScreenObserver::describeTable(const Document& document, const std::vector<ColourValue>* colours,

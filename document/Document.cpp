@@ -207,34 +207,43 @@ void Document::close() noexcept
 WorkingCopy& Document::checkedCopy()
 {
     refuseWhileWorking();
-    if (files_.ensure()) {
-        // The folder the working copy was in is gone: the copy, still open,
-        // moves into the fresh one.
-        const std::string path = toStatePath(files_.pathOf(WorkingFiles::kWorkingCopy));
-        FileDescriptor fd = files_.createFile(WorkingFiles::kIncoming);
-        std::unique_ptr<WorkingCopy> moved = reportingBitmapErrors([&] {
-            copyFileBytes(copy_->descriptor(), fd.get(), copy_->geometry().requiredFileSize(), path);
-            return WorkingCopy::adopt(std::move(fd), path);
-        });
-        if (const AlphaPlane* alpha = copy_->alpha()) {
-            const std::string alphaPath = toStatePath(files_.pathOf(WorkingFiles::kAlphaPlane));
-            FileDescriptor alphaFd = files_.createFile(WorkingFiles::kIncomingAlpha);
-            const AlphaRows rows = alpha->rows();
-            moved->setAlpha(reportingBitmapErrors([&] {
-                copyFileBytes(alpha->descriptor(), alphaFd.get(), rows.bytes(), alphaPath);
-                return AlphaPlane::adopt(std::move(alphaFd), alphaPath, rows.width, rows.height);
-            }));
-            files_.renameFile(WorkingFiles::kIncomingAlpha, WorkingFiles::kAlphaPlane);
-        }
-        files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
-        takeCopy(std::move(moved));
-        notify(DocumentChange::Moved | DocumentChange::FolderReplaced);
+    // The copy still at its name in a sound folder is the common case, told
+    // by one look (isSameFile checks the folder first); only when it is not
+    // there is the folder asked whether it was replaced.
+    if (!files_.isSameFile(WorkingFiles::kWorkingCopy, copy_->descriptor())) {
+        if (files_.ensure())
+            moveIntoFreshFolder();
+        if (!files_.isSameFile(WorkingFiles::kWorkingCopy, copy_->descriptor()))
+            throw UserError(messages::workingCopyGone(fromStatePath(copy_->path())));
     }
     WorkingCopy& copy = *copy_;
-    if (!files_.isSameFile(WorkingFiles::kWorkingCopy, copy.descriptor()))
-        throw UserError(messages::workingCopyGone(fromStatePath(copy.path())));
     reportingBitmapErrors([&] { copy.requireWhole(); });
     return copy;
+}
+
+void Document::moveIntoFreshFolder()
+{
+    // The folder the working copy was in is gone: the copy, still open,
+    // moves into the fresh one.
+    const std::string path = toStatePath(files_.pathOf(WorkingFiles::kWorkingCopy));
+    FileDescriptor fd = files_.createFile(WorkingFiles::kIncoming);
+    std::unique_ptr<WorkingCopy> moved = reportingBitmapErrors([&] {
+        copyFileBytes(copy_->descriptor(), fd.get(), copy_->geometry().requiredFileSize(), path);
+        return WorkingCopy::adopt(std::move(fd), path);
+    });
+    if (const AlphaPlane* alpha = copy_->alpha()) {
+        const std::string alphaPath = toStatePath(files_.pathOf(WorkingFiles::kAlphaPlane));
+        FileDescriptor alphaFd = files_.createFile(WorkingFiles::kIncomingAlpha);
+        const AlphaRows rows = alpha->rows();
+        moved->setAlpha(reportingBitmapErrors([&] {
+            copyFileBytes(alpha->descriptor(), alphaFd.get(), rows.bytes(), alphaPath);
+            return AlphaPlane::adopt(std::move(alphaFd), alphaPath, rows.width, rows.height);
+        }));
+        files_.renameFile(WorkingFiles::kIncomingAlpha, WorkingFiles::kAlphaPlane);
+    }
+    files_.renameFile(WorkingFiles::kIncoming, WorkingFiles::kWorkingCopy);
+    takeCopy(std::move(moved));
+    notify(DocumentChange::Moved | DocumentChange::FolderReplaced);
 }
 
 void Document::read(const std::function<void(const WorkingCopy&)>& work)

@@ -166,6 +166,10 @@ private:
     DocumentChange changeRows(Change&& change, const WorkingCopy& copy, const Edit& edit);
     // Tells the observers when ensuring the folder made a fresh one.
     void ensureFolder();
+    // The folder was replaced under the open picture: its working copy
+    // (and transparency), still open, is copied into the fresh one and
+    // mapped there; observers are told.
+    void moveIntoFreshFolder();
     // Takes back the last step done (`back`), or does the next one again.
     void moveInHistory(bool back);
     // Makes `copy` the one mapped; the state's WorkPath is its path, set

@@ -13,7 +13,6 @@ namespace vantrel {
 
 namespace {
 
-const std::string kIndexNew = "history.new";
 const std::string kStepPrefix = "step-";
 // The first number of each file, so that one file is never taken for the
 // other or for another layout.
@@ -65,6 +64,12 @@ std::string StoredHistory::stepName(std::uint64_t serial) { return kStepPrefix +
 
 void StoredHistory::rowsChanging() noexcept { files_.removeFile(kIndex); }
 
+void StoredHistory::folderReplaced()
+{
+    stored_.clear();
+    folder_ = files_.folderPath();
+}
+
 void StoredHistory::opened(const Document& document)
 {
     const QString folder = files_.folderPath();
@@ -97,7 +102,6 @@ void StoredHistory::opened(const Document& document)
 void StoredHistory::keepUp(const Document& document)
 {
     try {
-        folder_ = files_.folderPath();
         const History& history = document.history();
         std::map<std::uint64_t, std::int64_t> kept;
         for (std::size_t i = 0; i < history.size(); ++i) {
@@ -140,24 +144,23 @@ void StoredHistory::writeIndex(const Document& document)
 {
     const History& history = document.history();
     const Geometry& g = document.geometry();
-    FileDescriptor fd = files_.createFile(kIndexNew);
-    StepWriter out(fd.get());
-    out.number(kIndexMark);
-    out.number(g.RowBytes);
-    out.number(g.ImgHeight);
-    out.number(g.RowPad);
-    out.number(std::int64_t(history.size()));
-    out.number(std::int64_t(history.doneCount()));
-    const std::optional<std::size_t> clean = history.cleanStep();
-    out.number(clean ? std::int64_t(*clean) : -1);
-    for (std::size_t i = 0; i < history.size(); ++i) {
-        out.number(std::int64_t(history.serial(i)));
-        out.number(stored_.at(history.serial(i)));
-    }
-    out.finish();
-    if (fd.close() != 0)
-        throw StepWriteError("cannot write the index of the history");
-    files_.renameFile(kIndexNew, kIndex);
+    files_.replaceFile(kIndex, [&](int fd) {
+        StepWriter out(fd);
+        out.number(kIndexMark);
+        out.number(g.RowBytes);
+        out.number(g.ImgHeight);
+        out.number(g.RowPad);
+        out.number(std::int64_t(history.size()));
+        out.number(std::int64_t(history.doneCount()));
+        const std::optional<std::size_t> clean = history.cleanStep();
+        out.number(clean ? std::int64_t(*clean) : -1);
+        for (std::size_t i = 0; i < history.size(); ++i) {
+            out.number(std::int64_t(history.serial(i)));
+            out.number(stored_.at(history.serial(i)));
+        }
+        out.finish();
+        return true;
+    });
 }
 
 RecoveredHistory StoredHistory::read(WorkingFiles& files, const Geometry& g) noexcept

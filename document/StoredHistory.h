@@ -42,7 +42,7 @@ public:
     // The rows (or the whole working copy) are about to change.
     void rowsChanging() noexcept;
     // The working folder was replaced: none of the step files are there.
-    void folderReplaced() { stored_.clear(); }
+    void folderReplaced();
     // A picture was opened: a recovered one's steps are in its folder
     // already.
     void opened(const Document& document);
@@ -67,6 +67,7 @@ private:
     WorkingFiles& files_;
     // The steps whose files are in the folder: number -> the file's length.
     std::map<std::uint64_t, std::int64_t> stored_;
+    // The folder they are in, as it was last opened in or made afresh.
     QString folder_;
 };
 

@@ -132,6 +132,11 @@ void WorkingFiles::renameFile(const std::string& from, const std::string& to)
     reportingFolderErrors([&] { folder().renameFile(from, to); });
 }
 
+void WorkingFiles::replaceFile(const std::string& name, const std::function<bool(int fd)>& write)
+{
+    reportingFolderErrors([&] { folder().replaceFile(name, write); });
+}
+
 void WorkingFiles::removeFile(const std::string& name) noexcept
 {
     try {

@@ -47,6 +47,9 @@ public:
     // Takes over a folder a dead instance left (see WorkingFolder::adopt).
     void adopt(const WorkingFolder::Abandoned& folder);
     void renameFile(const std::string& from, const std::string& to);
+    // Writes a file whole in place of the one there (see
+    // WorkingFolder::replaceFile).
+    void replaceFile(const std::string& name, const std::function<bool(int fd)>& write);
     // Removes a file; failures are ignored, as nothing can be done.
     void removeFile(const std::string& name) noexcept;
     bool isSameFile(const std::string& name, int fd);

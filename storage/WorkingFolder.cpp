@@ -28,6 +28,8 @@ constexpr char kPrefix[] = "vantrel-";
 constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
 constexpr std::size_t kRandomLength = 6; // mkdtemp's XXXXXX
 
+// A file replaced whole is written under its name and this first.
+constexpr char kNewSuffix[] = ".new";
 // The recovery record and the file it is written to before it replaces
 // the record.
 constexpr char kRecord[] = "vantrel.record";
@@ -440,25 +442,45 @@ bool WorkingFolder::isSameFile(const std::string& name, int fd)
            && atName.st_dev == opened.st_dev && atName.st_ino == opened.st_ino;
 }
 
-void WorkingFolder::writeRecord(const std::string& sourceName, bool unsaved)
+void WorkingFolder::replaceFile(const std::string& name, const std::function<bool(int fd)>& write)
+{
+    checkName(name);
+    checkName(name + kNewSuffix);
+    replaceWhole(name, write, Reason::CannotWrite);
+}
+
+void WorkingFolder::replaceWhole(const std::string& name, const std::function<bool(int fd)>& write, Reason failure)
 {
     prepare();
-    const std::string text = kRecordHeader + std::string(unsaved ? kUnsavedYes : kUnsavedNo) + sourceName;
+    const std::string made = name + kNewSuffix;
     const auto fail = [&](const char* what, int error) {
-        ::unlinkat(dir_.get(), kRecordNew, 0);
-        return WorkingFolderError(Reason::CannotRecord, pathOf(kRecord), what, error);
+        ::unlinkat(dir_.get(), made.c_str(), 0);
+        return WorkingFolderError(failure, pathOf(name), what, error);
     };
-    if (const int error = removeEntry(dir_.get(), kRecordNew))
-        throw fail("cannot clear the way for the record", error);
-    FileDescriptor fd(::openat(dir_.get(), kRecordNew, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (const int error = removeEntry(dir_.get(), made.c_str()))
+        throw fail("cannot clear the way for the file", error);
+    FileDescriptor fd(::openat(dir_.get(), made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd)
-        throw fail("cannot make the record", errno);
-    if (!writeAll(fd.get(), text))
-        throw fail("cannot write the record", errno);
+        throw fail("cannot make the file", errno);
+    bool written = false;
+    try {
+        written = write(fd.get());
+    } catch (...) {
+        ::unlinkat(dir_.get(), made.c_str(), 0);
+        throw;
+    }
+    if (!written)
+        throw fail("cannot write the file", errno);
     if (fd.close() != 0)
-        throw fail("cannot write the record", errno);
-    if (::renameat(dir_.get(), kRecordNew, dir_.get(), kRecord) != 0)
-        throw fail("cannot put the record in place", errno);
+        throw fail("cannot write the file", errno);
+    if (::renameat(dir_.get(), made.c_str(), dir_.get(), name.c_str()) != 0)
+        throw fail("cannot put the file in place", errno);
+}
+
+void WorkingFolder::writeRecord(const std::string& sourceName, bool unsaved)
+{
+    const std::string text = kRecordHeader + std::string(unsaved ? kUnsavedYes : kUnsavedNo) + sourceName;
+    replaceWhole(kRecord, [&](int fd) { return writeAll(fd, text); }, Reason::CannotRecord);
 }
 
 std::vector<WorkingFolder::Abandoned> WorkingFolder::findAbandoned(const std::string& base)

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,14 @@ public:
     // when it was removed, replaced or is a link, or the folder was.
     bool isSameFile(const std::string& name, int fd);
 
+    // Writes `name` anew, as `write` fills the descriptor it is handed
+    // (false, with errno set, when it could not), and only then puts it
+    // in the place of what was there: a reader finds the old file whole or
+    // the new one, never part of one. The new file is made as `name`.new
+    // first, which is removed again on every failure (and an exception of
+    // `write`'s goes on). Throws CannotWrite.
+    void replaceFile(const std::string& name, const std::function<bool(int fd)>& write);
+
     // The recovery record kept in the folder for findAbandoned(): the file
     // open in the editor and whether it has unsaved changes. Replaced as a
     // whole, never half written. Throws CannotRecord.
@@ -125,6 +134,9 @@ private:
     // Checks the folder, replacing it if needed; true when it was replaced
     // in this call.
     bool prepare();
+    // replaceFile, failing with `failure`, for a name checked already.
+    void replaceWhole(const std::string& name, const std::function<bool(int fd)>& write,
+                      WorkingFolderError::Reason failure);
     void makeFresh();
     // Empties and removes the folder as far as it can, ignoring errors, and
     // closes it, which lets its lock go.

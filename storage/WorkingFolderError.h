@@ -25,6 +25,7 @@ public:
         CannotRecord, // the recovery record could not be written
         Gone,         // a folder left by an instance that died is no longer there as it was found
         InUse,        // a folder left by an instance that died is now held by another running instance
+        CannotWrite,  // a file of the folder could not be written whole in place of the one there
     };
 
     // For NoSafeBase: what is wrong with the temporary folder.

@@ -35,6 +35,19 @@ QString say(const Text& text)
 constexpr QChar kLeftToRightIsolate(0x2066);
 constexpr QChar kPopDirectionalIsolate(0x2069);
 
+// A value in its own left-to-right isolate, as it is: a colour, a number,
+// a size, or a name already shown (shownName).
+QString isolate(const QString& value) { return kLeftToRightIsolate + value + kPopDirectionalIsolate; }
+
+QString sizeOf(int width, int height) { return isolate(QStringLiteral("%1 × %2").arg(width).arg(height)); }
+
+// The picture area's description of the picture whose name shows as
+// `shown`.
+QString describedPicture(const QString& shown, int width, int height)
+{
+    return QStringLiteral("%1، %2 بكسل").arg(isolate(shown), sizeOf(width, height));
+}
+
 QString fileName(const std::string& path) { return nameFromBytes(QByteArray::fromStdString(path)); }
 
 // The sentence before a picture that could not be opened.
@@ -138,10 +151,7 @@ void setLanguage(Language language) { currentLanguage.store(language, std::memor
 
 Language language() { return currentLanguage.load(std::memory_order_relaxed); }
 
-QString isolated(const QString& path)
-{
-    return kLeftToRightIsolate + shownName(QDir::toNativeSeparators(path)) + kPopDirectionalIsolate;
-}
+QString isolated(const QString& path) { return isolate(shownName(QDir::toNativeSeparators(path))); }
 
 QString saveQuestion(const QString& source)
 {
@@ -375,16 +385,6 @@ QString noWorkingFolder(const QString& name)
         .arg(shownName(name));
 }
 
-QString windowTitle(const QString& fileName)
-{
-    const QString program = QStringLiteral("Vantrel");
-    if (fileName.isEmpty())
-        return program;
-    // A [*] of the name itself is doubled, which Qt shows as one.
-    return shownName(fileName).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) + QStringLiteral("[*] — ")
-        + program;
-}
-
 QString buttonName(const QString& picture)
 {
     static const QHash<QString, QString> names{
@@ -407,7 +407,7 @@ QString buttonToolTip(const QString& picture, const QStringList& keys)
     };
     QStringList shown;
     for (const QString& key : keys)
-        shown << isolated(key);
+        shown << isolate(key);
     return QStringLiteral("%1 (%2)").arg(doing.value(picture), shown.join(QStringLiteral(" أو ")));
 }
 
@@ -422,7 +422,7 @@ QString hexOf(ColourValue c)
 
 QString swatchToolTip(ColourValue c, std::int64_t pixels)
 {
-    return QStringLiteral("%1 · %2 بكسل").arg(isolated(hexOf(c)), QLocale().toString(qlonglong(pixels)));
+    return QStringLiteral("%1 · %2 بكسل").arg(isolate(hexOf(c)), QLocale().toString(qlonglong(pixels)));
 }
 
 QString swatchName(ColourValue c, std::int64_t pixels)
@@ -432,21 +432,31 @@ QString swatchName(ColourValue c, std::int64_t pixels)
 
 QString colourSummary(std::int64_t distinct, int listed, int shown)
 {
-    QString text = QStringLiteral("الألوان: %1").arg(isolated(QLocale().toString(qlonglong(distinct))));
+    QString text = QStringLiteral("الألوان: %1").arg(isolate(QLocale().toString(qlonglong(distinct))));
     if (shown < distinct)
-        text += QStringLiteral("، في المربعات %1 منها").arg(isolated(QLocale().toString(shown)));
+        text += QStringLiteral("، في المربعات %1 منها").arg(isolate(QLocale().toString(shown)));
     if (listed > shown)
-        text += QStringLiteral(" (وفي الجدول %1)").arg(isolated(QLocale().toString(listed)));
+        text += QStringLiteral(" (وفي الجدول %1)").arg(isolate(QLocale().toString(listed)));
     return text;
 }
 
-QString pictureStatus(const QString& name, int width, int height, bool unsaved)
+PictureTexts pictureTexts(const QString& fileName, int width, int height, bool unsaved)
 {
-    QString text = QStringLiteral("%1 · %2").arg(isolated(name), isolated(QStringLiteral("%1 × %2").arg(width).arg(height)));
+    const QString shown = shownName(QDir::toNativeSeparators(fileName));
+    PictureTexts texts;
+    const QString program = QStringLiteral("Vantrel");
+    // A [*] of the name itself is doubled, which Qt shows as one.
+    QString marked = shown;
+    marked.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    texts.title = fileName.isEmpty() ? program : marked + QStringLiteral("[*] — ") + program;
+    texts.status = QStringLiteral("%1 · %2").arg(isolate(shown), sizeOf(width, height));
     if (unsaved)
-        text += QStringLiteral(" · ● تغييرات لم تُحفظ");
-    return text;
+        texts.status += QStringLiteral(" · ● تغييرات لم تُحفظ");
+    texts.description = describedPicture(shown, width, height);
+    return texts;
 }
+
+PictureTexts noPictureTexts() { return {QStringLiteral("Vantrel"), QString(), noPictureOpen()}; }
 
 QString recoveredInsteadOf(const QString& named)
 {
@@ -457,7 +467,7 @@ QString zoomStatus(double factor)
 {
     const double percent = factor * 100;
     const int decimals = percent >= 10 || percent == std::floor(percent) ? 0 : 1;
-    return QStringLiteral("التكبير: %1").arg(isolated(QLocale().toString(percent, 'f', decimals) + QLatin1Char('%')));
+    return QStringLiteral("التكبير: %1").arg(isolate(QLocale().toString(percent, 'f', decimals) + QLatin1Char('%')));
 }
 
 QString workProgress(int stage, int percent)
@@ -465,7 +475,7 @@ QString workProgress(int stage, int percent)
     static const char* const doing[] = {"جارٍ فتح الصورة", "جارٍ عدّ الألوان", "جارٍ الحفظ", "جارٍ تعديل الصورة"};
     const int at = std::clamp(stage, 0, int(std::size(doing)) - 1);
     return QStringLiteral("%1… %2")
-        .arg(QString::fromUtf8(doing[at]), isolated(QLocale().toString(percent) + QLatin1Char('%')));
+        .arg(QString::fromUtf8(doing[at]), isolate(QLocale().toString(percent) + QLatin1Char('%')));
 }
 
 QString cancelWork() { return QStringLiteral("إلغاء"); }
@@ -474,14 +484,14 @@ QString cancelWorkTip() { return QStringLiteral("إيقاف العمل وترك 
 
 QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels, std::optional<int> alpha)
 {
-    QString text = QStringLiteral("الموضع %1 · اللون %2").arg(isolated(QStringLiteral("%1, %2").arg(x).arg(y)),
-                                                             isolated(hexOf(c)));
+    QString text = QStringLiteral("الموضع %1 · اللون %2").arg(isolate(QStringLiteral("%1, %2").arg(x).arg(y)),
+                                                             isolate(hexOf(c)));
     if (pixels)
-        text += QStringLiteral(" · %1 بكسل").arg(isolated(QLocale().toString(qlonglong(*pixels))));
+        text += QStringLiteral(" · %1 بكسل").arg(isolate(QLocale().toString(qlonglong(*pixels))));
     else
         text += QStringLiteral(" · خارج جدول الألوان");
     if (alpha)
-        text += QStringLiteral(" · ألفا %1 من 255").arg(isolated(QString::number(*alpha)));
+        text += QStringLiteral(" · ألفا %1 من 255").arg(isolate(QString::number(*alpha)));
     return text;
 }
 
@@ -489,10 +499,10 @@ QString pictureAreaName() { return QStringLiteral("الصورة"); }
 
 QString pictureAreaDescription(const QString& name, int width, int height)
 {
-    return QStringLiteral("%1، %2 بكسل").arg(isolated(name), isolated(QStringLiteral("%1 × %2").arg(width).arg(height)));
+    return describedPicture(shownName(QDir::toNativeSeparators(name)), width, height);
 }
 
-QString noPictureOpen() { return QStringLiteral("لا صورة مفتوحة؛ افتح صورة بـ %1").arg(isolated(QStringLiteral("Ctrl+O"))); }
+QString noPictureOpen() { return QStringLiteral("لا صورة مفتوحة؛ افتح صورة بـ %1").arg(isolate(QStringLiteral("Ctrl+O"))); }
 
 QString statusLineName() { return QStringLiteral("سطر الحالة"); }
 
@@ -507,7 +517,7 @@ QString statusPartName(int part)
 QString notAHexColour()
 {
     return QStringLiteral("لا يُقبل هذا اللون: اكتب ستة أرقام ست عشرية مثل %1 أو ثلاثة مثل %2")
-        .arg(isolated(QStringLiteral("#FF8800")), isolated(QStringLiteral("#F80")));
+        .arg(isolate(QStringLiteral("#FF8800")), isolate(QStringLiteral("#F80")));
 }
 
 QString baseFolderMissing() { return say({"هذا المجلد غير موجود.", "this folder does not exist."}); }
@@ -528,12 +538,12 @@ QString baseFolderOpenToOthers()
 
 QString replacementName(ColourValue from, ColourValue to)
 {
-    return QStringLiteral("استبدال اللون %1 باللون %2").arg(isolated(hexOf(from)), isolated(hexOf(to)));
+    return QStringLiteral("استبدال اللون %1 باللون %2").arg(isolate(hexOf(from)), isolate(hexOf(to)));
 }
 
 QString similarReplacementName(ColourValue from, ColourValue to)
 {
-    return QStringLiteral("استبدال الألوان القريبة من %1 باللون %2").arg(isolated(hexOf(from)), isolated(hexOf(to)));
+    return QStringLiteral("استبدال الألوان القريبة من %1 باللون %2").arg(isolate(hexOf(from)), isolate(hexOf(to)));
 }
 
 QString toleranceLabel() { return QStringLiteral("التسامح:"); }
@@ -550,7 +560,7 @@ QString keepShadingName()
 QString similarPreview(std::int64_t pixels, std::int64_t colours)
 {
     return QStringLiteral("سيتغيّر %1 بكسل في %2 لون (المعلَّم على الصورة)")
-        .arg(isolated(QLocale().toString(qlonglong(pixels))), isolated(QLocale().toString(qlonglong(colours))));
+        .arg(isolate(QLocale().toString(qlonglong(pixels))), isolate(QLocale().toString(qlonglong(colours))));
 }
 
 QString inversionName() { return QStringLiteral("عكس الألوان"); }

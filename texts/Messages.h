@@ -100,11 +100,6 @@ QString oneFileOnly();
 QString emptyFileName();
 QString noWorkingFolder(const QString& name);
 
-// The window's title: the picture's file name, where Qt's mark of unsaved
-// changes ([*]) goes, then the program's; the program's alone with no
-// picture open.
-QString windowTitle(const QString& fileName);
-
 // The words on the image buttons, by their pictures' names (open, save,
 // invert, exit, undo, redo), for screen readers.
 QString buttonName(const QString& picture);
@@ -118,12 +113,26 @@ QString swatchToolTip(ColourValue c, std::int64_t pixels);
 QString swatchName(ColourValue c, std::int64_t pixels);
 QString colourSummary(std::int64_t distinct, int listed, int shown);
 
-// The status line's parts: the picture, the zoom (device pixels to a
-// picture pixel, as a percentage), and the pixel under the pointer with
-// its colour's pixel count, or, when that is not counted, that the colour
-// is past the table, and its alpha (0 to 255) in a picture with
+// What tells which picture is open, its file name shown once for all:
+// the window's title (the name, where Qt's mark of unsaved changes [*]
+// goes, then the program's; the program's alone for no name), the status
+// line's part (the name, the size and whether it has unsaved changes),
+// and the picture area's description for screen readers (the name and
+// the size). With no picture open: the program's title, no status, and
+// how to open one.
+struct PictureTexts {
+    QString title;
+    QString status;
+    QString description;
+};
+PictureTexts pictureTexts(const QString& fileName, int width, int height, bool unsaved);
+PictureTexts noPictureTexts();
+
+// The status line's other parts: the zoom (device pixels to a picture
+// pixel, as a percentage), and the pixel under the pointer with its
+// colour's pixel count, or, when that is not counted, that the colour is
+// past the table, and its alpha (0 to 255) in a picture with
 // transparency.
-QString pictureStatus(const QString& name, int width, int height, bool unsaved);
 // A picture recovered at start was opened in place of the one named on the
 // command line, which can be opened next.
 QString recoveredInsteadOf(const QString& named);
@@ -137,8 +146,8 @@ QString cancelWorkTip();
 QString pointerStatus(int x, int y, ColourValue c, std::optional<std::int64_t> pixels,
                       std::optional<int> alpha = std::nullopt);
 
-// For screen readers: the picture area's name and what it shows (the
-// picture's name and size, or that none is open), and the status line's
+// For screen readers: the picture area's name and what it shows (as
+// pictureTexts tells it, or that none is open), and the status line's
 // name with the names of its parts (document, colours, zoom, pointer,
 // progress).
 QString pictureAreaName();

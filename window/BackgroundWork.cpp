@@ -1,6 +1,11 @@
 #include "BackgroundWork.h"
 
+#include "Messages.h"
+#include "PictureView.h"
+#include "StatusLine.h"
+
 #include <QEventLoop>
+#include <QShortcut>
 #include <QTimer>
 
 #include <exception>
@@ -16,16 +21,26 @@ constexpr std::chrono::milliseconds kTick{100};
 
 } // namespace
 
-BackgroundWork::BackgroundWork(QObject* parent) : QObject(parent), ticks_(new QTimer(this))
+BackgroundWork::BackgroundWork(QWidget& window, PictureView& view, StatusLine& status)
+    : QObject(&window), window_(window), view_(view), status_(status), ticks_(new QTimer(this))
 {
     // On time, not within the few per cent a coarse timer may be late.
     ticks_->setTimerType(Qt::PreciseTimer);
     connect(ticks_, &QTimer::timeout, this, [this] {
         ticks_->setInterval(kTick);
         shown_ = true;
-        if (progress_)
-            emit progressed(progress_->stage(), progress_->percent(), progress_->cancellable());
+        if (!progress_)
+            return;
+        status_.showProgress(messages::workProgress(progress_->stage(), progress_->percent()),
+                             progress_->cancellable());
+        emit progressed(progress_->stage(), progress_->percent(), progress_->cancellable());
     });
+    connect(&status_, &StatusLine::cancelAsked, this, &BackgroundWork::cancel);
+    // Escape stops an Open or a Save; only while work is under way, so
+    // that it means nothing new otherwise.
+    cancelKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), &window_);
+    cancelKey_->setEnabled(false);
+    connect(cancelKey_, &QShortcut::activated, this, &BackgroundWork::cancel);
 }
 
 BackgroundWork::~BackgroundWork() = default;
@@ -38,6 +53,37 @@ bool BackgroundWork::cancel()
     return true;
 }
 
+void BackgroundWork::setBusy(bool busy)
+{
+    // Over the window's own area only: other programs, and the control
+    // that stops the work, keep their cursors.
+    busy_ += busy ? 1 : -1;
+    if (busy_ > 0)
+        window_.setCursor(Qt::WaitCursor);
+    else
+        window_.unsetCursor();
+}
+
+void BackgroundWork::showStarted(int stage)
+{
+    setBusy(true);
+    cancelKey_->setEnabled(true);
+    // A pass rewrites the rows meanwhile: the view shows them as they were
+    // until it is back.
+    if (stage == int(WorkStage::Editing))
+        view_.setHeld(true);
+}
+
+void BackgroundWork::showEnded()
+{
+    status_.showProgress(QString());
+    cancelKey_->setEnabled(false);
+    view_.setHeld(false);
+    setBusy(false);
+    if (afterWork_)
+        QMetaObject::invokeMethod(this, afterWork_, Qt::QueuedConnection);
+}
+
 void BackgroundWork::run(WorkProgress& progress, const std::function<void()>& work)
 {
     // One piece of work at a time (the document asks for no more): a
@@ -45,7 +91,7 @@ void BackgroundWork::run(WorkProgress& progress, const std::function<void()>& wo
     if (progress_)
         throw WorkUnderWay();
     progress_ = &progress;
-    emit started(progress.stage());
+    showStarted(progress.stage());
     const bool goesOn = shown_ && sinceEnded_.isValid() && sinceEnded_.elapsed() < kTick.count();
     shown_ = false;
     ticks_->setInterval(goesOn ? 0 : int(progressAfter_.count()));
@@ -86,7 +132,7 @@ void BackgroundWork::run(WorkProgress& progress, const std::function<void()>& wo
     ticks_->stop();
     sinceEnded_.start();
     progress_ = nullptr;
-    emit ended();
+    showEnded();
     if (failure)
         std::rethrow_exception(failure);
 }

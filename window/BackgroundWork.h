@@ -8,19 +8,30 @@
 #include <chrono>
 #include <functional>
 
+class QShortcut;
 class QTimer;
+class QWidget;
 
 namespace vantrel {
 
-// The window's runner of the document's long work: the work runs on a
-// thread of its own while the window's thread goes on with its events
-// (paints, the pointer, a stop asked), and run() returns once the work is
-// back. The work's progress is told a few times a second once the work
-// has lasted a moment, never for work that ends sooner.
+class PictureView;
+class StatusLine;
+
+// The window's runner of the document's long work, and the one keeper of
+// how the window shows that it is busy. The work runs on a thread of its
+// own while the window's thread goes on with its events (paints, the
+// pointer, a stop asked), and run() returns once the work is back.
+// Meanwhile the window shows the busy cursor, the picture view is held
+// while a pass rewrites its rows, and the work's progress is told in the
+// status line a few times a second once the work has lasted a moment
+// (never for work that ends sooner), with the control beside it and
+// Escape to stop work that may be stopped.
 class BackgroundWork : public QObject, public WorkRunner {
     Q_OBJECT
 public:
-    explicit BackgroundWork(QObject* parent = nullptr);
+    // Shows the work on `window` (its cursor and Escape), `view` and
+    // `status`, which outlive it.
+    BackgroundWork(QWidget& window, PictureView& view, StatusLine& status);
     ~BackgroundWork() override;
 
     void run(WorkProgress& progress, const std::function<void()>& work) override;
@@ -30,6 +41,14 @@ public:
     // Work under way that may be stopped now is asked to stop; true if so.
     bool cancel();
 
+    // The busy cursor for a scope of a command's own (reading a file's
+    // headers between runs of work), nested with the work's own.
+    void setBusy(bool busy);
+
+    // Called on the window's thread once the end of each piece of work
+    // has been taken by the document (after its notices).
+    void setAfterWork(std::function<void()> afterWork) { afterWork_ = std::move(afterWork); }
+
     // How long work lasts before its progress is shown (300 ms).
     void setProgressAfter(std::chrono::milliseconds after) { progressAfter_ = after; }
     // For tests: called on the window's thread once work is under way and
@@ -37,13 +56,23 @@ public:
     void setStartHook(std::function<void()> hook) { startHook_ = std::move(hook); }
 
 signals:
-    // Work began, with its stage (WorkStage); the window is busy.
-    void started(int stage);
-    // How far the work is: shown from the first of these until ended().
+    // How far the work is: shown from the first of these until the work
+    // ends.
     void progressed(int stage, int percent, bool cancellable);
-    void ended();
 
 private:
+    // Shows the work under way with its stage (WorkStage), or its end.
+    void showStarted(int stage);
+    void showEnded();
+
+    QWidget& window_;
+    PictureView& view_;
+    StatusLine& status_;
+    QShortcut* cancelKey_ = nullptr;
+    // Scopes of the busy cursor, nested.
+    int busy_ = 0;
+    std::function<void()> afterWork_;
+
     WorkProgress* progress_ = nullptr;
     QTimer* ticks_ = nullptr;
     std::chrono::milliseconds progressAfter_{300};

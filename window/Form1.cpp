@@ -5,7 +5,6 @@
 #include "BitmapError.h"
 #include "BitmapReader.h"
 #include "ColourReplacement.h"
-#include "CoreBridge.h"
 #include "FailureMessage.h"
 #include "FileNames.h"
 #include "HistoryCommands.h"
@@ -100,20 +99,17 @@ Form1::Form1(Platform& platform, std::unique_ptr<WorkingFiles> files, QWidget* p
     surface_ = new WindowSurface(scroller_);
     scroller_->setWidget(surface_);
     status_ = new StatusLine(this);
-    work_ = new BackgroundWork(this);
-    document_.setRunner(work_);
-    connect(work_, &BackgroundWork::started, this, &Form1::workStarted);
-    connect(work_, &BackgroundWork::ended, this, &Form1::workEnded);
-    connect(work_, &BackgroundWork::progressed, this, [this](int stage, int percent, bool cancellable) {
-        status_->showProgress(messages::workProgress(stage, percent), cancellable);
-    });
-    connect(status_, &StatusLine::cancelAsked, work_, &BackgroundWork::cancel);
-    // Escape stops an Open or a Save; only while work is under way, so
-    // that it means nothing new otherwise.
-    cancelKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    cancelKey_->setEnabled(false);
-    connect(cancelKey_, &QShortcut::activated, work_, &BackgroundWork::cancel);
     buildControls();
+    work_ = new BackgroundWork(*this, *Image1, *status_);
+    document_.setRunner(work_);
+    // The cursor's pixel, which a screen reader hears with the picture
+    // area, was held while the rows changed; it is told again once the
+    // document has taken the work's end.
+    work_->setAfterWork([this] {
+        if (Image1->hasFocus())
+            if (const auto cursor = Image1->keyboardCursor())
+                showPointer(*cursor, true);
+    });
     addShortcuts();
     describeButtons();
     setTabOrder();
@@ -506,39 +502,10 @@ void Form1::layOut()
 
 void Form1::describePicture(const QString& cursor)
 {
-    const QSize size = Image1->pictureSize();
-    const QString description =
-        document_.isOpen()
-            ? messages::pictureAreaDescription(QFileInfo(fromStatePath(state().SrcName)).fileName(), size.width(),
-                                               size.height())
-            : messages::noPictureOpen();
-    const QString described = cursor.isEmpty() ? description : description + QStringLiteral(" · ") + cursor;
+    const QString described =
+        cursor.isEmpty() ? pictureDescription_ : pictureDescription_ + QStringLiteral(" · ") + cursor;
     if (Image1->accessibleDescription() != described)
         Image1->setAccessibleDescription(described);
-}
-
-void Form1::refreshPictureStatus()
-{
-    const QString name = document_.isOpen() ? QFileInfo(fromStatePath(state().SrcName)).fileName() : QString();
-    // The desktop's title: the picture's name, marked while it has unsaved
-    // changes.
-    setWindowTitle(messages::windowTitle(name));
-    setWindowModified(document_.hasUnsavedChanges());
-    if (!document_.isOpen()) {
-        describePicture();
-        status_->showDocument(QString());
-        status_->showColours(QString());
-        status_->showPointer(QString());
-        return;
-    }
-    const QSize size = Image1->pictureSize();
-    status_->showDocument(messages::pictureStatus(name, size.width(), size.height(), document_.hasUnsavedChanges()));
-    // The pointer's part describes the picture with the cursor's pixel
-    // when that is the one it shows.
-    if (!pointer_ || !Image1->hasFocus() || Image1->keyboardCursor() != *pointer_)
-        describePicture();
-    if (pointer_)
-        showPointer(*pointer_, true);
 }
 
 void Form1::showPointer(QPoint pixel, bool onPicture)
@@ -637,17 +604,33 @@ void Form1::showUpdate(const ScreenUpdate& update)
         // first swatch shows.
         swatchArea_->setRowsInUse((shown + kGridColumns - 1) / kGridColumns);
     }
-    if (update.colourSummary)
-        status_->showColours(*update.colourSummary);
     if (update.history) {
         ImgUndo->setEnabled(update.history->first);
         ImgRedo->setEnabled(update.history->second);
         // With nothing open, there is nothing to save or invert.
-        ImgSave->setEnabled(document_.isOpen());
-        ImgRe->setEnabled(document_.isOpen());
+        ImgSave->setEnabled(update.open);
+        ImgRe->setEnabled(update.open);
     }
+    if (update.colourSummary)
+        status_->showColours(*update.colourSummary);
     // The picture's name, size and saved state follow.
-    refreshPictureStatus();
+    setWindowTitle(update.about.title);
+    setWindowModified(update.unsaved);
+    pictureDescription_ = update.about.description;
+    if (!update.open) {
+        describePicture();
+        status_->showDocument(update.about.status);
+        status_->showColours(QString());
+        status_->showPointer(QString());
+    } else {
+        status_->showDocument(update.about.status);
+        // The pointer's part describes the picture with the cursor's pixel
+        // when that is the one it shows.
+        if (!pointer_ || !Image1->hasFocus() || Image1->keyboardCursor() != *pointer_)
+            describePicture();
+        if (pointer_)
+            showPointer(*pointer_, true);
+    }
     if (update.paintNow)
         repaint();
 }
@@ -666,45 +649,7 @@ void Form1::showSimilarPreview(const SimilarColours* similar, const QString& tex
     status_->showProgress(text);
 }
 
-void Form1::setBusy(bool busy)
-{
-    // Over the window's own area only: other programs, and the control
-    // that stops the work, keep their cursors.
-    busy_ += busy ? 1 : -1;
-    if (busy_ > 0)
-        setCursor(Qt::WaitCursor);
-    else
-        unsetCursor();
-}
-
-void Form1::workStarted(int stage)
-{
-    setBusy(true);
-    cancelKey_->setEnabled(true);
-    // A pass rewrites the rows meanwhile: the view shows them as they were
-    // until it is back.
-    if (stage == int(WorkStage::Editing))
-        Image1->setHeld(true);
-}
-
-void Form1::workEnded()
-{
-    status_->showProgress(QString());
-    cancelKey_->setEnabled(false);
-    Image1->setHeld(false);
-    setBusy(false);
-    // The cursor's pixel, which a screen reader hears with the picture
-    // area, was held while the rows changed; it is told again once the
-    // document has taken the work's end.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (Image1->hasFocus())
-                if (const auto cursor = Image1->keyboardCursor())
-                    showPointer(*cursor, true);
-        },
-        Qt::QueuedConnection);
-}
+void Form1::setBusy(bool busy) { work_->setBusy(busy); }
 
 QRect Form1::visibleArea() const
 {

@@ -146,9 +146,6 @@ private:
     // all the room above the block.
     void layOut();
     int scrollBarExtent() const;
-    // The status line's parts that follow the document and the pointer,
-    // and the title.
-    void refreshPictureStatus();
     // The picture area's description for screen readers: what it shows,
     // and the pixel under the keyboard's cursor when there is one.
     void describePicture(const QString& cursor = QString());
@@ -156,11 +153,6 @@ private:
     // Runs one command; a failure it reports is shown to the user.
     template <typename Command>
     void run(Command command);
-
-    // Work under way: the busy cursor, the held view, the progress and the
-    // way to stop it.
-    void workStarted(int stage);
-    void workEnded();
 
     Platform& platform_;
     std::unique_ptr<WorkingFiles> files_;
@@ -183,6 +175,8 @@ private:
     int blockOffset_ = 0;
     // The picture pixel under the pointer, if it is over the picture.
     std::optional<QPoint> pointer_;
+    // What the picture area shows, as the last update told it.
+    QString pictureDescription_;
     // The pixel count of a colour past the table, counted once the
     // pointer rests on it, until the picture changes.
     QTimer* countTimer_ = nullptr;
@@ -201,9 +195,6 @@ private:
     int commandsRunning_ = 0;
     bool closeWaiting_ = false;
     BackgroundWork* work_ = nullptr;
-    QShortcut* cancelKey_ = nullptr;
-    // Scopes of the busy cursor, nested.
-    int busy_ = 0;
 
     // The commands the keyboard reaches, by their shortcut.
     struct Shortcut {

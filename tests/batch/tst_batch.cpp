@@ -511,6 +511,78 @@ private slots:
                  "the message names the file with its byte escaped");
     }
 
+    // Every output is the file a save makes there, however it is made: the
+    // picture's bytes, the permission bits of a new file or those of the
+    // file it replaces (never more than a new file gets), a setgid
+    // folder's group, and no part left, a stale one swept.
+    void anOutputIsTheFileASaveMakes_data()
+    {
+        QTest::addColumn<QString>("arguments"); // the file is in.bmp, the folder out/
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("modeBefore"); // of a file there already; 0 for none
+        QTest::addColumn<bool>("setgidFolder");
+        QTest::newRow("a new name") << "-i -o out/new.bmp in.bmp" << "out/new.bmp" << 0 << false;
+        QTest::newRow("a new name in a folder of several") << "-i -d out in.bmp in2.bmp" << "out/in.bmp" << 0 << false;
+        QTest::newRow("over a file of 0640") << "-i -o out/old.bmp in.bmp" << "out/old.bmp" << 0640 << false;
+        QTest::newRow("over an executable file") << "-i -o out/old.bmp in.bmp" << "out/old.bmp" << 0775 << false;
+        QTest::newRow("in place, 0604") << "-i --in-place out/old.bmp" << "out/old.bmp" << 0604 << false;
+        QTest::newRow("into a setgid folder") << "-i -o out/new.bmp in.bmp" << "out/new.bmp" << 0 << true;
+    }
+    void anOutputIsTheFileASaveMakes()
+    {
+        QFETCH(QString, arguments);
+        QFETCH(QString, output);
+        QFETCH(int, modeBefore);
+        QFETCH(bool, setgidFolder);
+        const fixture::Folder folder;
+        const std::vector<Bgr> pixels = picture(width_, height_, palette_, 31);
+        std::vector<Bgr> expected = pixels;
+        for (Bgr& p : expected)
+            p = inverted(p);
+        folder.write(QStringLiteral("in.bmp"), fixture::bitmap24(width_, height_, pixels));
+        folder.write(QStringLiteral("in2.bmp"), fixture::bitmap24(width_, height_, pixels));
+        QVERIFY(QDir(folder.path(QString())).mkdir(QStringLiteral("out")));
+        const QByteArray out = QFile::encodeName(folder.path(QStringLiteral("out")));
+        const QByteArray target = QFile::encodeName(folder.path(output));
+        if (modeBefore != 0) {
+            folder.write(output, fixture::bitmap24(width_, height_, pixels));
+            QCOMPARE(::chmod(target.constData(), mode_t(modeBefore)), 0);
+        }
+        gid_t group = ::getegid();
+        if (setgidFolder) {
+            // A group of the folder's own, other than the one a file gets.
+            gid_t groups[64];
+            const int count = ::getgroups(64, groups);
+            for (int i = 0; i < count; ++i)
+                if (groups[i] != group) {
+                    group = groups[i];
+                    break;
+                }
+            if (group == ::getegid() && ::geteuid() == 0)
+                group = group == 1 ? 2 : 1;
+            if (group == ::getegid() || ::chown(out.constData(), uid_t(-1), group) != 0)
+                QSKIP("no other group to give the folder");
+            QCOMPARE(::chmod(out.constData(), 02775), 0);
+        }
+        const QString stale = QStringLiteral("out/.new.bmp.vantrel-0123456789abcdef.part");
+        folder.write(stale, "left by a killed save");
+
+        const Run run = runTool(arguments.split(QLatin1Char(' ')), folder.path(QString()));
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(pictureIn(folder.path(output)), pictureOf(expected));
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        const mode_t newFile = 0666 & ~mask;
+        struct stat st {};
+        QCOMPARE(::stat(target.constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), int(modeBefore != 0 ? mode_t(modeBefore) & newFile : newFile));
+        QCOMPARE(st.st_gid, group);
+        QVERIFY(!QFileInfo::exists(folder.path(stale)));
+        for (const QString& name : QDir(folder.path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!name.startsWith(QLatin1Char('.')), qPrintable(name));
+    }
+
     void makesTheOutputFolderWithItsParents()
     {
         const std::vector<Bgr> pixels = picture(width_, height_, palette_, 5);
