@@ -191,7 +191,7 @@ void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presenc
               const CountsBefore& before)
 {
     const bool counting = presence == Presence::Count;
-    if (!s.TableKept && !counting) {
+    if (!s.tableKept() && (!counting || s.ColoursKept == EditorState::Kept::Nothing)) {
         if (progress)
             progress->advance(g.ImgHeight);
         return;
@@ -213,14 +213,14 @@ void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presenc
             const ColourValue c = colour.colour();
             if (counting)
                 s.Present.insert(c);
-            if (!s.TableKept || (!s.Listed.contains(c) && !findOrAdd(s, c)))
+            if (!s.tableKept() || (!s.Listed.contains(c) && !findOrAdd(s, c)))
                 return;
             s.Listed.addPixels(c, length);
         },
         [&](std::int32_t row) {
             if (progress)
                 progress->advance(1);
-            if (s.TableKept ? s.ColorCount < kTableSize : s.Present.distinct() <= kTableSize)
+            if (s.tableKept() ? s.ColorCount < kTableSize : s.Present.distinct() <= kTableSize)
                 return true;
             filledAfter = row;
             return false;
