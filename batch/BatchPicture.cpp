@@ -3,6 +3,7 @@
 #include "ColourMapping.h"
 #include "CoreBridge.h"
 #include "BatchOptions.h"
+#include "BitmapWriter.h"
 #include "FileNames.h"
 #include "Inversion.h"
 #include "SimilarReplacement.h"
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace vantrel {
@@ -135,20 +137,34 @@ void BatchPicture::save(const QString& target, std::vector<PendingSync>& leftToS
 bool BatchPicture::moveCopyTo(const QString& target, const SaveRules& rules, std::vector<PendingSync>& leftToSync)
 {
     // An opaque picture's working copy holds, byte for byte, the file its
-    // Save writes, and is this job's own until it is closed: renamed to
-    // the target, it spares writing the whole picture again. A copy that
-    // someone cut or grew meanwhile is left to the save, which tells.
+    // Save writes, and is this job's own: renamed to the target, it spares
+    // writing the whole picture again. A copy that someone cut or grew
+    // meanwhile is left to the save, which tells.
     const WorkingCopy& copy = document_.copy();
-    if (copy.alpha() || copy.currentSize() != copy.geometry().requiredFileSize())
+    const std::int64_t size = copy.geometry().requiredFileSize();
+    if (copy.alpha() || copy.currentSize() != size)
         return false;
+    const std::string name = toStatePath(target);
+    const std::optional<MoveTarget> move
+        = reportingBitmapErrors([&] { return moveTargetFor(copy.descriptor(), name, rules); });
+    FileDescriptor fd(move ? ::fcntl(copy.descriptor(), F_DUPFD_CLOEXEC, 0) : -1);
+    if (!fd)
+        return false;
+    const std::string path = copy.path();
+    // Unmapped first, so that the sync before a replacement writes the
+    // pages back without taking each of them from the mapping.
+    document_.close();
     std::optional<PendingSync> pending;
-    const bool moved = reportingBitmapErrors(
-        [&] { return moveToTarget(copy.descriptor(), copy.path(), toStatePath(target), rules, pending); });
-    if (!moved)
-        return false;
+    reportingBitmapErrors([&] {
+        if (!moveToTarget(fd.get(), path, *move, name, rules, pending)) {
+            // One file system mounted twice: written as a save writes it.
+            pending = saveToTarget(
+                name, [&](const SaveSink& sink) { copyFileBytes(fd.get(), sink.fd, size, sink.name, Writeback::AsItGoes); },
+                rules);
+        }
+    });
     if (pending)
         leftToSync.push_back(std::move(*pending));
-    close();
     return true;
 }
 

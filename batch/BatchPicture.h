@@ -67,7 +67,7 @@ public:
 
 private:
     // Gives the working copy the target's name, where that makes the file
-    // a save would write; whether it did.
+    // a save would write, and closes the picture; whether it did.
     bool moveCopyTo(const QString& target, const SaveRules& rules, std::vector<PendingSync>& leftToSync);
     // The size brake of open(), for Document::open.
     SizeApproval sizeBrake(const QString& shownAs) const;

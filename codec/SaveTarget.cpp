@@ -348,36 +348,42 @@ std::optional<PendingSync> saveToTarget(const std::string& name, const SinkWrite
     return PendingSync{replacing ? std::string() : target.path, file.folder()};
 }
 
-bool moveToTarget(int fd, const std::string& file, const std::string& name, const SaveRules& rules,
-                  std::optional<PendingSync>& pending)
+std::optional<MoveTarget> moveTargetFor(int fd, const std::string& name, const SaveRules& rules)
 {
-    const SaveTarget target = inspectSaveTarget(name);
+    SaveTarget target = inspectSaveTarget(name);
     if (target.stream() && rules.streamsAllowed)
-        return false;
+        return std::nullopt;
     checkSaveTarget(target, name, rules);
-    const std::string folder = folderOf(target.path);
+    std::string folder = folderOf(target.path);
     struct stat own {};
     const std::optional<mode_t> mode = newFileMode();
     if (!mode || ::fstat(fd, &own) != 0 || !renameMakesANewFile(folder, own))
-        return false;
-    if (!rules.swept || rules.swept->take(folder))
-        removeStaleParts(folder);
-    if (::fchmod(fd, modeReplacing(target.path, *mode)) != 0)
+        return std::nullopt;
+    const mode_t taken = modeReplacing(target.path, *mode);
+    return MoveTarget{std::move(target), std::move(folder), taken};
+}
+
+bool moveToTarget(int fd, const std::string& file, const MoveTarget& move, const std::string& name,
+                  const SaveRules& rules, std::optional<PendingSync>& pending)
+{
+    if (!rules.swept || rules.swept->take(move.folder))
+        removeStaleParts(move.folder);
+    if (::fchmod(fd, move.mode) != 0)
         writeFailed(name, errno);
     // As saveToTarget: only a new name may wait for its sync.
     const bool leftToCaller = rules.durability == SaveRules::Durability::LeftToCaller;
-    const bool replacing = target.kind == SaveTarget::Kind::RegularFile;
+    const bool replacing = move.target.kind == SaveTarget::Kind::RegularFile;
     if ((!leftToCaller || replacing) && ::fsync(fd) != 0)
         writeFailed(name, errno);
-    if (::rename(file.c_str(), target.path.c_str()) != 0) {
+    if (::rename(file.c_str(), move.target.path.c_str()) != 0) {
         if (errno == EXDEV)
-            return false; // one file system mounted twice
+            return false;
         writeFailed(name, errno);
     }
     if (leftToCaller)
-        pending = PendingSync{replacing ? std::string() : target.path, folder};
+        pending = PendingSync{replacing ? std::string() : move.target.path, move.folder};
     else
-        syncFolder(folder, name);
+        syncFolder(move.folder, name);
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace vantrel {
 
 // What stands at a name a picture is to be saved to. A symbolic link is
@@ -115,17 +117,29 @@ void checkSaveTarget(const SaveTarget& target, const std::string& name, const Sa
 // is left to sync under Durability::LeftToCaller.
 std::optional<PendingSync> saveToTarget(const std::string& name, const SinkWriter& write, const SaveRules& rules = {});
 
-// Saves the complete file open as `fd` at `file`, which is the caller's
-// own and holds the bytes a save would write, as `name` by renaming it
-// there: as saveToTarget would save it, by the same rules and refusals,
-// the file taking the permission bits a new or a replaced file gets, synced
-// before it replaces another, and the folder swept. What is left to sync
-// goes to `pending`. False, with nothing renamed, where a rename cannot
-// make what a written file would be: a stream (which is written through),
+// Where a rename makes the file that saveToTarget would write as `name`:
+// the target (links followed), its folder, and the permission bits the
+// renamed file is to take.
+struct MoveTarget {
+    SaveTarget target;
+    std::string folder;
+    mode_t mode = 0;
+};
+// The MoveTarget for the complete file open as `fd`, which is the caller's
+// own and holds the bytes a save would write, under the rules and refusals
+// of saveToTarget (throwing as it does); none where a rename cannot make
+// what a written file would be: a stream (which is written through),
 // another file system, a folder that gives its new files its own group or
-// a default ACL; the caller then saves by writing. Throws as saveToTarget.
-bool moveToTarget(int fd, const std::string& file, const std::string& name, const SaveRules& rules,
-                  std::optional<PendingSync>& pending);
+// a default ACL. The caller then saves by writing.
+std::optional<MoveTarget> moveTargetFor(int fd, const std::string& name, const SaveRules& rules);
+// Saves the file open as `fd` at `file` as `name` by renaming it to
+// `move` (moveTargetFor): the folder swept as a save sweeps it, the file
+// given its permission bits, synced before it replaces another, and what
+// is left to sync put in `pending`, as saveToTarget does. False, with
+// nothing renamed, where the system refuses the rename across file
+// systems after all (one mounted twice). Throws BitmapError naming `name`.
+bool moveToTarget(int fd, const std::string& file, const MoveTarget& move, const std::string& name,
+                  const SaveRules& rules, std::optional<PendingSync>& pending);
 
 // Runs `write` on a stream that is open already (standard output).
 void writeToStream(int fd, const std::string& name, const SinkWriter& write);
