@@ -4,6 +4,10 @@
 #include "Editor.h"
 #include "StoredHistory.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace vantrel {
 
 // Keeps the working folder's record (the file being edited and whether it
@@ -19,6 +23,11 @@ public:
 private:
     WorkingFiles& files_;
     StoredHistory history_;
+    // What the folder's record says, as last written there: the source's
+    // name and whether it has unsaved changes. None when it may say
+    // anything else (nothing written yet, a write that failed, another
+    // folder), so that the record is written only when it changes.
+    std::optional<std::pair<std::string, bool>> written_;
 };
 
 // At start: the working folders that instances which died left behind.

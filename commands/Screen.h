@@ -38,8 +38,9 @@ struct ScreenUpdate {
     // Rows of the shown picture, from the top, whose bytes changed.
     RowSpan changedRows;
 
-    // How many swatches show (the first ones; the others hide), and the
-    // swatches whose colour or pixel count changed.
+    // How many swatches show (the first ones; the others hide), when that
+    // may have changed, and the swatches whose colour or pixel count
+    // changed.
     struct Swatch {
         int index = 0;
         ColourValue colour = 0;

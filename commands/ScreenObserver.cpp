@@ -27,7 +27,7 @@ void ScreenObserver::documentChanged(const Document& document, const DocumentCha
         describeTable(document, change.wholeTable ? nullptr : &change.colours, update);
     if (change.has(C::History) || change.has(C::Saved))
         update.history = {document.history().canUndo(), document.history().canRedo()};
-    if (update.picture || update.noPicture || update.paintNow || !update.changedRows.empty() || update.swatchesShown
+    if (update.picture || update.noPicture || update.paintNow || !update.changedRows.empty() || change.has(C::Table)
         || update.history) {
         describePicture(document, update);
         screen_.showUpdate(update);
@@ -74,7 +74,11 @@ void ScreenObserver::describeTable(const Document& document, const std::vector<C
         update.swatches.push_back(
             {i, colour, messages::swatchToolTip(colour, pixels), messages::swatchName(colour, pixels)});
     }
-    update.swatchesShown = shown_ = shown;
+    // How many show is told for a whole table, and for a change when it
+    // changed.
+    if (!colours || shown != shown_)
+        update.swatchesShown = shown;
+    shown_ = shown;
     update.colourSummary = document.isOpen() ? messages::colourSummary(s.Present.distinct(), s.ColorCount, shown)
                                              : QString();
 }

@@ -181,7 +181,7 @@ void SimilarReplacement::apply(WorkingCopy& copy, EditorState& s)
     // after the pass.
     bool countedInPass = false;
     try {
-        if (s.TableKept && !everyColourListed)
+        if (s.tableKept() && !everyColourListed)
             countedInPass = listTurnedColours(copy, s, turned, copy.geometry().pixelCount() / kListingPart);
         // Out of memory, the pass has put the rows back itself.
         runGuarded(copy, [&] {

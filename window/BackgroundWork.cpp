@@ -76,10 +76,10 @@ void BackgroundWork::showStarted(int stage)
 
 void BackgroundWork::showEnded()
 {
-    status_.showProgress(QString());
-    cancelKey_->setEnabled(false);
-    view_.setHeld(false);
     setBusy(false);
+    cancelKey_->setEnabled(false);
+    status_.showProgress(QString());
+    view_.setHeld(false);
     if (afterWork_)
         QMetaObject::invokeMethod(this, afterWork_, Qt::QueuedConnection);
 }

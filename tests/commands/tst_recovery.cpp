@@ -340,6 +340,32 @@ private slots:
 
     // A stored history that is damaged, missing or not the picture's is
     // left out: the picture comes back with its edits and no history.
+    // The record follows the saved state through undo: undone back to the
+    // picture as opened, a killed instance leaves nothing to offer; with
+    // an edit left, it does.
+    void theRecordFollowsUndo_data()
+    {
+        QTest::addColumn<QString>("edits");
+        QTest::addColumn<bool>("unsaved");
+        QTest::newRow("an edit undone") << "NU" << false;
+        QTest::newRow("an edit undone, another made") << "NUI" << true;
+        QTest::newRow("two edits, one undone") << "NIU" << true;
+    }
+    void theRecordFollowsUndo()
+    {
+        QFETCH(QString, edits);
+        QFETCH(bool, unsaved);
+        const QString base = freshBase();
+        const QString states = folder_.path(QString("states%1").arg(bases_));
+        QDir().mkpath(states);
+        const QString source = folder_.write("picture.bmp", manyColoured());
+        QVERIFY(!killedEditingInstance(base, source, edits, states).isEmpty());
+        const auto left = WorkingFolder::findAbandoned(QFile::encodeName(base).toStdString());
+        QCOMPARE(left.size(), std::size_t(1));
+        QCOMPARE(left[0].unsaved, unsaved);
+        QCOMPARE(QString::fromStdString(left[0].sourceName), source);
+    }
+
     void aDamagedHistoryLeavesThePictureWithItsEditsAndNoHistory_data()
     {
         QTest::addColumn<QString>("damage");

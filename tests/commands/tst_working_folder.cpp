@@ -227,7 +227,7 @@ void spawn(Instance& instance, const std::string& base, const Record& record, De
 }
 
 enum class Attack { MovedAndRemade, RemovedAndRemade, Removed, LinkedToVictimsFolder, OpenedUp, GivenAway };
-enum class Operation { Create, Open, OpenReadOnly, Rename, Remove, Record, SameFile };
+enum class Operation { Create, Open, OpenReadOnly, Rename, Remove, Record, Replace, SameFile };
 enum class Plant { Link, LinkToFolder, FolderWithLink, Fifo };
 enum class Change { None, OpenedUp, Renamed, MovedBehindLink, GivenAway };
 
@@ -520,6 +520,7 @@ private slots:
         QTest::newRow("rename") << Operation::Rename << true;
         QTest::newRow("remove") << Operation::Remove << false;
         QTest::newRow("record") << Operation::Record << false;
+        QTest::newRow("replace") << Operation::Replace << false;
         QTest::newRow("same file") << Operation::SameFile << false;
     }
     void replacementFoundByAnOperation()
@@ -560,6 +561,10 @@ private slots:
                 break;
             case Operation::Record:
                 folder.writeRecord("picture.bmp", true);
+                break;
+            case Operation::Replace:
+                folder.replaceFile("history", [](int fd) { return writeFd(fd, "index"); });
+                QCOMPARE(readAll(folder.pathOf("history")), QByteArray("index"));
                 break;
             case Operation::SameFile:
                 QVERIFY(!folder.isSameFile("Q.rgn", work));
@@ -604,6 +609,8 @@ private slots:
         row("remove a folder holding a link", Plant::FolderWithLink, "Time.rgn", Operation::Remove, ok, 0, "missing");
         row("record with a link at the record", Plant::Link, "vantrel.record", Operation::Record, ok, 0, "other");
         row("record with a link at its new file", Plant::Link, "vantrel.record.new", Operation::Record, ok, 0, "missing");
+        row("replace a link", Plant::Link, "history", Operation::Replace, ok, 0, "other");
+        row("replace with a link at the new file", Plant::Link, "history.new", Operation::Replace, ok, 0, "missing");
         row("same file as the link's target", Plant::Link, "Time.rgn", Operation::SameFile, ok, 0, "link");
     }
     void plantedAtAName()
@@ -656,6 +663,9 @@ private slots:
             case Operation::Record:
                 folder.writeRecord("picture.bmp", true);
                 break;
+            case Operation::Replace:
+                folder.replaceFile("history", [](int fd) { return writeFd(fd, "index"); });
+                break;
             case Operation::SameFile: {
                 const int victim = ::open(victim_.c_str(), O_RDONLY);
                 QVERIFY(!folder.isSameFile(str(name), victim));
@@ -680,6 +690,31 @@ private slots:
                                  : S_ISREG(st.st_mode) && readAll(at) == "work" ? "work"
                                                                                  : "other";
         QCOMPARE(found, afterwards);
+    }
+
+    // A file replaced whole stays as it was when the new one cannot be
+    // written, and nothing of the new one is left behind.
+    void aFailedReplacementLeavesTheFileAsItWas()
+    {
+        WorkingFolder folder(base_);
+        folder.replaceFile("history", [](int fd) { return writeFd(fd, "old index"); });
+        try {
+            folder.replaceFile("history", [](int fd) {
+                writeFd(fd, "part");
+                errno = ENOSPC;
+                return false;
+            });
+            QFAIL("a failed write was taken");
+        } catch (const WorkingFolderError& e) {
+            QCOMPARE(e.reason(), Reason::CannotWrite);
+            QCOMPARE(e.osError(), ENOSPC);
+        }
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, folder.replaceFile("history", [](int fd) -> bool {
+            writeFd(fd, "part");
+            throw std::runtime_error("the writer's own failure");
+        }));
+        QCOMPARE(readAll(folder.pathOf("history")), QByteArray("old index"));
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(folder.pathOf("history.new"))));
     }
 
     void killedInstanceIsFound_data()
