@@ -22,9 +22,9 @@ namespace vantrel {
 BatchPicture::BatchPicture()
     : files_(WorkingFiles::runtimeDirFromEnvironment(), WorkingFiles::tempDirFromEnvironment()), document_(files_)
 {
-    // The tool shows no table: its edits and its count need only the
+    // The tool shows no table: its edits and its count need at most the
     // picture's colours (Present).
-    document_.setTableKept(false);
+    document_.setColoursKept(EditorState::Kept::Present);
 }
 
 BatchPicture::~BatchPicture()

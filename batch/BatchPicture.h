@@ -29,6 +29,13 @@ public:
     // any of it is made, unless large pictures are allowed.
     void open(const QString& source);
     void allowLargePictures(bool allowed) { allowLarge_ = allowed; }
+    // Whether the picture's colours are kept, as distinctColours() and
+    // applySimilar() need them: on unless turned off, while no picture is
+    // open. Off, an Open spares their count.
+    void keepColours(bool kept)
+    {
+        document_.setColoursKept(kept ? EditorState::Kept::Present : EditorState::Kept::Nothing);
+    }
     // Opens the picture on standard input, of any format open() takes:
     // its bytes are first kept in the working folder (a pipe cannot be
     // read at positions). Messages name it `shownAs`.

@@ -295,6 +295,8 @@ void worker(Shared& shared)
     try {
         BatchPicture picture;
         picture.allowLargePictures(shared.options.allowLarge);
+        const BatchOptions& o = shared.options;
+        picture.keepColours(o.count || (!o.map.empty() && o.fuzz > 0));
         WatchedWork watched(shared.progress);
         picture.setRunner(&watched);
         std::optional<ColourCensus> census;

@@ -62,8 +62,11 @@ void OutputSync::syncAll()
             syncFailed(p.folder, errno);
         byFileSystem[st.st_dev].push_back(p);
     }
+    // A few outputs are synced each, with their folders: a sync of the
+    // whole file system would also wait for what other programs wrote.
+    constexpr std::size_t kFewOutputs = 8;
     for (const auto& [device, pending] : byFileSystem)
-        if (::syncfs(descriptorOf(device, pending.front().folder)) != 0)
+        if (pending.size() <= kFewOutputs || ::syncfs(descriptorOf(device, pending.front().folder)) != 0)
             vantrel::syncAll(pending);
     pending_.clear();
 }

@@ -17,7 +17,7 @@ namespace vantrel {
 // folders their names were made in. One syncfs of each file system they
 // are on writes them all back at once, names and folders included, where
 // a sync of each file would wait for the disk (and flush its cache) once a
-// file.
+// file; a few are synced each.
 class OutputSync {
 public:
     // Before any output is written: the file system of `folder` is watched
@@ -30,7 +30,8 @@ public:
     void add(const std::vector<PendingSync>& pending);
 
     // Once the jobs are done: a syncfs of each file system an output went
-    // to. Where one fails (the failure may be another program's), each of
+    // to, or for a few outputs on it a sync of each and of their folders.
+    // Where a syncfs fails (the failure may be another program's), each of
     // the outputs on it and their folders are synced one by one, which
     // tells a failure of one of them. Throws BitmapError (WriteFailed)
     // naming the first output or folder that fails.

@@ -42,11 +42,14 @@ struct EditorState {
     ListedColours Listed;
     PictureColours Present;
 
-    // Whether the colours are listed in the table at all. A front end that
-    // never shows the table turns this off: the table then stays empty
-    // (ColorCount 0, nothing in Listed), and the scan keeps only Present,
-    // which the edits and the count of colours still use.
-    bool TableKept = true;
+    // Which of the picture's colours are kept: the table and Present (the
+    // window); Present alone, for a front end that never shows the table
+    // but whose edits or count of colours use it; or neither, for one whose
+    // edits need neither (they then keep them in step with nothing). What
+    // is not kept stays empty: ColorCount 0, nothing in Listed or Present.
+    enum class Kept { TableAndPresent, Present, Nothing };
+    Kept ColoursKept = Kept::TableAndPresent;
+    bool tableKept() const { return ColoursKept == Kept::TableAndPresent; }
 
     // Takes every field of `other` but its colour sets (Listed and
     // Present), which stay this state's own: for a state that is counted
@@ -61,7 +64,7 @@ struct EditorState {
         ColorCount = other.ColorCount;
         SrcName = other.SrcName;
         SelIndex = other.SelIndex;
-        TableKept = other.TableKept;
+        ColoursKept = other.ColoursKept;
     }
 
     // SelIndex as an index: an unset selection reads as 0.

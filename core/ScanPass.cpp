@@ -185,35 +185,14 @@ bool takeCountsBefore(EditorState& s, const CountsBefore& before)
     return true;
 }
 
-// Notes every colour of the picture in s.Present and lists none: on a
-// small picture in one walk of its runs, on a large one shared between
-// threads as the count of a full table is.
-void notePresence(const MappedFile& file, const Geometry& g, EditorState& s, WorkProgress* progress)
-{
-    s.Present.clear();
-    if (rowShares(g, g.ImgHeight) > 1) {
-        countRows(file, g, 0, s, true, progress);
-        return;
-    }
-    walkColourRuns(
-        file, g, [&](Bgr colour, std::int64_t) { s.Present.insert(colour.colour()); },
-        [&](std::int32_t) {
-            if (progress)
-                progress->advance(1);
-            return true;
-        });
-}
-
 } // namespace
 
 void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presence presence, WorkProgress* progress,
               const CountsBefore& before)
 {
     const bool counting = presence == Presence::Count;
-    if (!s.TableKept) {
-        if (counting)
-            notePresence(file, g, s, progress);
-        else if (progress)
+    if (!s.tableKept() && (!counting || s.ColoursKept == EditorState::Kept::Nothing)) {
+        if (progress)
             progress->advance(g.ImgHeight);
         return;
     }
@@ -224,7 +203,9 @@ void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presenc
 
     // Until the table is full, the walk in order lists the colours; after
     // the row on which it filled, only the counts are left to do, in any
-    // order.
+    // order. With no table, the walk goes on as long as the colours are as
+    // few as a table holds: a picture of few colours is walked in its runs,
+    // one of many counted on threads.
     std::int32_t filledAfter = g.ImgHeight;
     walkColourRuns(
         file, g,
@@ -232,14 +213,14 @@ void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presenc
             const ColourValue c = colour.colour();
             if (counting)
                 s.Present.insert(c);
-            if (!s.Listed.contains(c) && !findOrAdd(s, c))
+            if (!s.tableKept() || (!s.Listed.contains(c) && !findOrAdd(s, c)))
                 return;
             s.Listed.addPixels(c, length);
         },
         [&](std::int32_t row) {
             if (progress)
                 progress->advance(1);
-            if (s.ColorCount < kTableSize)
+            if (s.tableKept() ? s.ColorCount < kTableSize : s.Present.distinct() <= kTableSize)
                 return true;
             filledAfter = row;
             return false;

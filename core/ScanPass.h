@@ -27,9 +27,9 @@ namespace vantrel {
 // taken from there and the picture is not counted past the rows the listing
 // needed.
 //
-// With no table kept (EditorState::TableKept off) nothing is listed: the
-// walk only notes s.Present with Presence::Count, and does nothing with
-// Presence::Known.
+// With no table kept (EditorState::ColoursKept) nothing is listed: the
+// walk only notes s.Present with Presence::Count where Present is kept, and
+// does nothing else.
 enum class Presence { Count, Known };
 using CountsBefore = std::function<std::int64_t(ColourValue)>;
 void scanPass(const MappedFile& file, const Geometry& g, EditorState& s, Presence presence = Presence::Count,

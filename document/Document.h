@@ -114,15 +114,15 @@ public:
     // The unsaved changes count as saved from now on: the user let them
     // go (at the desktop session's end), so no record offers them back.
     void letChangesGo();
-    // Whether the colours are listed in a table (EditorState::TableKept);
-    // on unless turned off, while no picture is open. A front end that
-    // never shows the table turns it off, which spares every Open and edit
-    // the listing.
-    void setTableKept(bool kept)
+    // Which of the picture's colours are kept (EditorState::ColoursKept):
+    // the table and Present unless changed, while no picture is open. A
+    // front end that never shows the table keeps less, which spares every
+    // Open and edit the listing, and with nothing kept the count.
+    void setColoursKept(EditorState::Kept kept)
     {
         refuseWhileWorking();
         assert(!copy_);
-        state_.TableKept = kept;
+        state_.ColoursKept = kept;
     }
     // Selects a table entry (a swatch took the focus).
     void select(int index)

@@ -159,7 +159,7 @@ private slots:
         EditorState kept = startedUp();
         scan(path, kept);
         EditorState bare = startedUp();
-        bare.TableKept = false;
+        bare.ColoursKept = EditorState::Kept::Present;
         bare.Present.insert(makeColour(1, 255, 1)); // not in the picture: forgotten
         scan(path, bare);
         QCOMPARE(bare.ColorCount, 0);
@@ -175,6 +175,13 @@ private slots:
         scanPass(file, readGeometry(file), bare, Presence::Known);
         QCOMPARE(bare.Present.distinct(), kept.Present.distinct() + 1);
         QCOMPARE(bare.ColorCount, 0);
+
+        // With nothing kept, nothing is counted.
+        EditorState none = startedUp();
+        none.ColoursKept = EditorState::Kept::Nothing;
+        scan(path, none);
+        QCOMPARE(none.Present.distinct(), 0);
+        QCOMPARE(none.ColorCount, 0);
     }
 
     void resetForgetsListedColours()
