@@ -25,6 +25,16 @@ public:
         const std::uint32_t h = filterHash(c);
         return filter_[h >> 6] >> (h & 63) & 1;
     }
+    // The slot of c (see slotOf), or -1 when it is not listed.
+    int slotIfListed(ColourValue c) const { return mayContain(c) && contains(c) ? find(c) : -1; }
+    // each(c) for every listed colour, in no order.
+    template <typename Each>
+    void forEach(Each&& each) const
+    {
+        for (const Slot& slot : slots_)
+            if (slot.colour != kNoColour)
+                each(slot.colour);
+    }
     // Lists c with no pixels counted yet; a listed colour stays as it is.
     void insert(ColourValue c);
     void erase(ColourValue c);

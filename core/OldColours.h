@@ -17,6 +17,12 @@ public:
     // Adds `count` pixels of colour `key`.
     void add(std::uint32_t key, std::int64_t count = 1)
     {
+        if (count == 1 && (words_.empty() || (words_.back() & kColour) != key)) {
+            // A pixel unlike the one before, as noise has them: a word.
+            words_.push_back(key);
+            ++count_;
+            return;
+        }
         for (std::int64_t left = count; left > 0;) {
             if (!words_.empty() && (words_.back() & kColour) == key && words_.back() < kLongest) {
                 const std::int64_t more = std::min<std::int64_t>(left, 255 - (words_.back() >> 24));

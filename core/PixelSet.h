@@ -23,6 +23,12 @@ public:
     // index added before.
     void addRun(std::int64_t start, std::int64_t length)
     {
+        if (!bits_.empty() && length == 1) {
+            // A pixel on its own, as noise has them: one bit.
+            bits_[std::size_t(start >> 6)] |= std::uint64_t(1) << (start & 63);
+            ++size_;
+            return;
+        }
         if (!bits_.empty())
             addBits(start, length);
         else if (!runs_.empty() && runs_.back().end() == start)

@@ -74,19 +74,22 @@ public:
         return best;
     }
 
+    // The squared distance of `key` from entry k's `from`.
+    std::int32_t distance(std::uint32_t key, int k) const
+    {
+        const Channels& f = from_[std::size_t(k)];
+        const int db = int(key & 0xFF) - f.b, dg = int(key >> 8 & 0xFF) - f.g, dr = int(key >> 16 & 0xFF) - f.r;
+        return db * db + dg * dg + dr * dr;
+    }
+
     // Whether entry k is the nearest to `key` (the first on a tie), for a
     // `key` within reach of k: only the entries whose reach meets k's can
     // be nearer, and apart from those no distance is measured.
     bool isNearest(std::uint32_t key, int k) const
     {
-        const int b = int(key & 0xFF), g = int(key >> 8 & 0xFF), r = int(key >> 16 & 0xFF);
-        const auto distance = [&](std::size_t j) {
-            const int db = b - from_[j].b, dg = g - from_[j].g, dr = r - from_[j].r;
-            return db * db + dg * dg + dr * dr;
-        };
-        const std::int32_t own = distance(std::size_t(k));
+        const std::int32_t own = distance(key, k);
         const auto beats = [&](std::size_t j) {
-            const std::int32_t d = distance(j);
+            const std::int32_t d = distance(key, int(j));
             return d < own || (d == own && j < std::size_t(k));
         };
         if (rivalsOf_.empty()) {

@@ -6,6 +6,7 @@
 #include "ThreadShares.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -35,48 +36,186 @@ inline std::uint32_t keyAt(const std::uint8_t* pixel)
 
 // Up to this many colours are first tested a vector at a time against
 // the box around each (every channel within the reach), which few pixels
-// of a photo or of noise pass; beyond it each pixel is looked up in the
-// set of the colours within reach (ReachSet), whatever their number.
+// of a photo or of noise pass; beyond it each pixel's colour is looked up
+// in the cells of the colours within reach (ReachCells), whatever their
+// number.
 constexpr std::size_t kVectorEntries = 2;
 
-// The colours within reach of any entry: one bit for each of the 2^24
-// colours (by ColourValue, red lowest, so that a run of red is a run of
-// bits), set a run of red at a time over the ball around each entry.
-class ReachSet {
+// Which entries reach the colours of each cell of 4 x 4 x 4 colours: one
+// byte a cell, 256 KiB in all, which stays in a processor's second cache
+// where a set of every colour (2 MiB) would not. Most pixels of a photo or
+// of noise lie in cells that no entry reaches, and are done with one look
+// up; the others are measured against the few entries that reach their
+// cell.
+class ReachCells {
 public:
-    explicit ReachSet(const SimilarColours& similar) : words_((std::size_t(1) << 24) / 64, 0)
+    // No entry reaches any colour of the cell.
+    static constexpr std::uint8_t kNone = 0;
+    // More kinds of cells than a byte names: each colour is judged against
+    // every entry.
+    static constexpr std::uint8_t kEvery = 255;
+
+    // The cells of one byte: the entries that reach some of their colours,
+    // in order, members [first, first + count) of members(); `whole` when
+    // it is one entry and it reaches every colour of them.
+    struct Kind {
+        std::uint32_t first = 0, count = 0;
+        bool whole = false;
+    };
+
+    explicit ReachCells(const SimilarColours& similar) : cells_(kCells, kNone), kinds_(1)
     {
-        for (const ColourMap::Entry& e : similar.map().entries())
-            similar.forEachRunWithinReach(e.from, [this](int g, int b, int firstRed, int lastRed) {
-                const ColourValue base = ColourValue(g) << 8 | ColourValue(b) << 16;
-                setRun(base | ColourValue(firstRed), base | ColourValue(lastRed));
-            });
+        const auto& entries = similar.map().entries();
+        const int steps = similar.reachSteps();
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            // The kind a cell of each kind becomes once entry k reaches
+            // into it too; 0 while not yet made. A cell of no kind becomes
+            // one of two: k reaching all of it, or part.
+            std::array<std::uint8_t, 256> joined{};
+            std::uint8_t whole = kNone, part = kNone;
+            const Bgr f = entries[k].from;
+            const Span b = span(f.b, steps), g = span(f.g, steps), r = span(f.r, steps);
+            for (int cr = r.first; cr <= r.last; ++cr)
+                for (int cg = g.first; cg <= g.last; ++cg)
+                    for (int cb = b.first; cb <= b.last; ++cb) {
+                        const std::int32_t nearest = b.nearest[std::size_t(cb)] + g.nearest[std::size_t(cg)]
+                            + r.nearest[std::size_t(cr)];
+                        if (nearest > similar.reach())
+                            continue;
+                        std::uint8_t& cell = cells_[std::size_t(cb) | std::size_t(cg) << 6 | std::size_t(cr) << 12];
+                        if (cell == kEvery)
+                            continue;
+                        if (cell == kNone) {
+                            const std::int32_t farthest = b.farthest[std::size_t(cb)] + g.farthest[std::size_t(cg)]
+                                + r.farthest[std::size_t(cr)];
+                            std::uint8_t& kind = farthest <= similar.reach() ? whole : part;
+                            if (kind == kNone)
+                                kind = newKind(kNone, std::uint32_t(k), &kind == &whole);
+                            cell = kind;
+                        } else {
+                            if (joined[cell] == kNone)
+                                joined[cell] = newKind(cell, std::uint32_t(k), false);
+                            cell = joined[cell];
+                        }
+                    }
+        }
+        for (std::size_t i = 0; i < kCells; ++i)
+            if (cells_[i] != kNone)
+                reached_[i >> 6] |= std::uint64_t(1) << (i & 63);
     }
-    bool has(ColourValue c) const { return words_[c >> 6] >> (c & 63) & 1; }
-    const std::uint64_t* wordOf(ColourValue c) const { return words_.data() + (c >> 6); }
+
+    // The cell of a colour as a key (blue lowest): 0 to kCells - 1.
+    static constexpr std::size_t kCells = std::size_t(1) << 18;
+    static std::uint32_t cellOf(std::uint32_t key) { return (key >> 2 & 0x3F) | (key >> 4 & 0xFC0) | (key >> 6 & 0x3F000); }
+    std::uint8_t at(std::uint32_t cell) const { return cells_[cell]; }
+    // One bit a cell, set for those that any entry reaches: an eighth of
+    // the cells' bytes, for the nearest cache.
+    using CellBits = std::array<std::uint64_t, kCells / 64>;
+    const CellBits& reached() const { return reached_; }
+    static bool has(const CellBits& bits, std::uint32_t cell) { return bits[cell >> 6] >> (cell & 63) & 1; }
+    std::uint8_t of(std::uint32_t key) const { return at(cellOf(key)); }
+    // For a cell neither kNone nor kEvery.
+    const Kind& kind(std::uint8_t cell) const { return kinds_[cell]; }
+    const std::uint32_t* members() const { return members_.data(); }
 
 private:
-    void setRun(ColourValue first, ColourValue last)
+    static constexpr int kSide = 4;
+    // Along one channel, the cells within `steps` of v, and the nearest
+    // and farthest squared distance from v of the values of each.
+    struct Span {
+        int first, last;
+        std::array<std::int32_t, 256 / kSide> nearest, farthest;
+    };
+    static Span span(int v, int steps)
     {
-        for (ColourValue w = first >> 6; w <= last >> 6; ++w) {
-            std::uint64_t bits = ~std::uint64_t(0);
-            if (w == first >> 6)
-                bits &= ~std::uint64_t(0) << (first & 63);
-            if (w == last >> 6 && (last & 63) != 63)
-                bits &= (std::uint64_t(1) << ((last & 63) + 1)) - 1;
-            words_[w] |= bits;
+        Span sp{std::max(0, v - steps) / kSide, std::min(255, v + steps) / kSide, {}, {}};
+        for (int c = sp.first; c <= sp.last; ++c) {
+            const int low = c * kSide, high = low + kSide - 1;
+            const int nearest = v < low ? low - v : v > high ? v - high : 0;
+            const int farthest = std::max(v - low, high - v);
+            sp.nearest[std::size_t(c)] = nearest * nearest;
+            sp.farthest[std::size_t(c)] = farthest * farthest;
         }
+        return sp;
     }
 
-    std::vector<std::uint64_t> words_;
+    // A kind of the entries of `of` and entry k after them; kEvery when a
+    // byte names no more.
+    std::uint8_t newKind(std::uint8_t of, std::uint32_t k, bool whole)
+    {
+        if (kinds_.size() >= kEvery)
+            return kEvery;
+        const Kind& old = kinds_[of];
+        Kind kind{std::uint32_t(members_.size()), old.count + 1, whole};
+        for (std::uint32_t i = 0; i < old.count; ++i)
+            members_.push_back(members_[old.first + i]);
+        members_.push_back(k);
+        kinds_.push_back(kind);
+        return std::uint8_t(kinds_.size() - 1);
+    }
+
+    std::vector<std::uint8_t> cells_;
+    CellBits reached_{};
+    std::vector<Kind> kinds_;
+    std::vector<std::uint32_t> members_;
 };
 
 // A stored pixel read as one number (blue lowest) as a ColourValue (red
 // lowest).
-inline ColourValue colourOfKey(std::uint32_t key) { return (key & 0xFF) << 16 | (key & 0xFF00) | (key >> 16 & 0xFF); }
+inline ColourValue colourOfKey(std::uint32_t key) { return __builtin_bswap32(key) >> 8; }
+// And back.
+inline std::uint32_t keyOfColour(ColourValue c) { return __builtin_bswap32(c) >> 8; }
 
-// How many pixels ahead the set's word is fetched.
-constexpr int kAhead = 64;
+// Counts the pixels of the listed colours, into slots of its own
+// (ListedColours::slotOf): one for each thread of a pass. Before a pixel's
+// colour is looked up among them, the cell of 4 x 4 x 4 colours it lies
+// in is (see ReachCells), in a set of the cells that hold listed colours,
+// small enough for a processor's nearest cache.
+class ListedTally {
+public:
+    explicit ListedTally(const ListedColours& listed) : listed_(listed)
+    {
+        listed.forEach([&](ColourValue c) {
+            const std::uint32_t cell = ReachCells::cellOf(keyOfColour(c));
+            cells_[cell >> 6] |= std::uint64_t(1) << (cell & 63);
+        });
+    }
+
+    // The cells that hold listed colours.
+    const ReachCells::CellBits& cells() const { return cells_; }
+    // Adds `count` pixels of colour `key`, listed or not.
+    void add(std::uint32_t key, std::int64_t count)
+    {
+        if (key != key_) {
+            key_ = key;
+            slot_ = ReachCells::has(cells_, ReachCells::cellOf(key)) ? listed_.slotIfListed(colourOfKey(key)) : -1;
+        }
+        if (slot_ >= 0)
+            slots_[std::size_t(slot_)] += count;
+    }
+    void addRow(const std::uint8_t* row, std::int32_t width)
+    {
+        for (std::int32_t x = 0; x + 1 < width; ++x) {
+            std::uint32_t key;
+            std::memcpy(&key, row + std::int64_t(x) * kPixelBytes, sizeof key);
+            add(key & 0xFFFFFF, 1);
+        }
+        add(keyAt(row + std::int64_t(width - 1) * kPixelBytes), 1);
+    }
+    void addInto(ListedColours& listed) const
+    {
+        for (int slot = 0; slot < ListedColours::kSlots; ++slot)
+            if (slots_[std::size_t(slot)] != 0)
+                listed.addPixelsAt(slot, slots_[std::size_t(slot)]);
+    }
+
+private:
+    const ListedColours& listed_;
+    std::uint32_t key_ = kNoKey;
+    int slot_ = -1;
+    ReachCells::CellBits cells_{};
+    std::array<std::int64_t, ListedColours::kSlots> slots_{};
+};
 
 // The last colour judged, and what it becomes: pictures hold runs of one
 // colour.
@@ -93,11 +232,17 @@ struct Judged {
 template <bool write, typename Record, bool reached = false>
 class SimilarWalk {
 public:
-    SimilarWalk(const SimilarColours& similar, const ReachSet* reachSet, Record& record)
-        : similar_(similar), reachSet_(reachSet), record_(record)
+    SimilarWalk(const SimilarColours& similar, const ReachCells* cells, Record& record, ListedTally* tally)
+        : similar_(similar), cells_(cells), record_(record), tally_(tally)
     {
+        if (cells) {
+            heeded_ = std::make_unique<ReachCells::CellBits>(cells->reached());
+            if (tally)
+                for (std::size_t i = 0; i < heeded_->size(); ++i)
+                    (*heeded_)[i] |= tally->cells()[i];
+        }
 #ifdef __SSE2__
-        vectors_ = !reachSet;
+        vectors_ = !cells;
         if (vectors_) {
             for (const ColourMap::Entry& e : similar.map().entries())
                 from_.push_back(chunk::Chunk::filledWith(e.from));
@@ -109,8 +254,13 @@ public:
     void rows(const MappedFile& file, const Geometry& g, std::int32_t first, std::int32_t end)
     {
         const std::int64_t width = g.width();
-        for (std::int32_t r = first; r < end; ++r)
-            row(g.row(file, r), g.RowBytes, width * (r - first));
+        for (std::int32_t r = first; r < end; ++r) {
+            std::uint8_t* bytes = g.row(file, r);
+            row(bytes, g.RowBytes, width * (r - first));
+            // The cells' walk counts as it goes.
+            if (tally_ && !cells_)
+                tally_->addRow(bytes, g.width());
+        }
     }
 
 private:
@@ -144,8 +294,8 @@ private:
 
     void row(std::uint8_t* bytes, std::int32_t rowBytes, std::int64_t first)
     {
-        if (reachSet_) {
-            setRow(bytes, rowBytes / kPixelBytes, first);
+        if (cells_) {
+            cellRow(bytes, rowBytes / kPixelBytes, first);
             return;
         }
         std::int32_t at = 0;
@@ -157,10 +307,45 @@ private:
             pixel(bytes + at, first + at / kPixelBytes);
     }
 
-    // A row through the set of colours within reach: each pixel one look
-    // up (fetched ahead, the set being larger than the nearest caches),
-    // neighbours of one colour recorded as one run and then written.
-    void setRow(std::uint8_t* bytes, std::int32_t width, std::int64_t first)
+    // What `key` becomes, given its cell: the nearest of the entries that
+    // reach into the cell (the first on a tie), none reaching it at all.
+    std::uint32_t judgeInCell(std::uint32_t key, std::uint8_t cell) const
+    {
+        if (cell == ReachCells::kNone)
+            return SimilarColours::kUnchanged;
+        if (cell == ReachCells::kEvery)
+            return judge(key);
+        const ReachCells::Kind& kind = cells_->kind(cell);
+        const std::uint32_t* members = cells_->members() + kind.first;
+        int best = int(members[0]);
+        if (!kind.whole) {
+            best = -1;
+            std::int32_t bestDistance = similar_.reach() + 1;
+            for (std::uint32_t i = 0; i < kind.count; ++i) {
+                const std::int32_t d = similar_.distance(key, int(members[i]));
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = int(members[i]);
+                }
+            }
+            if (best < 0)
+                return SimilarColours::kUnchanged;
+        }
+        if constexpr (reached)
+            return 0;
+        const std::uint32_t result = similar_.resultOf(key, best);
+        return result == key ? SimilarColours::kUnchanged : result;
+    }
+
+    // A row through the cells of the colours within reach, sixteen pixels
+    // at a time: whether each of the sixteen needs a further look (its cell
+    // within reach, or holding colours the tally counts) is found for all
+    // of them first, with no branch on the answers, and then only those
+    // are looked at, one after the other: on noise, where a pixel's cell is
+    // a coin toss, a wrong guess costs once a chunk instead of at most
+    // pixels. Neighbours of one colour are recorded as one run, then
+    // written. With a tally, each pixel is counted as the pass leaves it.
+    void cellRow(std::uint8_t* bytes, std::int32_t width, std::int64_t first)
     {
         std::int64_t runStart = 0, runLength = 0;
         std::uint32_t runKey = 0, runResult = 0;
@@ -171,28 +356,23 @@ private:
             if constexpr (write)
                 for (std::int64_t i = runStart - first, end = i + runLength; i < end; ++i)
                     put(bytes + i * kPixelBytes, runResult);
+            if (tally_)
+                tally_->add(runResult, runLength);
             runLength = 0;
         };
-        const std::int32_t fetched = std::max(0, width - 1 - kAhead);
-        for (std::int32_t x = 0; x < width; ++x) {
-            std::uint8_t* p = bytes + std::int64_t(x) * kPixelBytes;
-            std::uint32_t key;
-            if (x + 1 < width) {
-                std::memcpy(&key, p, sizeof key);
-                key &= 0xFFFFFF;
-                if (x < fetched) {
-                    std::uint32_t ahead;
-                    std::memcpy(&ahead, p + kAhead * kPixelBytes, sizeof ahead);
-                    __builtin_prefetch(reachSet_->wordOf(colourOfKey(ahead & 0xFFFFFF)));
-                }
-            } else {
-                key = keyAt(p);
+        const auto lookAt = [&](std::int32_t x, std::uint32_t key, std::uint32_t cellIndex) {
+            const std::uint8_t cell = cells_->at(cellIndex);
+            if (cell == ReachCells::kNone) {
+                if (tally_)
+                    tally_->add(key, 1);
+                return;
             }
             if (key != judged_.key)
-                judged_ = {key, reachSet_->has(colourOfKey(key)) ? judge(key) : SimilarColours::kUnchanged};
+                judged_ = {key, judgeInCell(key, cell)};
             if (judged_.result == SimilarColours::kUnchanged) {
-                flush();
-                continue;
+                if (tally_)
+                    tally_->add(key, 1);
+                return;
             }
             const std::int64_t index = first + x;
             if (runLength > 0 && key == runKey && runStart + runLength == index) {
@@ -204,6 +384,35 @@ private:
                 runKey = key;
                 runResult = judged_.result;
             }
+        };
+        const auto keyOf = [&](std::int32_t x) {
+            // Four bytes at once, but for the row's last pixel, whose fourth
+            // may lie past the file.
+            std::uint32_t key;
+            if (x + 1 < width) {
+                std::memcpy(&key, bytes + std::int64_t(x) * kPixelBytes, sizeof key);
+                return key & 0xFFFFFF;
+            }
+            return keyAt(bytes + std::int64_t(x) * kPixelBytes);
+        };
+        constexpr std::int32_t kChunk = 16;
+        std::int32_t x = 0;
+        for (; x + kChunk < width; x += kChunk) {
+            std::array<std::uint32_t, kChunk> keys, cells;
+            std::uint32_t heeded = 0;
+            for (int i = 0; i < kChunk; ++i) {
+                keys[std::size_t(i)] = keyOf(x + i);
+                cells[std::size_t(i)] = ReachCells::cellOf(keys[std::size_t(i)]);
+                heeded |= std::uint32_t(ReachCells::has(*heeded_, cells[std::size_t(i)])) << i;
+            }
+            for (std::uint32_t left = heeded; left != 0; left &= left - 1) {
+                const auto i = std::size_t(__builtin_ctz(left));
+                lookAt(x + std::int32_t(i), keys[i], cells[i]);
+            }
+        }
+        for (; x < width; ++x) {
+            const std::uint32_t key = keyOf(x);
+            lookAt(x, key, ReachCells::cellOf(key));
         }
         flush();
     }
@@ -294,8 +503,12 @@ private:
 #endif
 
     const SimilarColours& similar_;
-    const ReachSet* reachSet_;
+    const ReachCells* cells_;
     Record& record_;
+    ListedTally* tally_;
+    // The cells whose pixels the cells' walk looks at further: those within
+    // reach, and those that hold colours the tally counts.
+    std::unique_ptr<ReachCells::CellBits> heeded_;
     Judged judged_;
 #ifdef __SSE2__
     bool vectors_ = false;
@@ -308,22 +521,22 @@ private:
 };
 
 template <bool write, bool reached = false, typename Record>
-void walkSimilar(const MappedFile& file, const Geometry& g, const SimilarColours& similar, const ReachSet* reachSet,
-                 std::int32_t first, std::int32_t end, Record&& record)
+void walkSimilar(const MappedFile& file, const Geometry& g, const SimilarColours& similar, const ReachCells* cells,
+                 std::int32_t first, std::int32_t end, Record&& record, ListedTally* tally = nullptr)
 {
-    SimilarWalk<write, std::remove_reference_t<Record>, reached> walk(similar, reachSet, record);
+    SimilarWalk<write, std::remove_reference_t<Record>, reached> walk(similar, cells, record, tally);
     walk.rows(file, g, first, end);
 }
 
-// The set of colours within reach, for more entries than the vectors
-// take (or without vectors); null for the vectors.
-std::unique_ptr<ReachSet> reachSetFor(const SimilarColours& similar)
+// The cells of the colours within reach, for more entries than the
+// vectors take (or without vectors); null for the vectors.
+std::unique_ptr<ReachCells> reachCellsFor(const SimilarColours& similar)
 {
 #ifdef __SSE2__
     if (similar.map().size() <= kVectorEntries)
         return nullptr;
 #endif
-    return std::make_unique<ReachSet>(similar);
+    return std::make_unique<ReachCells>(similar);
 }
 
 // Paints the pixels of one share with their old colours.
@@ -388,7 +601,8 @@ bool SimilarRecord::fits(std::int32_t rowWidth, std::int32_t height) const
     return next == height;
 }
 
-std::int64_t similarPass(MappedFile& file, const Geometry& g, const SimilarColours& similar, SimilarRecord* record)
+std::int64_t similarPass(MappedFile& file, const Geometry& g, const SimilarColours& similar, SimilarRecord* record,
+                         ListedColours* listed)
 {
     if (record)
         record->shares.clear();
@@ -396,12 +610,17 @@ std::int64_t similarPass(MappedFile& file, const Geometry& g, const SimilarColou
         return 0;
     const unsigned shares = rowShares(g, g.ImgHeight);
     std::vector<std::int64_t> counts(shares, 0);
-    const std::unique_ptr<ReachSet> reachSet = reachSetFor(similar);
+    const std::unique_ptr<ReachCells> cells = reachCellsFor(similar);
+    std::vector<std::unique_ptr<ListedTally>> tallies(listed ? shares : 0);
+    for (std::unique_ptr<ListedTally>& tally : tallies)
+        tally = std::make_unique<ListedTally>(*listed);
+    const auto tallyOf = [&](unsigned i) { return listed ? tallies[i].get() : nullptr; };
     if (!record) {
         inRowShares(file, 0, g.ImgHeight, shares, [&](unsigned i, std::int32_t from, std::int32_t to) {
             std::int64_t count = 0;
-            walkSimilar<true>(file, g, similar, reachSet.get(), from, to,
-                              [&](std::int64_t, std::int64_t n, std::uint32_t) { count += n; });
+            walkSimilar<true>(
+                file, g, similar, cells.get(), from, to, [&](std::int64_t, std::int64_t n, std::uint32_t) { count += n; },
+                tallyOf(i));
             counts[i] = count;
         });
     } else {
@@ -421,11 +640,14 @@ std::int64_t similarPass(MappedFile& file, const Geometry& g, const SimilarColou
                 // Each pixel is recorded before it is written: its colour
                 // first, so that a set that cannot grow leaves no pixel
                 // written without its colour.
-                walkSimilar<true>(file, g, similar, reachSet.get(), from, to, [&](std::int64_t index, std::int64_t n, std::uint32_t key) {
-                    s.colours.add(key, n);
-                    s.pixels.addRun(index, n);
-                    count += n;
-                });
+                walkSimilar<true>(
+                    file, g, similar, cells.get(), from, to,
+                    [&](std::int64_t index, std::int64_t n, std::uint32_t key) {
+                        s.colours.add(key, n);
+                        s.pixels.addRun(index, n);
+                        count += n;
+                    },
+                    tallyOf(i));
                 counts[i] = count;
             } catch (const std::bad_alloc&) {
                 outOfMemory[i] = 1;
@@ -437,6 +659,8 @@ std::int64_t similarPass(MappedFile& file, const Geometry& g, const SimilarColou
             throw std::bad_alloc();
         }
     }
+    for (const std::unique_ptr<ListedTally>& tally : tallies)
+        tally->addInto(*listed);
     std::int64_t total = 0;
     for (const std::int64_t c : counts)
         total += c;
@@ -449,14 +673,14 @@ std::int64_t countSimilar(const MappedFile& file, const Geometry& g, const Simil
         return 0;
     const unsigned shares = rowShares(g, g.ImgHeight);
     std::vector<std::int64_t> counts(shares, 0);
-    const std::unique_ptr<ReachSet> reachSet = reachSetFor(similar);
+    const std::unique_ptr<ReachCells> cells = reachCellsFor(similar);
     inRowShares(file, 0, g.ImgHeight, shares, [&](unsigned i, std::int32_t from, std::int32_t to) {
         std::int64_t count = 0;
         const auto add = [&](std::int64_t, std::int64_t n, std::uint32_t) { count += n; };
         if (counted == Counted::Reached)
-            walkSimilar<false, true>(file, g, similar, reachSet.get(), from, to, add);
+            walkSimilar<false, true>(file, g, similar, cells.get(), from, to, add);
         else
-            walkSimilar<false>(file, g, similar, reachSet.get(), from, to, add);
+            walkSimilar<false>(file, g, similar, cells.get(), from, to, add);
         counts[i] = count;
     });
     std::int64_t total = 0;

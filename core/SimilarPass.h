@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Geometry.h"
+#include "ListedColours.h"
 #include "MappedFile.h"
 #include "OldColours.h"
 #include "PixelSet.h"
@@ -38,9 +39,12 @@ struct SimilarRecord {
 // receives what was rewritten, so that putBack() undoes the pass; out of
 // memory for it, the pass puts the rows back itself and throws
 // std::bad_alloc with the record empty. A file cut short under it is a
-// BitmapError. The caller has checked the file against the geometry.
+// BitmapError. With `listed`, each listed colour's count grows by its
+// pixels as they are after the pass: a table listed beforehand for the
+// picture the pass makes is counted in the same walk. The caller has
+// checked the file against the geometry.
 std::int64_t similarPass(MappedFile& file, const Geometry& g, const SimilarColours& similar,
-                         SimilarRecord* record = nullptr);
+                         SimilarRecord* record = nullptr, ListedColours* listed = nullptr);
 
 // How many pixels similarPass would rewrite, or (Reached) how many lie
 // within reach of an entry, rewritten or not; reads only.

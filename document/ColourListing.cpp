@@ -1,9 +1,11 @@
 #include "ColourListing.h"
 
+#include "ColourRuns.h"
 #include "ColourTable.h"
 #include "CoreBridge.h"
 #include "WorkingCopy.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +18,30 @@ void listColoursAfresh(const WorkingCopy& copy, EditorState& s, Presence presenc
     s.ColorCount = 0;
     resetTable(s);
     runGuarded(copy, [&] { scanPass(copy.file(), copy.geometry(), s, presence, progress, before); });
+}
+
+bool listTurnedColours(const WorkingCopy& copy, EditorState& s, const std::function<ColourValue(ColourValue)>& turned,
+                       std::int64_t mostPixels)
+{
+    s.ColorCount = 0;
+    resetTable(s);
+    const Geometry& g = copy.geometry();
+    const std::int32_t mostRows = std::int32_t(std::clamp<std::int64_t>(mostPixels / std::max(1, g.width()), 1, g.ImgHeight));
+    // A run of one colour is turned once.
+    ColourValue last = 0xFFFFFFFF, lastTurned = 0;
+    runGuarded(copy, [&] {
+        walkColourRuns(
+            copy.file(), g,
+            [&](Bgr colour, std::int64_t) {
+                if (colour.colour() != last) {
+                    last = colour.colour();
+                    lastTurned = turned(last);
+                }
+                findOrAdd(s, lastTurned);
+            },
+            [&](std::int32_t row) { return s.ColorCount < kTableSize && row + 1 < mostRows; });
+    });
+    return s.ColorCount == kTableSize;
 }
 
 void restoreTable(const WorkingCopy& copy, EditorState& s, const TableSnapshot& snapshot, WorkProgress* progress,

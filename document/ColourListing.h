@@ -14,6 +14,14 @@ class WorkingCopy;
 void listColoursAfresh(const WorkingCopy& copy, EditorState& s, Presence presence = Presence::Count,
                        WorkProgress* progress = nullptr, const CountsBefore& before = {});
 
+// Lists on a table started afresh the colours the picture will have once
+// each colour c of it is turned into turned(c), in the order a scan of it
+// would then meet them, with no pixels counted; reads the picture only,
+// the rows that hold about `mostPixels` pixels at most. False, the table
+// not full, when they do not fill it.
+bool listTurnedColours(const WorkingCopy& copy, EditorState& s, const std::function<ColourValue(ColourValue)>& turned,
+                       std::int64_t mostPixels);
+
 // Puts the table of `snapshot` back and counts its colours' pixels again
 // over the picture as it is now (or takes them from `before`, as scanPass
 // does); the set of its colours is already right.

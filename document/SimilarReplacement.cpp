@@ -56,6 +56,11 @@ std::vector<Word> readWords(StepReader& in, std::int64_t count)
     return words;
 }
 
+// The table is listed ahead of the pass from at most this part of the
+// picture's pixels (a sixteenth): past it, listing the colours the pass
+// will make costs more than a count of the picture after it.
+constexpr std::int64_t kListingPart = 16;
+
 } // namespace
 
 SimilarReplacement::CountedTable SimilarReplacement::CountedTable::of(const EditorState& s)
@@ -166,16 +171,31 @@ void SimilarReplacement::apply(WorkingCopy& copy, EditorState& s)
     before_ = CountedTable::of(s);
     const bool everyColourListed = s.Present.distinct() == s.ColorCount;
     findTurnedColours(s);
-    // Out of memory, the pass has put the rows back itself.
-    runGuarded(copy, [&] { rewritten_ = similarPass(copy.file(), copy.geometry(), similar_, &record_); });
+    const auto turned = [&](ColourValue c) {
+        const std::uint32_t result = similar_.rewrite(SimilarColours::keyOf(Bgr::of(c)));
+        return result == SimilarColours::kUnchanged ? c : SimilarColours::bgrOf(result).colour();
+    };
+    // A table of part of the colours is listed for the picture the pass
+    // will make, from the first rows, and the pass counts its colours as
+    // it goes; should the first rows not fill it, it is listed afresh
+    // after the pass.
+    bool countedInPass = false;
+    try {
+        if (s.tableKept() && !everyColourListed)
+            countedInPass = listTurnedColours(copy, s, turned, copy.geometry().pixelCount() / kListingPart);
+        // Out of memory, the pass has put the rows back itself.
+        runGuarded(copy, [&] {
+            rewritten_ = similarPass(copy.file(), copy.geometry(), similar_, &record_, countedInPass ? &s.Listed : nullptr);
+        });
+    } catch (...) {
+        before_.restoreInto(s);
+        throw;
+    }
     applied_ = true;
     flipPresent(s);
     if (everyColourListed) {
-        turnTableColours(s, [&](ColourValue c) {
-            const std::uint32_t result = similar_.rewrite(SimilarColours::keyOf(Bgr::of(c)));
-            return result == SimilarColours::kUnchanged ? c : SimilarColours::bgrOf(result).colour();
-        });
-    } else {
+        turnTableColours(s, turned);
+    } else if (!countedInPass) {
         try {
             listColoursAfresh(copy, s, Presence::Known);
         } catch (...) {

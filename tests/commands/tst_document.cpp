@@ -243,25 +243,36 @@ private slots:
     // meet, two of them equally near some colours.
     void aReplacementOfSimilarColoursListsWhatAFreshOpenWould_data()
     {
-        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
         QTest::addColumn<int>("picked");
         QTest::addColumn<bool>("keepShading");
+        QTest::addColumn<bool>("filledLate");
         for (const bool keep : {false, true}) {
             const char* way = keep ? "keeping the shading" : "flat";
-            QTest::addRow("one colour, %s", way) << 128 << 1 << keep;
-            QTest::addRow("eight colours, %s", way) << 128 << 8 << keep;
-            QTest::addRow("eight colours, every colour listed, %s", way) << 24 << 8 << keep;
+            // The first rows fill the table, or (its first half of 700
+            // colours over and over) it fills half-way through.
+            QTest::addRow("one colour, %s", way) << 512 << 64 << 1 << keep << false;
+            QTest::addRow("eight colours, %s", way) << 512 << 64 << 8 << keep << false;
+            QTest::addRow("eight colours, the table filled late, %s", way) << 512 << 64 << 8 << keep << true;
+            QTest::addRow("eight colours, every colour listed, %s", way) << 24 << 24 << 8 << keep << false;
         }
     }
     void aReplacementOfSimilarColoursListsWhatAFreshOpenWould()
     {
-        QFETCH(int, side);
+        QFETCH(int, width);
+        QFETCH(int, height);
         QFETCH(int, picked);
         QFETCH(bool, keepShading);
+        QFETCH(bool, filledLate);
         std::vector<Bgr> pixels;
         std::uint32_t seed = 12345;
-        for (int i = 0; i < side * side; ++i) {
+        for (int i = 0; i < width * height; ++i) {
             seed = seed * 1664525u + 1013904223u;
+            if (filledLate && i >= 700 && i < width * height / 2) {
+                pixels.push_back(pixels[std::size_t(i % 700)]);
+                continue;
+            }
             // Runs of one colour now and then, as a photo has them.
             if (i > 0 && seed >> 29 == 0) {
                 pixels.push_back(pixels.back());
@@ -276,14 +287,14 @@ private slots:
             map.add(from[std::size_t(k)], Bgr{std::uint8_t(30 * k), 0, 255});
         WorkingFiles files(base());
         Document d(files);
-        d.open(folder_.write("scattered.bmp", fixture::bitmap24(side, side, pixels)));
-        QCOMPARE(d.state().ColorCount == kTableSize, side == 128);
+        d.open(folder_.write("scattered.bmp", fixture::bitmap24(width, height, pixels)));
+        QCOMPARE(d.state().ColorCount == kTableSize, width * height > kTableSize);
         const QString opened = tableOf(d);
 
         const auto freshly = [&] {
             WorkingFiles otherFiles(base());
             Document fresh(otherFiles);
-            fresh.open(folder_.write("result.bmp", fixture::bitmap24(side, side, pixelsOf(d))));
+            fresh.open(folder_.write("result.bmp", fixture::bitmap24(width, height, pixelsOf(d))));
             return tableOf(fresh);
         };
         const SimilarColours similar(map, SimilarColours::reachOf(12),

@@ -138,7 +138,7 @@ private slots:
                 << Pairs{{a, kPink}, {b, white}} << 10.0 << way
                 << std::vector<Bgr>{a, b, Bgr{110, 100, 100}, Bgr{109, 100, 100}, Bgr{111, 100, 100},
                                     Bgr{140, 100, 100}, Bgr{80, 110, 100}, black};
-            // Past two colours the pixels are looked up in the set of the
+            // Past two colours the pixels are looked up in the cells of the
             // colours within reach instead of the vectors.
             const Bgr c{100, 120, 100};
             QTest::addRow("%s, three colours, nearest wins, the first on a tie", w)
@@ -151,6 +151,19 @@ private slots:
             QTest::addRow("%s, a colour onto itself still claims its neighbours", w)
                 << Pairs{{a, a}, {b, kPink}} << 10.0 << way
                 << std::vector<Bgr>{a, b, Bgr{108, 100, 100}, Bgr{112, 100, 100}};
+            // Eight colours, three of whose reaches meet, among colours
+            // scattered around each: inside and outside the reach, near
+            // its edge, where one reach gives way to another.
+            const Pairs eight{{a, kPink},           {b, white},          {c, black},          {Bgr{20, 200, 60}, a},
+                              {Bgr{250, 10, 10}, b}, {Bgr{10, 250, 10}, c}, {Bgr{0, 0, 0}, kSky}, {white, kSky}};
+            QRandomGenerator random(7);
+            std::vector<Bgr> scattered;
+            for (const auto& [from, to] : eight)
+                for (int i = 0; i < 60; ++i) {
+                    const auto near = [&](std::uint8_t v) { return std::uint8_t(std::clamp(int(v) + int(random.bounded(101u)) - 50, 0, 255)); };
+                    scattered.push_back({near(from.b), near(from.g), near(from.r)});
+                }
+            QTest::addRow("%s, eight colours among scattered colours", w) << eight << 12.0 << way << scattered;
         }
     }
     void rewritesWhatThePlainModelRewrites()
