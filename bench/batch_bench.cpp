@@ -72,6 +72,18 @@ QStringList toolSwap(bench::Bgr a, bench::Bgr b)
 
 std::string ratio(double ms, double baseline) { return bench::fixed(ms / baseline, 2); }
 
+// The median time of work(), each run after setup() (untimed).
+template <typename Setup, typename Work>
+double medianAfter(int runs, Setup&& setup, Work&& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        setup();
+        times.push_back(bench::elapsedMs(work));
+    }
+    return bench::medianOf(times);
+}
+
 void swapOfOneLargeFile(const QDir& data, int runs)
 {
     const QString source = data.filePath("batch-blocks-8192.bmp");
@@ -79,15 +91,24 @@ void swapOfOneLargeFile(const QDir& data, int runs)
     bench::writeTestBitmap(source.toStdString(), kLargeSide, bench::Pattern::Blocks);
     const auto [a, b] = twoColoursOf(source, kLargeSide);
 
-    const double ours = bench::medianMs(runs, [&](int) { runTool(kTool, toolSwap(a, b) + QStringList{"-o", out, source}); });
-    const double cpSync = bench::medianMs(runs, [&](int) {
+    // Every run writes a new file, after the picture just made and the
+    // last run's writes are on the disk, so that no run pays for another's
+    // (or for the picture's) write-back.
+    const auto freshTarget = [&] {
+        QFile::remove(out);
+        runTool("sync", {});
+    };
+    const double ours = medianAfter(runs, freshTarget, [&] { runTool(kTool, toolSwap(a, b) + QStringList{"-o", out, source}); });
+    const double cpSync = medianAfter(runs, freshTarget, [&] {
         runTool("cp", {"--reflink=never", source, out});
         runTool("sync", {out});
     });
-    const double magick = bench::medianMs(
-        runs, [&](int) { runTool(bench::kConvert, bench::kMagickLimits + QStringList{source} + magickSwap(a, b) + QStringList{"BMP3:" + out}); });
-    const double gm = bench::medianMs(
-        runs, [&](int) { runTool(kGm, QStringList{"convert", source} + magickSwap(a, b) + QStringList{"BMP3:" + out}); });
+    const double magick = medianAfter(runs, freshTarget, [&] {
+        runTool(bench::kConvert, bench::kMagickLimits + QStringList{source} + magickSwap(a, b) + QStringList{"BMP3:" + out});
+    });
+    const double gm = medianAfter(runs, freshTarget, [&] {
+        runTool(kGm, QStringList{"convert", source} + magickSwap(a, b) + QStringList{"BMP3:" + out});
+    });
     std::printf("batch swap %d: %s ms, %s x cp + sync, %s x ImageMagick, %s x GraphicsMagick\n", kLargeSide,
                 bench::milliseconds(ours).c_str(), ratio(ours, cpSync).c_str(), ratio(ours, magick).c_str(),
                 ratio(ours, gm).c_str());
@@ -109,18 +130,6 @@ void countOfNoise(const QDir& data, int runs)
     std::printf("batch count %d noise: %s ms, %s x ImageMagick identify -format %%k (%s ms; %s colours both)\n", kNoiseSide,
                 bench::milliseconds(ours).c_str(), bench::fixed(ours / identify, 4).c_str(), bench::milliseconds(identify).c_str(),
                 qPrintable(ourCount));
-}
-
-// The median time of work(), each run after setup() (untimed).
-template <typename Setup, typename Work>
-double medianAfter(int runs, Setup&& setup, Work&& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        setup();
-        times.push_back(bench::elapsedMs(work));
-    }
-    return bench::medianOf(times);
 }
 
 void swapOfManyFiles(const QDir& data, int runs)

@@ -380,6 +380,11 @@ bool moveToTarget(int fd, const std::string& file, const MoveTarget& move, const
             return false;
         writeFailed(name, errno);
     }
+    // A new name's sync waits for the caller, but its bytes go to the disk
+    // now, while the caller works on: only a start, the sync at the end
+    // reports failures.
+    if (leftToCaller && !replacing)
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (leftToCaller)
         pending = PendingSync{replacing ? std::string() : move.target.path, move.folder};
     else
