@@ -1,6 +1,8 @@
 #include "SimilarMarks.h"
 
+#include "MappingGuard.h"
 #include "ThreadShares.h"
+#include "ZoomedRows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -100,6 +102,14 @@ void markRows(std::uint8_t* samples, int width, int first, int end, int bytesPer
     }
 }
 
+// How many threads mark a view of width x height samples.
+unsigned sharesFor(int width, int height)
+{
+    return std::int64_t(width) * height < kSamplesForThreads
+        ? 1u
+        : std::clamp(std::thread::hardware_concurrency(), 1u, std::min(kMostThreads, unsigned(height)));
+}
+
 } // namespace
 
 void markSimilar(std::uint8_t* samples, int width, int height, int bytesPerLine, int x0, int y0,
@@ -107,13 +117,38 @@ void markSimilar(std::uint8_t* samples, int width, int height, int bytesPerLine,
 {
     if (similar.map().empty() || width <= 0 || height <= 0)
         return;
-    const unsigned shares = std::int64_t(width) * height < kSamplesForThreads
-        ? 1u
-        : std::clamp(std::thread::hardware_concurrency(), 1u, std::min(kMostThreads, unsigned(height)));
+    const unsigned shares = sharesFor(width, height);
     runShares(shares, [&](unsigned i) {
         const int first = int(std::int64_t(height) * i / shares), end = int(std::int64_t(height) * (i + 1) / shares);
         markRows(samples, width, first, end, bytesPerLine, x0, y0, similar);
     });
+}
+
+bool sampleMarked(const CanonicalPixels& picture, Zoom zoom, std::int64_t left, std::int64_t top, int width,
+                  int height, std::uint8_t* out, std::ptrdiff_t outStride, const SimilarColours& similar)
+{
+    if (width <= 0 || height <= 0)
+        return true;
+    // Rows sampled before they are marked: a band fits the nearer caches.
+    constexpr int kBandRows = 8;
+    const unsigned shares = sharesFor(width, height);
+    // Made here, so that the threads allocate nothing.
+    std::vector<std::vector<std::int64_t>> columns(shares);
+    for (std::vector<std::int64_t>& c : columns)
+        c.reserve(std::size_t(width));
+    std::vector<char> complete(shares, 0);
+    runShares(shares, [&](unsigned i) {
+        const int first = int(std::int64_t(height) * i / shares), end = int(std::int64_t(height) * (i + 1) / shares);
+        complete[i] = guardRange(picture.bottomRow, std::size_t(picture.stride() * picture.height), [&] {
+            for (int y = first; y < end; y += kBandRows) {
+                const int bandEnd = std::min(end, y + kBandRows);
+                sampleZoomedRows(picture, zoom, left, top, width, y, bandEnd, out, outStride, columns[i]);
+                if (!similar.map().empty())
+                    markRows(out, width, y, bandEnd, int(outStride), int(left), int(top), similar);
+            }
+        });
+    });
+    return std::find(complete.begin(), complete.end(), 0) == complete.end();
 }
 
 } // namespace vantrel

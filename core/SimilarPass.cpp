@@ -307,6 +307,36 @@ private:
             pixel(bytes + at, first + at / kPixelBytes);
     }
 
+    // Whether the sixteen pixels at `at` are all of the colour of the one
+    // after them (which must lie in the row).
+    static bool sameAsNext(const std::uint8_t* at)
+    {
+#ifdef __SSE2__
+        unsigned same = 0xFFFF;
+        for (int i = 0; i < chunk::kBytes; i += chunk::kVectorBytes) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i + kPixelBytes));
+            same &= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)));
+        }
+        return same == 0xFFFF;
+#else
+        return std::memcmp(at, at + kPixelBytes, chunk::kBytes) == 0;
+#endif
+    }
+
+    // What `key` becomes through entry k, the nearest to it (-1 for none):
+    // kUnchanged when it stays as it is; counting what is reached, any
+    // other value for a colour within reach.
+    std::uint32_t resultThrough(std::uint32_t key, int k) const
+    {
+        if (k < 0)
+            return SimilarColours::kUnchanged;
+        if constexpr (reached)
+            return 0;
+        const std::uint32_t result = similar_.resultOf(key, k);
+        return result == key ? SimilarColours::kUnchanged : result;
+    }
+
     // What `key` becomes, given its cell: the nearest of the entries that
     // reach into the cell (the first on a tie), none reaching it at all.
     std::uint32_t judgeInCell(std::uint32_t key, std::uint8_t cell) const
@@ -328,13 +358,8 @@ private:
                     best = int(members[i]);
                 }
             }
-            if (best < 0)
-                return SimilarColours::kUnchanged;
         }
-        if constexpr (reached)
-            return 0;
-        const std::uint32_t result = similar_.resultOf(key, best);
-        return result == key ? SimilarColours::kUnchanged : result;
+        return resultThrough(key, best);
     }
 
     // A row through the cells of the colours within reach, sixteen pixels
@@ -360,27 +385,22 @@ private:
                 tally_->add(runResult, runLength);
             runLength = 0;
         };
-        const auto lookAt = [&](std::int32_t x, std::uint32_t key, std::uint32_t cellIndex) {
-            const std::uint8_t cell = cells_->at(cellIndex);
-            if (cell == ReachCells::kNone) {
-                if (tally_)
-                    tally_->add(key, 1);
-                return;
-            }
+        // `count` pixels of colour `key` from x on, in cell `cellIndex`.
+        const auto lookAt = [&](std::int32_t x, std::uint32_t key, std::uint32_t cellIndex, std::int32_t count) {
             if (key != judged_.key)
-                judged_ = {key, judgeInCell(key, cell)};
+                judged_ = {key, judgeInCell(key, cells_->at(cellIndex))};
             if (judged_.result == SimilarColours::kUnchanged) {
                 if (tally_)
-                    tally_->add(key, 1);
+                    tally_->add(key, count);
                 return;
             }
             const std::int64_t index = first + x;
             if (runLength > 0 && key == runKey && runStart + runLength == index) {
-                ++runLength;
+                runLength += count;
             } else {
                 flush();
                 runStart = index;
-                runLength = 1;
+                runLength = count;
                 runKey = key;
                 runResult = judged_.result;
             }
@@ -398,6 +418,12 @@ private:
         constexpr std::int32_t kChunk = 16;
         std::int32_t x = 0;
         for (; x + kChunk < width; x += kChunk) {
+            // Sixteen pixels of one colour, as drawings have them: at once.
+            if (sameAsNext(bytes + std::int64_t(x) * kPixelBytes)) {
+                const std::uint32_t key = keyOf(x);
+                lookAt(x, key, ReachCells::cellOf(key), kChunk);
+                continue;
+            }
             std::array<std::uint32_t, kChunk> keys, cells;
             std::uint32_t heeded = 0;
             for (int i = 0; i < kChunk; ++i) {
@@ -407,12 +433,12 @@ private:
             }
             for (std::uint32_t left = heeded; left != 0; left &= left - 1) {
                 const auto i = std::size_t(__builtin_ctz(left));
-                lookAt(x + std::int32_t(i), keys[i], cells[i]);
+                lookAt(x + std::int32_t(i), keys[i], cells[i], 1);
             }
         }
         for (; x < width; ++x) {
             const std::uint32_t key = keyOf(x);
-            lookAt(x, key, ReachCells::cellOf(key));
+            lookAt(x, key, ReachCells::cellOf(key), 1);
         }
         flush();
     }
@@ -493,12 +519,7 @@ private:
                 best = int(k);
             }
         }
-        if (best < 0)
-            return SimilarColours::kUnchanged;
-        if constexpr (reached)
-            return 0;
-        const std::uint32_t result = similar_.resultOf(key, best);
-        return result == key ? SimilarColours::kUnchanged : result;
+        return resultThrough(key, best);
     }
 #endif
 

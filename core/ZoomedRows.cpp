@@ -24,12 +24,19 @@ inline std::uint32_t opaque(const std::uint8_t* pixel, bool last)
 void sampleZoomed(const CanonicalPixels& picture, Zoom zoom, std::int64_t left, std::int64_t top, int width,
                   int height, std::uint8_t* out, std::ptrdiff_t outStride, std::vector<std::int64_t>& columns)
 {
-    if (width <= 0 || height <= 0)
+    sampleZoomedRows(picture, zoom, left, top, width, 0, height, out, outStride, columns);
+}
+
+void sampleZoomedRows(const CanonicalPixels& picture, Zoom zoom, std::int64_t left, std::int64_t top, int width,
+                      int first, int end, std::uint8_t* out, std::ptrdiff_t outStride,
+                      std::vector<std::int64_t>& columns)
+{
+    if (width <= 0 || end <= first)
         return;
     const std::int64_t lastPixel = picture.rowBytes() - kBytes;
     const std::size_t rowBytes = std::size_t(width) * kOutBytes;
     if (zoom == Zoom{1, 1}) {
-        for (int y = 0; y < height; ++y) {
+        for (int y = first; y < end; ++y) {
             const std::uint8_t* source = picture.rowFromTop(std::int32_t(top + y)) + left * kBytes;
             std::uint8_t* line = out + y * outStride;
             const bool endsRow = left + width == picture.width;
@@ -49,7 +56,7 @@ void sampleZoomed(const CanonicalPixels& picture, Zoom zoom, std::int64_t left, 
     for (int x = 0; x < width; ++x)
         columns[std::size_t(x)] = zoom.pixelAt(left + x, picture.width) * kBytes;
     std::int64_t previous = -1;
-    for (int y = 0; y < height; ++y) {
+    for (int y = first; y < end; ++y) {
         std::uint8_t* line = out + y * outStride;
         const std::int64_t row = zoom.pixelAt(top + y, picture.height);
         if (row == previous) {

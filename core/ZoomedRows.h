@@ -24,4 +24,12 @@ inline constexpr int kOutBytes = 4;
 void sampleZoomed(const CanonicalPixels& picture, Zoom zoom, std::int64_t left, std::int64_t top, int width,
                   int height, std::uint8_t* out, std::ptrdiff_t outStride, std::vector<std::int64_t>& columns);
 
+// Rows [first, end) of what sampleZoomed writes for a part `end` rows high
+// or higher, alone (`out` still the part's first row): a part may be
+// sampled a band of rows at a time, bands at once on threads of their own,
+// each with `columns` of its own.
+void sampleZoomedRows(const CanonicalPixels& picture, Zoom zoom, std::int64_t left, std::int64_t top, int width,
+                      int first, int end, std::uint8_t* out, std::ptrdiff_t outStride,
+                      std::vector<std::int64_t>& columns);
+
 } // namespace vantrel

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <exception>
 #include <thread>
 
@@ -27,11 +28,11 @@ namespace {
 class SharedColourBits {
 public:
     SharedColourBits() : words_(PictureColours::kWords, 0) {}
-    // Sets c; true when it was not set before.
-    bool set(ColourValue c)
+    // Sets `bits` of word `word` (colours word x 64 on); returns those of
+    // them that were not set before.
+    std::uint64_t set(std::size_t word, std::uint64_t bits)
     {
-        const std::uint64_t bit = std::uint64_t(1) << (c & 63);
-        return (std::atomic_ref<std::uint64_t>(words_[c >> 6]).fetch_or(bit, std::memory_order_relaxed) & bit) == 0;
+        return bits & ~std::atomic_ref<std::uint64_t>(words_[word]).fetch_or(bits, std::memory_order_relaxed);
     }
     // Once every thread that sets has ended.
     bool test(ColourValue c) const { return words_[c >> 6] >> (c & 63) & 1; }
@@ -89,24 +90,35 @@ void SimilarReplacement::findTurnedColours(const EditorState& s)
     // colours are shared out between threads, each listing its own; the
     // results go into one set, and the thread that puts a result in first
     // tells whether it comes.
+    SharedColourBits results;
     struct Turned {
         std::vector<ColourValue> gone, came;
-        // The result this thread put in last: a plane of a flat
-        // replacement has just one.
-        ColourValue lastResult = 0xFFFFFFFF;
+        // Results not yet put in the set, all of one word of it: the
+        // results of a run of red mostly share one (a flat replacement's
+        // plane has one result).
+        std::size_t word = 0;
+        std::uint64_t bits = 0;
+        void putResults(SharedColourBits& into, const PictureColours& present)
+        {
+            for (std::uint64_t fresh = into.set(word, bits); fresh != 0; fresh &= fresh - 1)
+                if (const ColourValue c = ColourValue(word << 6 | std::size_t(std::countr_zero(fresh)));
+                    !present.contains(c))
+                    came.push_back(c);
+            bits = 0;
+        }
     };
     const unsigned threads = threadsForReached(similar_);
     std::vector<Turned> turned(threads);
-    SharedColourBits results;
     forEachReachedAtOnce(s.Present, similar_, threads, [&](unsigned t, ColourValue c, ColourValue result) {
         Turned& mine = turned[t];
         mine.gone.push_back(c);
-        if (result != mine.lastResult) {
-            mine.lastResult = result;
-            if (results.set(result) && !s.Present.contains(result))
-                mine.came.push_back(result);
-        }
+        if (mine.bits != 0 && result >> 6 != mine.word)
+            mine.putResults(results, s.Present);
+        mine.word = result >> 6;
+        mine.bits |= std::uint64_t(1) << (result & 63);
     });
+    for (Turned& mine : turned)
+        mine.putResults(results, s.Present);
     coloursRewritten_ = 0;
     for (const Turned& mine : turned)
         coloursRewritten_ += std::int64_t(mine.gone.size());

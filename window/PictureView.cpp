@@ -341,15 +341,18 @@ void PictureView::paintEvent(QPaintEvent* event)
         // The samples are blue, green, red, 255 in memory, as Format_RGB32
         // is on a little-endian machine, and as the window's backing store
         // takes them without a conversion of its own.
-        const bool read = guardRange(p.bottomRow, std::size_t(p.stride() * p.height), [&] {
-            sampleZoomed(p, zoom_, left, top, size.width(), size.height(), visible_.bits(), visible_.bytesPerLine(),
-                         columns_);
-        });
+        // Marked, each band of rows as soon as it is sampled.
+        const bool read = marks_
+            ? sampleMarked(p, zoom_, left, top, size.width(), size.height(), visible_.bits(), visible_.bytesPerLine(),
+                           *marks_)
+            : guardRange(p.bottomRow, std::size_t(p.stride() * p.height), [&] {
+                  sampleZoomed(p, zoom_, left, top, size.width(), size.height(), visible_.bits(),
+                               visible_.bytesPerLine(), columns_);
+              });
         markedPart_ = QRect();
         if (!read) {
             visible_.fill(Qt::gray); // the file behind the mapping was cut short; the command that meets it says so
         } else if (marks_) {
-            markSimilar(visible_.bits(), size.width(), size.height(), int(visible_.bytesPerLine()), left, top, *marks_);
             markedPart_ = part;
             markedZoom_ = zoom_;
         }

@@ -4,6 +4,7 @@
 
 #include "../support/BitmapFixture.h"
 #include "../support/DocumentPixels.h"
+#include "../support/TableText.h"
 
 #include "ColourTable.h"
 #include "Document.h"
@@ -28,6 +29,7 @@
 using namespace vantrel;
 using fixture::Bgr;
 using fixture::pixelsOf;
+using fixture::tableOf;
 
 namespace {
 
@@ -59,20 +61,6 @@ void compareCountsWithPixels(const Document& d)
         const ColourValue c = entryColour(d.state(), i);
         QCOMPARE(d.state().Listed.pixels(c), plain[c]);
     }
-}
-
-// The table as the swatches show it (each entry's colour and pixels, in
-// order) and how many colours the picture has.
-QString tableOf(const Document& d)
-{
-    const EditorState& s = d.state();
-    QStringList parts;
-    for (int i = 0; i < s.ColorCount; ++i) {
-        const ColourValue c = entryColour(s, i);
-        parts << QString("%1:%2").arg(c, 6, 16, QChar('0')).arg(s.Listed.pixels(c));
-    }
-    parts << QString("present %1").arg(s.Present.distinct());
-    return parts.join(' ');
 }
 
 // A runner that, while its first work is under way, asks the document
@@ -289,23 +277,23 @@ private slots:
         Document d(files);
         d.open(folder_.write("scattered.bmp", fixture::bitmap24(width, height, pixels)));
         QCOMPARE(d.state().ColorCount == kTableSize, width * height > kTableSize);
-        const QString opened = tableOf(d);
+        const QString opened = tableOf(d.state());
 
         const auto freshly = [&] {
             WorkingFiles otherFiles(base());
             Document fresh(otherFiles);
             fresh.open(folder_.write("result.bmp", fixture::bitmap24(width, height, pixelsOf(d))));
-            return tableOf(fresh);
+            return tableOf(fresh.state());
         };
         const SimilarColours similar(map, SimilarColours::reachOf(12),
                                      keepShading ? SimilarColours::Way::KeepShading : SimilarColours::Way::Flat);
         QVERIFY(d.apply(std::make_unique<SimilarReplacement>(similar)));
-        const QString edited = tableOf(d);
+        const QString edited = tableOf(d.state());
         QCOMPARE(edited, freshly());
         d.undo();
-        QCOMPARE(tableOf(d), opened);
+        QCOMPARE(tableOf(d.state()), opened);
         d.redo();
-        QCOMPARE(tableOf(d), edited);
+        QCOMPARE(tableOf(d.state()), edited);
     }
 
     void aRefusedOpenLeavesTheOpenPictureAsItWas()

@@ -3,6 +3,7 @@
 // folder holds them whole; one without changes goes silently; a running
 // instance's folder is never touched.
 
+#include "../support/TableText.h"
 #include "../support/WindowFixture.h"
 
 #include "ColourMapping.h"
@@ -30,6 +31,8 @@ using fixture::rgb;
 using fixture::Window;
 
 Q_DECLARE_METATYPE(vantrel::Platform::SaveChoice)
+
+using fixture::tableOf;
 
 namespace {
 
@@ -65,19 +68,6 @@ QString killedInstance(const QString& base, const QString& source, bool unsaved)
     int status = 0;
     ::waitpid(child, &status, 0);
     return got > 0 && WIFSIGNALED(status) ? QString::fromLocal8Bit(path).trimmed() : QString();
-}
-
-// The table as the swatches show it (entries in order, each colour's
-// pixels) and how many colours the picture has.
-QString tableOf(const EditorState& s)
-{
-    QStringList parts;
-    for (int i = 0; i < s.ColorCount; ++i) {
-        const ColourValue c = entryColour(s, i);
-        parts << QString("%1:%2").arg(c, 6, 16, QChar('0')).arg(s.Listed.pixels(c));
-    }
-    parts << QString("present %1").arg(s.Present.distinct());
-    return parts.join(' ');
 }
 
 // A picture of five colours, one grey, one of them only once.

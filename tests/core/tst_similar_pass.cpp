@@ -10,6 +10,7 @@
 #include "ReachedColours.h"
 #include "SimilarMarks.h"
 #include "SimilarPass.h"
+#include "ZoomedRows.h"
 
 #include "../support/BitmapFixture.h"
 
@@ -104,6 +105,7 @@ Bgr plus(Bgr c, int db, int dg, int dr)
 Q_DECLARE_METATYPE(std::vector<vantrel::Bgr>)
 Q_DECLARE_METATYPE(Pairs)
 Q_DECLARE_METATYPE(vantrel::SimilarColours::Way)
+Q_DECLARE_METATYPE(vantrel::Zoom)
 
 class SimilarPassTest : public QObject {
     Q_OBJECT
@@ -299,6 +301,54 @@ private slots:
                     QCOMPARE(now >> 24, 0xFFu);
             }
         QVERIFY(marked > width * height / 20);
+    }
+
+    // The view's samples sampled and marked in one walk, a band of rows
+    // at a time, are those sampled and then marked: zoomed in, out and at
+    // 1:1, on a view small enough for one thread and on one large enough
+    // for a few.
+    void samplesMarkedAsTheyAreSampledAreTheSamplesMarkedAfter_data()
+    {
+        QTest::addColumn<Pairs>("pairs");
+        QTest::addColumn<Zoom>("zoom");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        const Pairs one{{kSky, kPink}}, three{{kSky, kPink}, {Bgr{20, 200, 40}, kPink}, {Bgr{90, 60, 30}, kPink}};
+        QTest::newRow("1:1, one colour, a large view") << one << Zoom{1, 1} << 590 << 480;
+        QTest::newRow("1:1, three colours, a small view") << three << Zoom{1, 1} << 37 << 5;
+        QTest::newRow("zoomed in, one colour, a large view") << one << Zoom{3, 1} << 700 << 400;
+        QTest::newRow("zoomed in, three colours, a large view") << three << Zoom{3, 1} << 700 << 400;
+        QTest::newRow("zoomed out, one colour") << one << Zoom{1, 7} << 80 << 70;
+    }
+    void samplesMarkedAsTheyAreSampledAreTheSamplesMarkedAfter()
+    {
+        QFETCH(Pairs, pairs);
+        QFETCH(Zoom, zoom);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        constexpr int kPictureWidth = 601, kPictureHeight = 500;
+        QRandomGenerator random(11);
+        const std::int64_t stride = bmp::canonicalStride(kPictureWidth);
+        std::vector<std::uint8_t> bytes(std::size_t(stride * kPictureHeight), 0);
+        for (int y = 0; y < kPictureHeight; ++y)
+            for (int x = 0; x < kPictureWidth; ++x) {
+                const Bgr near = pairs[random.bounded(quint32(pairs.size()))].first;
+                const auto off = [&](int v) { return std::uint8_t(std::clamp(v + int(random.bounded(120u)) - 60, 0, 255)); };
+                std::uint8_t* p = bytes.data() + y * stride + x * 3;
+                p[0] = off(near.b);
+                p[1] = off(near.g);
+                p[2] = off(near.r);
+            }
+        const CanonicalPixels picture{bytes.data(), kPictureWidth, kPictureHeight};
+        const SimilarColours similar(mapOf(pairs), SimilarColours::reachOf(10), Way::Flat);
+        const int left = 5, top = 3;
+        const std::ptrdiff_t line = std::ptrdiff_t(width + 2) * kOutBytes;
+        std::vector<std::uint8_t> after(std::size_t(line) * std::size_t(height), 0), atOnce = after;
+        std::vector<std::int64_t> columns;
+        sampleZoomed(picture, zoom, left, top, width, height, after.data(), line, columns);
+        markSimilar(after.data(), width, height, int(line), left, top, similar);
+        QVERIFY(sampleMarked(picture, zoom, left, top, width, height, atOnce.data(), line, similar));
+        QVERIFY(atOnce == after);
     }
 
     // ImageMagick 6 replaced these pixels with -fuzz 10% (make.sh).
