@@ -11,6 +11,7 @@
 #include "RetriedCalls.h"
 #include "UserError.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -106,6 +107,7 @@ std::int64_t BatchPicture::apply(const ColourMap& map)
 
 BatchPicture::Rewritten BatchPicture::applySimilar(const ColourMap& map, double percent, bool keepShading)
 {
+    assert(document_.state().ColoursKept != EditorState::Kept::Nothing); // the colours within reach are looked for there
     const auto way = keepShading ? SimilarColours::Way::KeepShading : SimilarColours::Way::Flat;
     document_.apply(std::make_unique<SimilarReplacement>(SimilarColours(map, SimilarColours::reachOf(percent), way)));
     const History& history = document_.history();
@@ -123,7 +125,11 @@ void BatchPicture::takeCensus(ColourCensus& census)
     runGuarded(copy, [&] { census.count(copy.file(), copy.geometry()); });
 }
 
-std::int64_t BatchPicture::distinctColours() const { return document_.state().Present.distinct(); }
+std::int64_t BatchPicture::distinctColours() const
+{
+    assert(document_.state().ColoursKept != EditorState::Kept::Nothing);
+    return document_.state().Present.distinct();
+}
 
 void BatchPicture::save(const QString& target, std::vector<PendingSync>& leftToSync, SweptFolders& swept)
 {

@@ -150,7 +150,8 @@ mode_t modeReplacing(const std::string& target, mode_t newFileMode)
 
 // The permission bits a new file gets (0666 less the umask), read where
 // the system tells them without changing the umask (which other threads
-// would see meanwhile); none where it does not tell.
+// would see meanwhile), once: the program never changes its umask. None
+// where the system does not tell.
 std::optional<mode_t> newFileMode()
 {
     static const std::optional<mode_t> mode = []() -> std::optional<mode_t> {
