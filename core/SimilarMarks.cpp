@@ -19,7 +19,7 @@ namespace {
 constexpr int kBand = 4;
 // Views of more samples than this are marked by a few threads at once.
 constexpr std::int64_t kSamplesForThreads = std::int64_t(1) << 18;
-constexpr unsigned kMostThreads = 4;
+constexpr unsigned kMostThreads = 8;
 
 inline std::uint32_t marked(std::uint32_t sample, bool magenta)
 {
