@@ -58,6 +58,39 @@ void inRowShares(const MappedFile& file, std::int32_t first, std::int32_t rows, 
         throwCutShortWhileMapped(file);
 }
 
+// Runs work(thread, part, firstRow, endRow) for rows [first, first + rows)
+// split into `parts` runs in order, on `threads` threads, each part to
+// whichever thread is free: a thread that the system holds back (the
+// machine is shared) then does fewer parts rather than keeping every other
+// waiting for its share. Guarded and carrying an exception as inRowShares
+// does; a thread that meets either takes no more parts.
+template <typename Work>
+void inRowParts(const MappedFile& file, std::int32_t first, std::int32_t rows, unsigned parts, unsigned threads,
+                Work&& work)
+{
+    std::atomic<unsigned> next{0};
+    std::vector<char> complete(threads, 0);
+    std::vector<std::exception_ptr> failures(threads);
+    const auto thread = [&](unsigned t) noexcept {
+        try {
+            complete[t] = guardRange(file.data(), std::size_t(file.size()), [&] {
+                for (unsigned part; (part = next.fetch_add(1, std::memory_order_relaxed)) < parts;)
+                    work(t, part, first + std::int32_t(std::int64_t(rows) * part / parts),
+                         first + std::int32_t(std::int64_t(rows) * (part + 1) / parts));
+            });
+        } catch (...) {
+            failures[t] = std::current_exception();
+            complete[t] = 1; // ended, by its exception rather than a fault
+        }
+    };
+    runShares(threads, thread);
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    if (std::find(complete.begin(), complete.end(), 0) != complete.end())
+        throwCutShortWhileMapped(file);
+}
+
 // Runs work(thread, firstRow, endRow) over rows [first, first + rows) on
 // `threads` threads, the rows dealt out a run of about `chunkPixels`
 // pixels at a time to whichever thread is free: a thread that the system

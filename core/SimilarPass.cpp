@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
 #include <type_traits>
 
 namespace vantrel {
@@ -40,6 +42,9 @@ inline std::uint32_t keyAt(const std::uint8_t* pixel)
 // in the cells of the colours within reach (ReachCells), whatever their
 // number.
 constexpr std::size_t kVectorEntries = 2;
+
+// Parts of the rows a thread of a pass takes in turn (see inRowParts).
+constexpr unsigned kPartsAThread = 8;
 
 // Which entries reach the colours of each cell of 4 x 4 x 4 colours: one
 // byte a cell, 256 KiB in all, which stays in a processor's second cache
@@ -573,15 +578,22 @@ void putShareBack(MappedFile& file, const Geometry& g, const SimilarRecord::Shar
     });
 }
 
-// Runs work(i) for each share of the record at once, each guarding the
-// mapping; a file cut short under any is a BitmapError once all ended.
+// Runs work(i) for each share of the record, the shares handed out to a
+// few threads, each guarding the mapping; a file cut short under any is a
+// BitmapError once all ended.
 template <typename Work>
 void inRecordedShares(const MappedFile& file, const SimilarRecord& record, Work&& work)
 {
+    constexpr unsigned kMostThreads = 16;
     const unsigned shares = unsigned(record.shares.size());
-    std::vector<char> complete(shares, 0);
-    runShares(shares, [&](unsigned i) {
-        complete[i] = guardRange(file.data(), std::size_t(file.size()), [&] { work(i); });
+    const unsigned threads = std::min(shares, std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
+    std::atomic<unsigned> next{0};
+    std::vector<char> complete(threads, 0);
+    runShares(threads, [&](unsigned t) {
+        complete[t] = guardRange(file.data(), std::size_t(file.size()), [&] {
+            for (unsigned i; (i = next.fetch_add(1, std::memory_order_relaxed)) < shares;)
+                work(i);
+        });
     });
     if (std::find(complete.begin(), complete.end(), 0) != complete.end())
         throwCutShortWhileMapped(file);
@@ -629,19 +641,22 @@ std::int64_t similarPass(MappedFile& file, const Geometry& g, const SimilarColou
         record->shares.clear();
     if (similar.map().empty() || !g.hasPixels())
         return 0;
-    const unsigned shares = rowShares(g, g.ImgHeight);
+    // The rows in a few parts a thread, each to whichever thread is free;
+    // the record keeps what each part rewrote.
+    const unsigned threads = rowShares(g, g.ImgHeight);
+    const unsigned shares = threads == 1 ? 1 : unsigned(std::min<std::int64_t>(g.ImgHeight, threads * kPartsAThread));
     std::vector<std::int64_t> counts(shares, 0);
     const std::unique_ptr<ReachCells> cells = reachCellsFor(similar);
-    std::vector<std::unique_ptr<ListedTally>> tallies(listed ? shares : 0);
+    std::vector<std::unique_ptr<ListedTally>> tallies(listed ? threads : 0);
     for (std::unique_ptr<ListedTally>& tally : tallies)
         tally = std::make_unique<ListedTally>(*listed);
-    const auto tallyOf = [&](unsigned i) { return listed ? tallies[i].get() : nullptr; };
+    const auto tallyOf = [&](unsigned t) { return listed ? tallies[t].get() : nullptr; };
     if (!record) {
-        inRowShares(file, 0, g.ImgHeight, shares, [&](unsigned i, std::int32_t from, std::int32_t to) {
+        inRowParts(file, 0, g.ImgHeight, shares, threads, [&](unsigned t, unsigned i, std::int32_t from, std::int32_t to) {
             std::int64_t count = 0;
             walkSimilar<true>(
                 file, g, similar, cells.get(), from, to, [&](std::int64_t, std::int64_t n, std::uint32_t) { count += n; },
-                tallyOf(i));
+                tallyOf(t));
             counts[i] = count;
         });
     } else {
@@ -654,7 +669,7 @@ std::int64_t similarPass(MappedFile& file, const Geometry& g, const SimilarColou
             s.pixels = PixelSet(std::int64_t(s.endRow - s.firstRow) * g.width());
         }
         std::vector<char> outOfMemory(shares, 0);
-        inRowShares(file, 0, g.ImgHeight, shares, [&](unsigned i, std::int32_t from, std::int32_t to) {
+        inRowParts(file, 0, g.ImgHeight, shares, threads, [&](unsigned t, unsigned i, std::int32_t from, std::int32_t to) {
             SimilarRecord::Share& s = record->shares[i];
             std::int64_t count = 0;
             try {
@@ -668,7 +683,7 @@ std::int64_t similarPass(MappedFile& file, const Geometry& g, const SimilarColou
                         s.pixels.addRun(index, n);
                         count += n;
                     },
-                    tallyOf(i));
+                    tallyOf(t));
                 counts[i] = count;
             } catch (const std::bad_alloc&) {
                 outOfMemory[i] = 1;
