@@ -11,6 +11,7 @@
 #include "RetriedCalls.h"
 #include "UserError.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -55,6 +56,9 @@ namespace {
 
 // The working folder's file that holds what came on standard input.
 const std::string kStandardInput = "stdin";
+// The working folder's files of the replacements held back for their sync:
+// this and a number.
+const std::string kHeld = "Q.rgn.held.";
 
 void copyStandardInput(int to, const QString& shownAs)
 {
@@ -140,6 +144,27 @@ void BatchPicture::save(const QString& target, std::vector<PendingSync>& leftToS
         document_.saveTo(target, BitmapFileWriter(), rules, &leftToSync);
 }
 
+namespace {
+
+// Renames the file open as `fd` at `file` as moveToTarget does, or where the
+// system refuses that across file systems after all (one mounted twice),
+// writes its `bytes` as a save writes them. Throws UserError.
+void moveOrWrite(int fd, std::int64_t bytes, const std::string& file, const MoveTarget& move, const std::string& name,
+                 const SaveRules& rules, std::vector<PendingSync>& leftToSync)
+{
+    std::optional<PendingSync> pending;
+    reportingBitmapErrors([&] {
+        if (!moveToTarget(fd, file, move, name, rules, pending))
+            pending = saveToTarget(
+                name, [&](const SaveSink& sink) { copyFileBytes(fd, sink.fd, bytes, sink.name, Writeback::AsItGoes); },
+                rules);
+    });
+    if (pending)
+        leftToSync.push_back(std::move(*pending));
+}
+
+} // namespace
+
 bool BatchPicture::moveCopyTo(const QString& target, const SaveRules& rules, std::vector<PendingSync>& leftToSync)
 {
     // An opaque picture's working copy holds, byte for byte, the file its
@@ -160,18 +185,58 @@ bool BatchPicture::moveCopyTo(const QString& target, const SaveRules& rules, std
     // Unmapped first, so that the sync before a replacement writes the
     // pages back without taking each of them from the mapping.
     document_.close();
-    std::optional<PendingSync> pending;
-    reportingBitmapErrors([&] {
-        if (!moveToTarget(fd.get(), path, *move, name, rules, pending)) {
-            // One file system mounted twice: written as a save writes it.
-            pending = saveToTarget(
-                name, [&](const SaveSink& sink) { copyFileBytes(fd.get(), sink.fd, size, sink.name, Writeback::AsItGoes); },
-                rules);
+    if (move->target.kind == SaveTarget::Kind::RegularFile && rules.durability == SaveRules::Durability::LeftToCaller) {
+        // Its sync waits while the job reads its next pictures, its bytes
+        // going to the disk meanwhile (only a start: the sync reports
+        // failures). The run settles them once they are kMostHeld; were
+        // they still held, the first goes now.
+        if (held_.size() >= kMostHeld) {
+            const Held first = std::move(held_.front());
+            held_.erase(held_.begin());
+            settle(first, leftToSync);
         }
-    });
-    if (pending)
-        leftToSync.push_back(std::move(*pending));
+        const auto inUse = [&](std::size_t n) {
+            return std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.file == kHeld + std::to_string(n); });
+        };
+        std::size_t number = 0;
+        while (inUse(number))
+            ++number;
+        std::string file = kHeld + std::to_string(number);
+        files_.renameFile(WorkingFiles::kWorkingCopy, file);
+        ::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        held_.push_back(Held{std::move(fd), std::move(file), size, *move, name, target, rules});
+        return true;
+    }
+    moveOrWrite(fd.get(), size, path, *move, name, rules, leftToSync);
     return true;
+}
+
+
+std::vector<BatchPicture::Unsettled> BatchPicture::settleHeld(std::vector<PendingSync>& leftToSync)
+{
+    std::vector<Held> held = std::move(held_);
+    held_.clear();
+    std::vector<Unsettled> failed;
+    for (const Held& h : held) {
+        try {
+            settle(h, leftToSync);
+        } catch (...) {
+            failed.push_back({h.target, std::current_exception()});
+        }
+    }
+    return failed;
+}
+
+void BatchPicture::settle(const Held& held, std::vector<PendingSync>& leftToSync)
+{
+    try {
+        moveOrWrite(held.fd.get(), held.bytes, toStatePath(files_.pathOf(held.file)), held.move, held.name, held.rules,
+                    leftToSync);
+    } catch (...) {
+        files_.removeFile(held.file);
+        throw;
+    }
+    files_.removeFile(held.file); // still there after a written save
 }
 
 void BatchPicture::writeToStandardOutput()

@@ -3,11 +3,16 @@
 #include "ColourCensus.h"
 #include "ColourMap.h"
 #include "Document.h"
+#include "FileDescriptor.h"
+#include "SaveTarget.h"
 #include "WorkingFiles.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <exception>
+#include <optional>
+#include <vector>
 
 namespace vantrel {
 
@@ -65,7 +70,24 @@ public:
     // for the run to sync with the others at its end. The saves that share
     // `swept` sweep each folder once. Where the working copy itself can
     // take the target's name, it does, and the picture is closed.
+    //
+    // A working copy that replaces a file is held back instead, up to
+    // kMostHeld of them: their bytes go to the disk while the job reads
+    // its next pictures, and settleHeld() syncs them, one after the other
+    // so that the file system commits them together, and renames each
+    // over its file. The job settles them once they are as many, and when
+    // it is done.
     void save(const QString& target, std::vector<PendingSync>& leftToSync, SweptFolders& swept);
+    static constexpr std::size_t kMostHeld = 8;
+    std::size_t held() const { return held_.size(); }
+    // Syncs the replacements held back and renames each over its target,
+    // adding what is left to sync to `leftToSync`. Those that fail stay as
+    // they were, each told with the target as given to save().
+    struct Unsettled {
+        QString target;
+        std::exception_ptr failure;
+    };
+    std::vector<Unsettled> settleHeld(std::vector<PendingSync>& leftToSync);
     // Written to standard output.
     void writeToStandardOutput();
     // Lets the picture go, its working copy removed, so that a job holds
@@ -79,8 +101,23 @@ private:
     // The size brake of open(), for Document::open.
     SizeApproval sizeBrake(const QString& shownAs) const;
 
+    // A replacement waiting for its sync: its file, under `file` in the
+    // working folder, and where it goes.
+    struct Held {
+        FileDescriptor fd;
+        std::string file;
+        std::int64_t bytes = 0;
+        MoveTarget move;
+        std::string name;
+        QString target;
+        SaveRules rules;
+    };
+    // Settles one of them; throws UserError naming its target.
+    void settle(const Held& held, std::vector<PendingSync>& leftToSync);
+
     WorkingFiles files_;
     Document document_;
+    std::vector<Held> held_;
     bool allowLarge_ = false;
 };
 

@@ -183,6 +183,22 @@ void failed(Shared& shared, std::size_t index, BatchPicture& picture, std::int64
     shared.progress.fileDone(bytes);
 }
 
+// The replacements the job held back are synced and take their names
+// (see BatchPicture::save); a failure is that file's, told as such.
+void settle(Shared& shared, BatchPicture& picture) noexcept
+{
+    try {
+        std::vector<PendingSync> leftToSync;
+        for (const BatchPicture::Unsettled& u : picture.settleHeld(leftToSync)) {
+            shared.failed = true;
+            shared.progress.message(oneLineAbout(shownName(u.target), failureMessage(u.failure)));
+        }
+        shared.outputSync.add(leftToSync);
+    } catch (const std::exception&) {
+        shared.failed = true; // no memory to tell it
+    }
+}
+
 // What the dry run says it would do with the job's target.
 QString whatWouldBeWritten(const BatchJob& job, std::int64_t replaced, std::int64_t colours)
 {
@@ -247,6 +263,8 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWor
             else if (job.toStandardOutput)
                 picture.writeToStandardOutput();
             else {
+                if (picture.held() >= BatchPicture::kMostHeld)
+                    settle(shared, picture);
                 std::vector<PendingSync> leftToSync;
                 picture.save(job.target, leftToSync, shared.swept);
                 shared.outputSync.add(leftToSync);
@@ -294,6 +312,12 @@ void worker(Shared& shared)
 {
     try {
         BatchPicture picture;
+        // Whatever ends the job, its last replacement is settled.
+        struct Settled {
+            Shared& shared;
+            BatchPicture& picture;
+            ~Settled() { settle(shared, picture); }
+        } settled{shared, picture};
         picture.allowLargePictures(shared.options.allowLarge);
         const BatchOptions& o = shared.options;
         picture.keepColours(o.count || (!o.map.empty() && o.fuzz > 0));

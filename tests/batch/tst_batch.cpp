@@ -583,6 +583,28 @@ private slots:
             QVERIFY2(!name.startsWith(QLatin1Char('.')), qPrintable(name));
     }
 
+    // Replacements wait for their syncs in groups, each job's last ones
+    // until it is done: every file is replaced all the same, each whole.
+    void replacesEveryFileOfALongRunInPlace()
+    {
+        const fixture::Folder folder;
+        QStringList arguments{"-i", "-j", "3", "--in-place"};
+        std::vector<QImage> expected;
+        for (int i = 0; i < 40; ++i) {
+            std::vector<Bgr> pixels = picture(width_, height_, palette_, 100 + i);
+            arguments << folder.write(QStringLiteral("%1.bmp").arg(i), fixture::bitmap24(width_, height_, pixels));
+            for (Bgr& p : pixels)
+                p = inverted(p);
+            expected.push_back(pictureOf(pixels));
+        }
+        const Run run = runTool(arguments, folder.path(QString()));
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        for (int i = 0; i < 40; ++i)
+            QVERIFY2(pictureIn(folder.path(QStringLiteral("%1.bmp").arg(i))) == expected[std::size_t(i)], qPrintable(QString::number(i)));
+        QCOMPARE(QDir(folder.path(QString())).entryList(QDir::Files | QDir::Hidden).size(), 40);
+    }
+
     void makesTheOutputFolderWithItsParents()
     {
         const std::vector<Bgr> pixels = picture(width_, height_, palette_, 5);
