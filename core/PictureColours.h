@@ -51,6 +51,18 @@ public:
         inverted_ = false;
     }
     std::int64_t distinct() const { return distinct_; }
+    // Those of `bits` (the colours word x 64 on) that the set lacks: a
+    // word at a time unless the set is turned.
+    std::uint64_t lacking(std::size_t word, std::uint64_t bits) const
+    {
+        if (!inverted_)
+            return bits & ~words_[word];
+        std::uint64_t lacked = 0;
+        for (std::uint64_t rest = bits; rest != 0; rest &= rest - 1)
+            if (const int at = std::countr_zero(rest); !contains(ColourValue(word << 6 | std::size_t(at))))
+                lacked |= std::uint64_t(1) << at;
+        return lacked;
+    }
 
     // found(c) for each colour of the set of green `green`, blue `blue` and
     // red from `least` to `most`, in order of red: a run of the 2^24 bits,

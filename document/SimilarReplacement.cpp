@@ -91,7 +91,8 @@ void SimilarReplacement::findTurnedColours(const EditorState& s)
     // results go into one set, and the thread that puts a result in first
     // tells whether it comes.
     SharedColourBits results;
-    struct Turned {
+    // A cache line each: the threads write their own at every colour.
+    struct alignas(64) Turned {
         std::vector<ColourValue> gone, came;
         // Results not yet put in the set, all of one word of it: the
         // results of a run of red mostly share one (a flat replacement's
@@ -100,10 +101,8 @@ void SimilarReplacement::findTurnedColours(const EditorState& s)
         std::uint64_t bits = 0;
         void putResults(SharedColourBits& into, const PictureColours& present)
         {
-            for (std::uint64_t fresh = into.set(word, bits); fresh != 0; fresh &= fresh - 1)
-                if (const ColourValue c = ColourValue(word << 6 | std::size_t(std::countr_zero(fresh)));
-                    !present.contains(c))
-                    came.push_back(c);
+            for (std::uint64_t fresh = present.lacking(word, into.set(word, bits)); fresh != 0; fresh &= fresh - 1)
+                came.push_back(ColourValue(word << 6 | std::size_t(std::countr_zero(fresh))));
             bits = 0;
         }
     };
