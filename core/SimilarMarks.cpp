@@ -1,5 +1,6 @@
 #include "SimilarMarks.h"
 
+#include "KeptThreads.h"
 #include "MappingGuard.h"
 #include "ThreadShares.h"
 #include "ZoomedRows.h"
@@ -110,6 +111,16 @@ unsigned sharesFor(int width, int height)
         : std::clamp(std::thread::hardware_concurrency(), 1u, std::min(kMostThreads, unsigned(height)));
 }
 
+// The threads that sample and mark the views of every paint, kept from
+// the first: starting eight threads took about as long as their work. Never
+// ended, so that no paint at the program's end waits for them.
+KeptThreads& paintThreads()
+{
+    static KeptThreads* const threads
+        = new KeptThreads(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads) - 1);
+    return *threads;
+}
+
 } // namespace
 
 void markSimilar(std::uint8_t* samples, int width, int height, int bytesPerLine, int x0, int y0,
@@ -137,7 +148,7 @@ bool sampleMarked(const CanonicalPixels& picture, Zoom zoom, std::int64_t left, 
     for (std::vector<std::int64_t>& c : columns)
         c.reserve(std::size_t(width));
     std::vector<char> complete(shares, 0);
-    runShares(shares, [&](unsigned i) {
+    paintThreads().run(shares, [&](unsigned i) {
         const int first = int(std::int64_t(height) * i / shares), end = int(std::int64_t(height) * (i + 1) / shares);
         complete[i] = guardRange(picture.bottomRow, std::size_t(picture.stride() * picture.height), [&] {
             for (int y = first; y < end; y += kBandRows) {
