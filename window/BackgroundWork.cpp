@@ -8,7 +8,10 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <condition_variable>
+
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -64,14 +67,10 @@ void BackgroundWork::setBusy(bool busy)
         window_.unsetCursor();
 }
 
-void BackgroundWork::showStarted(int stage)
+void BackgroundWork::showStarted()
 {
     setBusy(true);
     cancelKey_->setEnabled(true);
-    // A pass rewrites the rows meanwhile: the view shows them as they were
-    // until it is back.
-    if (stage == int(WorkStage::Editing))
-        view_.setHeld(true);
 }
 
 void BackgroundWork::showEnded()
@@ -79,9 +78,6 @@ void BackgroundWork::showEnded()
     setBusy(false);
     cancelKey_->setEnabled(false);
     status_.showProgress(QString());
-    view_.setHeld(false);
-    if (afterWork_)
-        QMetaObject::invokeMethod(this, afterWork_, Qt::QueuedConnection);
 }
 
 void BackgroundWork::run(WorkProgress& progress, const std::function<void()>& work)
@@ -91,7 +87,11 @@ void BackgroundWork::run(WorkProgress& progress, const std::function<void()>& wo
     if (progress_)
         throw WorkUnderWay();
     progress_ = &progress;
-    showStarted(progress.stage());
+    // A pass rewrites the rows meanwhile: should the window paint before
+    // it is back, the view shows them as they were.
+    const bool holds = progress.stage() == int(WorkStage::Editing);
+    if (holds)
+        view_.setHeld(true);
     const bool goesOn = shown_ && sinceEnded_.isValid() && sinceEnded_.elapsed() < kTick.count();
     shown_ = false;
     ticks_->setInterval(goesOn ? 0 : int(progressAfter_.count()));
@@ -99,6 +99,9 @@ void BackgroundWork::run(WorkProgress& progress, const std::function<void()>& wo
 
     std::exception_ptr failure;
     QEventLoop waiting;
+    std::mutex state;
+    std::condition_variable ended;
+    bool done = false, looping = false;
     std::thread worker;
     const auto body = [&] {
         try {
@@ -106,8 +109,12 @@ void BackgroundWork::run(WorkProgress& progress, const std::function<void()>& wo
         } catch (...) {
             failure = std::current_exception();
         }
+        const std::lock_guard lock(state);
+        done = true;
+        ended.notify_one();
         // Back on the window's thread: the wait ends there.
-        QMetaObject::invokeMethod(this, [&waiting] { waiting.quit(); }, Qt::QueuedConnection);
+        if (looping)
+            QMetaObject::invokeMethod(this, [&waiting] { waiting.quit(); }, Qt::QueuedConnection);
     };
     const auto begin = [&] {
         try {
@@ -118,21 +125,38 @@ void BackgroundWork::run(WorkProgress& progress, const std::function<void()>& wo
             body();
         }
     };
-    if (startHook_)
-        QMetaObject::invokeMethod(this, [&] {
-            startHook_();
-            begin();
-        }, Qt::QueuedConnection);
-    else
+    if (!startHook_)
         begin();
-    waiting.exec();
+    {
+        std::unique_lock lock(state);
+        // Work over within a moment is waited for with the window's events
+        // held back, so that nothing flickers and a key pressed meanwhile
+        // (a held Ctrl+Z) is taken after it rather than refused.
+        if (!goesOn && !startHook_)
+            ended.wait_for(lock, quietFor_, [&] { return done; });
+        looping = !done;
+    }
+    if (looping) {
+        showStarted();
+        if (startHook_)
+            QMetaObject::invokeMethod(this, [&] {
+                startHook_();
+                begin();
+            }, Qt::QueuedConnection);
+        waiting.exec();
+    }
     if (worker.joinable())
         worker.join();
 
     ticks_->stop();
     sinceEnded_.start();
     progress_ = nullptr;
-    showEnded();
+    if (looping)
+        showEnded();
+    if (holds)
+        view_.setHeld(false);
+    if (afterWork_)
+        QMetaObject::invokeMethod(this, afterWork_, Qt::QueuedConnection);
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -19,13 +19,13 @@ class StatusLine;
 
 // The window's runner of the document's long work, and the one keeper of
 // how the window shows that it is busy. The work runs on a thread of its
-// own while the window's thread goes on with its events (paints, the
-// pointer, a stop asked), and run() returns once the work is back.
-// Meanwhile the window shows the busy cursor, the picture view is held
-// while a pass rewrites its rows, and the work's progress is told in the
-// status line a few times a second once the work has lasted a moment
-// (never for work that ends sooner), with the control beside it and
-// Escape to stop work that may be stopped.
+// own, and run() returns once the work is back. Work over within a moment
+// (most edits) is simply waited for. Longer work lets the window's thread
+// go on with its events (paints, the pointer, a stop asked) and shows the
+// busy cursor; the picture view is held while a pass rewrites its rows,
+// and the work's progress is told in the status line a few times a second
+// once the work has lasted longer (never for work that ends sooner), with
+// the control beside it and Escape to stop work that may be stopped.
 class BackgroundWork : public QObject, public WorkRunner {
     Q_OBJECT
 public:
@@ -51,6 +51,8 @@ public:
 
     // How long work lasts before its progress is shown (300 ms).
     void setProgressAfter(std::chrono::milliseconds after) { progressAfter_ = after; }
+    // How long work is waited for before the window's events go on (100 ms).
+    void setQuietFor(std::chrono::milliseconds quiet) { quietFor_ = quiet; }
     // For tests: called on the window's thread once work is under way and
     // events flow, before the work's thread starts.
     void setStartHook(std::function<void()> hook) { startHook_ = std::move(hook); }
@@ -61,8 +63,8 @@ signals:
     void progressed(int stage, int percent, bool cancellable);
 
 private:
-    // Shows the work under way with its stage (WorkStage), or its end.
-    void showStarted(int stage);
+    // Shows the work under way, or its end.
+    void showStarted();
     void showEnded();
 
     QWidget& window_;
@@ -76,6 +78,7 @@ private:
     WorkProgress* progress_ = nullptr;
     QTimer* ticks_ = nullptr;
     std::chrono::milliseconds progressAfter_{300};
+    std::chrono::milliseconds quietFor_{100};
     std::function<void()> startHook_;
     // Whether the last work showed its progress, and since when it is
     // over: work that follows at once (an Open's count after its read)

@@ -6,10 +6,14 @@
 
 #include "../support/WindowFixture.h"
 
+#include "BackgroundWork.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+
+#include <chrono>
 
 using namespace vantrel;
 using fixture::Bgr;
@@ -214,6 +218,27 @@ private slots:
         press(Qt::Key_Z, false);
         press(Qt::Key_Z, true);
         QVERIFY(!w.form.document().history().canUndo());
+    }
+
+    // The repeats of a held Ctrl+Z queue up behind the undo under way, as
+    // the desktop delivers them: each is taken after the one before, none
+    // is refused as arriving during work. (The moment work is waited for
+    // is made long, so that a loaded machine cannot make these undos long
+    // work.)
+    void repeatsQueuedDuringAnUndoAreEachTaken()
+    {
+        Window w;
+        w.openGood(folder_.write("three.bmp", colours(3)));
+        const QByteArray opened = w.workingCopy();
+        for (int i = 0; i < 3; ++i)
+            w.replace(i, fixture::rgb({9, 9, std::uint8_t(i)}));
+        w.form.work().setQuietFor(std::chrono::hours(1));
+        for (const bool repeat : {false, true, true})
+            QCoreApplication::postEvent(w.form.imgOpen(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Z,
+                                                                        Qt::ControlModifier, QString(), repeat));
+        QCoreApplication::processEvents();
+        QVERIFY(!w.form.document().history().canUndo());
+        QCOMPARE(w.workingCopy(), opened);
     }
 
     void aMouseReleaseWithoutItsPressDoesNothing()
