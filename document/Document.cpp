@@ -342,20 +342,11 @@ void Document::moveInHistory(bool back)
 bool Document::saveTo(const QString& path, const PictureWriter& writer, const SaveRules& rules,
                       std::vector<PendingSync>* leftToSync)
 {
-    refuseWhileWorking();
-    if (!copy_)
-        throw UserError(messages::noPictureToSave());
-    const WorkingCopy& copy = *copy_;
-    WorkProgress progress;
-    progress.setStage(int(WorkStage::Saving), copy.geometry().requiredFileSize());
-    progress.setCancellable(true);
     std::optional<PendingSync> pending;
     try {
-        runWork(progress, [&] {
-            reportingBitmapErrors([&] {
-                pending = saveToTarget(
-                    toStatePath(path), [&](const SaveSink& sink) { writer.write(copy, sink, progress); }, rules);
-            });
+        runSaving(true, [&](const WorkingCopy& copy, WorkProgress& progress) {
+            pending = saveToTarget(
+                toStatePath(path), [&](const SaveSink& sink) { writer.write(copy, sink, progress); }, rules);
         });
     } catch (const WorkCancelled&) {
         return false; // the new file is gone, the target as it was
@@ -372,17 +363,21 @@ bool Document::saveTo(const QString& path, const PictureWriter& writer, const Sa
 
 void Document::writeToStream(int fd, const QString& name, const PictureWriter& writer)
 {
+    runSaving(false, [&](const WorkingCopy& copy, WorkProgress& progress) {
+        vantrel::writeToStream(fd, toStatePath(name), [&](const SaveSink& sink) { writer.write(copy, sink, progress); });
+    });
+}
+
+void Document::runSaving(bool cancellable, const std::function<void(const WorkingCopy&, WorkProgress&)>& save)
+{
     refuseWhileWorking();
     if (!copy_)
         throw UserError(messages::noPictureToSave());
     const WorkingCopy& copy = *copy_;
     WorkProgress progress;
     progress.setStage(int(WorkStage::Saving), copy.geometry().requiredFileSize());
-    runWork(progress, [&] {
-        reportingBitmapErrors([&] {
-            vantrel::writeToStream(fd, toStatePath(name), [&](const SaveSink& sink) { writer.write(copy, sink, progress); });
-        });
-    });
+    progress.setCancellable(cancellable);
+    runWork(progress, [&] { reportingBitmapErrors([&] { save(copy, progress); }); });
 }
 
 void Document::letChangesGo()

@@ -150,13 +150,16 @@ public:
     void setRunner(WorkRunner* runner) { runner_ = runner; }
 
 private:
-    // Makes `copy` the open picture, from `source`, with the history
-    // `recovered` when given.
     // Gives a recovered copy the transparency its folder kept, if any.
     void adoptAlpha(WorkingCopy& copy);
+    // Makes `copy` the open picture, from `source`, with the history
+    // `recovered` when given.
     void install(std::unique_ptr<WorkingCopy> copy, const QString& source, bool clean,
                  RecoveredHistory* recovered = nullptr);
     void runWork(WorkProgress& progress, const std::function<void()>& work);
+    // Runs `save` as the work of writing the open picture out: the copy to
+    // write and the progress to advance; refused with no picture open.
+    void runSaving(bool cancellable, const std::function<void(const WorkingCopy&, WorkProgress&)>& save);
     void notify(unsigned what);
     void send(const DocumentChange& change);
     // Runs `change`, an apply or an undo of `edit`: what it changed, for
