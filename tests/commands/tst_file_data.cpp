@@ -112,11 +112,6 @@ class FileDataTest : public QObject {
     Q_OBJECT
 
     fixture::Folder folder_;
-    int bases_ = 0;
-    QString freshBase()
-    {
-        return folder_.makePrivate(QString("base%1").arg(bases_++));
-    }
 
 private slots:
     // The resolution the file says comes back from an edit and a Save,
@@ -149,7 +144,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(int, x);
         QFETCH(int, y);
-        Road road(freshBase());
+        Road road(folder_.freshPrivate());
         Document& d = road.document;
         d.open(folder_.write("scan.bmp", file));
         d.apply(std::make_unique<Replacement>(pixelsOf(d)[0], kNew));
@@ -186,7 +181,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(std::vector<Bgr>, colours);
         QFETCH(QByteArray, alpha);
-        Road road(freshBase());
+        Road road(folder_.freshPrivate());
         Document& d = road.document;
         d.open(folder_.write("icon.bmp", file));
         QCOMPARE(pixelsOf(d), colours);
@@ -217,7 +212,7 @@ private slots:
         QCOMPARE(fixture::field32(bytes, 66), 0xff000000u);
         QCOMPARE(bytes.mid(138), fixture::bgraRows(withAlpha(edited, alpha)));
 
-        Road again(freshBase());
+        Road again(folder_.freshPrivate());
         again.document.open(saved);
         QCOMPARE(pixelsOf(again.document), edited);
         QCOMPARE(alphaOf(again.document), alpha);
@@ -232,7 +227,7 @@ private slots:
         for (std::int16_t a : stored)
             for (std::int16_t v : {std::int16_t(8192), std::int16_t(0), std::int16_t(8192), a})
                 rows.append(char(v & 0xff)).append(char(std::uint16_t(v) >> 8));
-        Road road(freshBase());
+        Road road(folder_.freshPrivate());
         road.document.open(folder_.write("wide.bmp", fixture::otherBitmap(3, 2, 64, QByteArray(), rows)));
         QCOMPARE(alphaOf(road.document), QByteArray("\x00\x80\xff\x00\xff\x40", 6));
         QCOMPARE(pixelsOf(road.document), std::vector<Bgr>(6, Bgr{255, 0, 255}));
@@ -258,7 +253,7 @@ private slots:
     void anOpaquePictureIsSavedAs24Bits()
     {
         QFETCH(QByteArray, file);
-        const QString base = freshBase();
+        const QString base = folder_.freshPrivate();
         Road road(base);
         Document& d = road.document;
         // After a picture with transparency, whose plane goes with it.
@@ -280,7 +275,7 @@ private slots:
     // a fresh one with the transparency, and the edit and the Save go on.
     void theTransparencyMovesWithTheCopyIntoAFreshFolder()
     {
-        Road road(freshBase());
+        Road road(folder_.freshPrivate());
         Document& d = road.document;
         d.open(folder_.write("icon.bmp", alphaBitmap()));
         const QString oldFolder = road.files.folderPath();
@@ -300,7 +295,7 @@ private slots:
     // transparency and resolution, and its Save keeps both.
     void aKilledInstancesTransparencyComesBack()
     {
-        const QString base = freshBase();
+        const QString base = folder_.freshPrivate();
         const QString source = folder_.write("sprite.bmp", alphaBitmap(124, 11811));
         const pid_t child = ::fork();
         if (child == 0) {
@@ -356,7 +351,7 @@ private slots:
     void aPlainPbmOpens()
     {
         QFETCH(QByteArray, file);
-        Road road(freshBase());
+        Road road(folder_.freshPrivate());
         Document& d = road.document;
         d.open(folder_.write("plain.bmp", file));
         const Bgr black{0, 0, 0}, white{255, 255, 255};
@@ -388,7 +383,7 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(QString, says);
-        Road road(freshBase());
+        Road road(folder_.freshPrivate());
         Document& d = road.document;
         d.open(folder_.write("before.bmp", fixture::bitmap24(3, 2, kColours)));
         try {
@@ -463,7 +458,7 @@ private slots:
         fixture::putInt32(file, 18, 22);
         file += stored;
 
-        Road road(freshBase());
+        Road road(folder_.freshPrivate());
         Document& d = road.document;
         d.open(folder_.write("icon.bmp", file));
         QCOMPARE(d.geometry().width(), 4);

@@ -201,18 +201,11 @@ class RecoveryTest : public QObject {
     Q_OBJECT
 
     fixture::Folder folder_;
-    int bases_ = 0;
-    // A base folder of its own for each test, so that no other test's
-    // folders are in it.
-    QString freshBase()
-    {
-        return folder_.makePrivate(QString("base%1").arg(bases_++));
-    }
 
 private slots:
     void unsavedEditsOfAKilledInstanceComeBack()
     {
-        const QString base = freshBase();
+        const QString base = folder_.freshPrivate();
         const QString source = folder_.write("holiday.bmp", fixture::solid24(2, 2, {1, 2, 3}));
         const QString left = killedInstance(base, source, true);
         QVERIFY(!left.isEmpty());
@@ -244,7 +237,7 @@ private slots:
     // picture's own name, and the window stays empty and usable.
     void aDamagedRecoveredCopyIsToldAndNothingOpens()
     {
-        const QString base = freshBase();
+        const QString base = folder_.freshPrivate();
         const QString source = folder_.write("cut.bmp", fixture::solid24(64, 64, {1, 2, 3}));
         const QString left = killedInstance(base, source, true);
         QVERIFY(!left.isEmpty());
@@ -286,8 +279,8 @@ private slots:
         QFETCH(QString, edits);
         QFETCH(int, done);
         QFETCH(int, steps);
-        const QString base = freshBase();
-        const QString states = folder_.path(QString("states%1").arg(bases_));
+        const QString base = folder_.freshPrivate();
+        const QString states = base + QStringLiteral("-states");
         QDir().mkpath(states);
         const QString source = folder_.write("picture.bmp", picture);
         const QString left = killedEditingInstance(base, source, edits, states);
@@ -345,8 +338,8 @@ private slots:
     {
         QFETCH(QString, edits);
         QFETCH(bool, unsaved);
-        const QString base = freshBase();
-        const QString states = folder_.path(QString("states%1").arg(bases_));
+        const QString base = folder_.freshPrivate();
+        const QString states = base + QStringLiteral("-states");
         QDir().mkpath(states);
         const QString source = folder_.write("picture.bmp", manyColoured());
         QVERIFY(!killedEditingInstance(base, source, edits, states).isEmpty());
@@ -367,8 +360,8 @@ private slots:
     void aDamagedHistoryLeavesThePictureWithItsEditsAndNoHistory()
     {
         QFETCH(QString, damage);
-        const QString base = freshBase();
-        const QString states = folder_.path(QString("states%1").arg(bases_));
+        const QString base = folder_.freshPrivate();
+        const QString states = base + QStringLiteral("-states");
         QDir().mkpath(states);
         const QString source = folder_.write("many.bmp", manyColoured());
         const QString left = killedEditingInstance(base, source, "NIM", states);
@@ -426,8 +419,8 @@ private slots:
     // back.
     void aHistoryOverTakenByItsRowsDoesNotComeBack()
     {
-        const QString base = freshBase();
-        const QString states = folder_.path(QString("states%1").arg(bases_));
+        const QString base = folder_.freshPrivate();
+        const QString states = base + QStringLiteral("-states");
         QDir().mkpath(states);
         const QString left = killedEditingInstance(base, folder_.write("many.bmp", manyColoured()), "NIKM", states);
         QVERIFY(!left.isEmpty());
@@ -444,7 +437,7 @@ private slots:
     // cap, and those a new edit after an undo drops; a new Open drops all.
     void stepFilesGoWithTheSteps()
     {
-        const QString base = freshBase();
+        const QString base = folder_.freshPrivate();
         WorkingFiles files(QFile::encodeName(base).toStdString());
         // Room for two replacements of a 64 x 64 picture's pixels.
         const std::int64_t oneStep = sizeof(Replacement) + 64 * 64 / 8;
@@ -492,7 +485,7 @@ private slots:
     void aDeclinedOfferAndAFolderWithoutChangesAreRemoved()
     {
         QFETCH(bool, unsaved);
-        const QString base = freshBase();
+        const QString base = folder_.freshPrivate();
         const QString left = killedInstance(base, folder_.path("x.bmp"), unsaved);
         QVERIFY(QFileInfo::exists(left));
         Window w(filesIn(base));
@@ -515,7 +508,7 @@ private slots:
     void aRecoveryOfferedAtStartComesBeforeTheNamedPicture()
     {
         QFETCH(bool, yes);
-        const QString base = freshBase();
+        const QString base = folder_.freshPrivate();
         const QString source = folder_.write("holiday.bmp", fixture::solid24(2, 2, {1, 2, 3}));
         const QString named = folder_.write("named.bmp", fixture::solid24(3, 3, {4, 5, 6}));
         const QString left = killedInstance(base, source, true);
@@ -544,7 +537,7 @@ private slots:
     // next start's question, name the file saved to.
     void aPictureSavedUnderANewNameComesBackUnderIt()
     {
-        const QString base = freshBase();
+        const QString base = folder_.freshPrivate();
         const QString source = folder_.write("first.bmp", fixture::solid24(2, 2, {1, 2, 3}));
         const QString saved = folder_.path("renamed.bmp");
         {
@@ -582,7 +575,7 @@ private slots:
     {
         QFETCH(QString, end);
         QFETCH(bool, unsaved);
-        const QString base = freshBase();
+        const QString base = folder_.freshPrivate();
         const QString source = folder_.write("mine.bmp", fixture::solid24(2, 2, {1, 2, 3}));
         QByteArray edits;
         QString folder;
@@ -634,7 +627,7 @@ private slots:
     {
         QFETCH(Platform::SaveChoice, answer);
         QFETCH(bool, editAfter);
-        const QString base = freshBase();
+        const QString base = folder_.freshPrivate();
         auto w = std::make_unique<Window>(filesIn(base));
         w->openGood(folder_.write("mine.bmp", fixture::solid24(2, 2, {1, 2, 3})));
         w->replace(0, rgb({7, 8, 9}));
@@ -661,7 +654,7 @@ private slots:
 
     void aRunningInstancesFolderIsLeftAlone()
     {
-        const QString base = freshBase();
+        const QString base = folder_.freshPrivate();
         const QString source = folder_.write("mine.bmp", fixture::solid24(2, 2, {1, 2, 3}));
         Window running(filesIn(base));
         running.openGood(source);

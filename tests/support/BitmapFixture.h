@@ -155,9 +155,13 @@ public:
         QFile::setPermissions(full, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return full;
     }
+    // A private folder of its own at each call (a working folder's base,
+    // so that no other test's folders are in it).
+    QString freshPrivate() { return makePrivate(QString("base%1").arg(bases_++)); }
 
 private:
     QTemporaryDir dir_;
+    int bases_ = 0;
 };
 
 } // namespace fixture
