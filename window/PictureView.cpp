@@ -86,22 +86,21 @@ qreal PictureView::scale() const { return devicePixelRatioF(); }
 void PictureView::setPicture(const CanonicalPixels& picture)
 {
     picture_ = picture;
-    markedPart_ = QRect();
     cursor_ = QPoint(0, 0);
-    zoom_ = Zoom{};
-    fitting_ = false;
-    exactAt_ = QPointF();
-    showAt(QPoint(0, 0));
-    viewport()->update();
-    emit zoomChanged();
+    showAfresh();
     followPointer();
 }
 
 void PictureView::clearPicture()
 {
     picture_.reset();
-    markedPart_ = QRect();
     visible_ = QImage();
+    showAfresh();
+}
+
+void PictureView::showAfresh()
+{
+    markedPart_ = QRect();
     zoom_ = Zoom{};
     fitting_ = false;
     exactAt_ = QPointF();

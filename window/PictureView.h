@@ -137,6 +137,9 @@ private:
     // to where it does (or, for a picture larger than the area, over all
     // of it), and shows the view there.
     void showAt(QPoint at);
+    // A picture shown afresh, or none: at 1:1 from the top-left corner,
+    // with no marks painted.
+    void showAfresh();
     // How a zoom without an anchor places the picture.
     enum class Placing { KeepingTopLeft, AtTopLeft };
     void applyZoom(Zoom zoom, std::optional<QPointF> anchor, bool fitting, Placing placing = Placing::KeepingTopLeft);
