@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include <condition_variable>
-
 #include <exception>
 #include <mutex>
 #include <system_error>
