@@ -138,7 +138,7 @@ private:
     // of it), and shows the view there.
     void showAt(QPoint at);
     // A picture shown afresh, or none: at 1:1 from the top-left corner,
-    // with no marks painted.
+    // with the part marked last forgotten.
     void showAfresh();
     // How a zoom without an anchor places the picture.
     enum class Placing { KeepingTopLeft, AtTopLeft };

@@ -222,9 +222,9 @@ private slots:
 
     // The repeats of a held Ctrl+Z queue up behind the undo under way, as
     // the desktop delivers them: each is taken after the one before, none
-    // is refused as arriving during work. (The moment work is waited for
-    // is made long, so that a loaded machine cannot make these undos long
-    // work.)
+    // is refused as arriving during work. (The runner's wait for short
+    // work is made an hour here, so that a loaded machine cannot turn
+    // these undos into long work.)
     void repeatsQueuedDuringAnUndoAreEachTaken()
     {
         Window w;
