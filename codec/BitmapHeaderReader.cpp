@@ -302,13 +302,12 @@ std::shared_ptr<const ColourProfile> profileOf(const BitmapSource& file, const I
 
 BitmapHeaders readBitmapHeaders(const BitmapSource& file)
 {
-    std::uint8_t signature[2] = {};
-    file.readUpTo(0, signature, 2);
-    if (signature[0] != 'B' || (signature[1] != 'M' && signature[1] != 'A'))
+    const BitmapSignature signature = bitmapSignature(file);
+    if (signature == BitmapSignature::None)
         refuse(file, Reason::NotABitmap, "no bitmap signature");
     // A bitmap array: its first element's header, then that bitmap's own
     // file header, whose pixel offset counts from the start of the file.
-    const std::int64_t base = signature[1] == 'A' ? bmp::kArrayHeaderSize : 0;
+    const std::int64_t base = signature == BitmapSignature::Array ? bmp::kArrayHeaderSize : 0;
 
     std::uint8_t fileHeader[bmp::kFileHeaderSize];
     file.read(base, fileHeader, sizeof fileHeader);

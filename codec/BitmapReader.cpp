@@ -57,12 +57,14 @@ void convertColours(const ColourProfile& profile, const CanonicalPixels& into)
 
 } // namespace
 
-bool hasBitmapSignature(const BitmapSource& file)
+BitmapSignature bitmapSignature(const BitmapSource& file)
 {
     std::uint8_t signature[2] = {};
-    if (file.readUpTo(0, signature, 2) != 2)
-        return false;
-    return signature[0] == 'B' && (signature[1] == 'M' || signature[1] == 'A');
+    if (file.readUpTo(0, signature, 2) != 2 || signature[0] != 'B')
+        return BitmapSignature::None;
+    return signature[1] == 'M'   ? BitmapSignature::Bitmap
+           : signature[1] == 'A' ? BitmapSignature::Array
+                                 : BitmapSignature::None;
 }
 
 void decodePixels(const BitmapSource& file, const BitmapHeaders& headers, const CanonicalPixels& into,

@@ -34,9 +34,11 @@ struct BitmapHeaders {
     std::shared_ptr<const Storage> storage_;
 };
 
-// Whether the file starts as a bitmap does ("BM", or "BA" for an OS/2
-// bitmap array). Files of other content are left to other decoders.
-bool hasBitmapSignature(const BitmapSource& file);
+// How the file starts: "BM" for a bitmap, "BA" for an OS/2 bitmap array.
+// Files of other content are left to other decoders.
+enum class BitmapSignature { None, Bitmap, Array };
+BitmapSignature bitmapSignature(const BitmapSource& file);
+inline bool hasBitmapSignature(const BitmapSource& file) { return bitmapSignature(file) != BitmapSignature::None; }
 
 // Reads and checks the headers of a bitmap file (for an OS/2 bitmap array,
 // of its first bitmap). Throws BitmapError naming what is wrong.
