@@ -4,6 +4,7 @@
 #include "IconDirectory.h"
 #include "SizeLimits.h"
 
+#include <cstring>
 #include <vector>
 
 namespace vantrel {
@@ -19,8 +20,9 @@ std::optional<IconBitmap> iconBitmapOf(const BitmapSource& file)
     const std::uint32_t infoSize = bmp::get32(info + bmp::kInfoSize);
     const std::int64_t width = std::int32_t(bmp::get32(info + bmp::kWidth));
     const std::int64_t doubled = std::int32_t(bmp::get32(info + bmp::kHeight));
+    const int bits = bmp::get16(info + bmp::kBitCount);
     if (infoSize < std::uint32_t(bmp::kInfoHeaderSize) || infoSize > std::uint32_t(bmp::kV5HeaderSize)
-        || bmp::get16(info + bmp::kPlanes) != 1 || bmp::get16(info + bmp::kBitCount) != 32
+        || bmp::get16(info + bmp::kPlanes) != 1 || (bits != 24 && bits != 32)
         || bmp::get32(info + bmp::kCompression) != bmp::kUncompressed || width < 1 || doubled < 2)
         return std::nullopt;
     // The file holds every pixel (the sizes are checked one at a time
@@ -28,25 +30,35 @@ std::optional<IconBitmap> iconBitmapOf(const BitmapSource& file)
     const std::int64_t height = doubled / 2;
     const std::int64_t pixelsAt =
         *at + infoSize + std::int64_t(bmp::get32(info + bmp::kColoursUsed)) * bmp::kPaletteEntrySize;
-    if (width > file.size() / 4 || height > file.size() || pixelsAt + 4 * width * height > file.size())
+    if (width > file.size() / 3 || height > file.size())
+        return std::nullopt;
+    const std::int64_t rowBytes = (width * bits + 31) / 32 * 4;
+    if (pixelsAt + rowBytes * height > file.size())
         return std::nullopt;
     checkedCanonicalFileSize(width, height, file.path());
     IconBitmap icon;
     icon.width = std::int32_t(width);
     icon.height = std::int32_t(height);
+    icon.bytesPerPixel = bits / 8;
+    icon.rowBytes = rowBytes;
     icon.pixelsAt = pixelsAt;
-    icon.maskAt = pixelsAt + 4 * width * height;
+    icon.maskAt = pixelsAt + rowBytes * height;
     return icon;
 }
 
 void decodeIconBitmap(const BitmapSource& file, const IconBitmap& icon, const CanonicalPixels& into,
                       const AlphaRows& alpha)
 {
-    std::vector<std::uint8_t> row(std::size_t(icon.width) * 4);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(icon.rowBytes));
+    const bool hasAlphaBytes = icon.bytesPerPixel == 4;
     bool anyAlpha = false;
     for (std::int32_t r = 0; r < icon.height; ++r) {
-        file.read(icon.pixelsAt + std::int64_t(r) * std::int64_t(row.size()), row.data(), row.size());
+        file.read(icon.pixelsAt + r * icon.rowBytes, row.data(), row.size());
         std::uint8_t* bgr = into.row(r);
+        if (!hasAlphaBytes) {
+            std::memcpy(bgr, row.data(), std::size_t(icon.width) * 3);
+            continue;
+        }
         std::uint8_t* a = alpha.row(r);
         for (std::int32_t x = 0; x < icon.width; ++x) {
             const std::uint8_t* pixel = row.data() + 4 * x;

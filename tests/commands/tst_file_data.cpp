@@ -398,7 +398,7 @@ private slots:
     // An icon whose directory and image disagree on the size opens at the
     // size of its image, as other decoders take it, with its transparency:
     // a 32-bit bitmap's colours as stored, also under alpha 0; one without
-    // alpha bytes through its mask.
+    // alpha bytes, or of 24 bits, through its mask.
     void anIconOpensAtItsImagesSize_data()
     {
         QTest::addColumn<int>("directoryWidth");
@@ -409,6 +409,7 @@ private slots:
         QTest::newRow("the directory smaller") << 2 << 1 << "alpha";
         QTest::newRow("the directory says 256") << 0 << 0 << "alpha";
         QTest::newRow("no alpha bytes, a mask, the directory twice as high") << 4 << 4 << "mask";
+        QTest::newRow("24 bits and a mask") << 4 << 2 << "mask24";
         QTest::newRow("a PNG image, the directory agrees") << 4 << 2 << "png";
         QTest::newRow("a PNG image, the directory twice as high") << 4 << 4 << "png";
     }
@@ -422,8 +423,9 @@ private slots:
         // makes the bottom row's second and the top row's last transparent.
         const std::vector<Bgr> colours{{1, 2, 3}, {200, 0, 0}, {0, 200, 0}, {9, 9, 9},
                                        {0, 0, 200}, {1, 2, 3}, {50, 60, 70}, {255, 255, 255}};
-        const QByteArray alpha = image == "mask" ? QByteArray("\xff\x00\xff\xff\xff\xff\xff\x00", 8)
-                                                 : QByteArray("\xff\x80\xff\xff\x00\xff\xff\xff", 8);
+        const bool masked = image.startsWith("mask");
+        const QByteArray alpha = masked ? QByteArray("\xff\x00\xff\xff\xff\xff\xff\x00", 8)
+                                        : QByteArray("\xff\x80\xff\xff\x00\xff\xff\xff", 8);
         QByteArray stored;
         if (png) {
             QImage picture(4, 2, QImage::Format_ARGB32);
@@ -438,9 +440,13 @@ private slots:
             fixture::putInt32(stored, 4, 4);
             fixture::putInt32(stored, 8, 2 * 2); // the colours' rows and the mask's
             fixture::putInt16(stored, 12, 1);
-            fixture::putInt16(stored, 14, 32);
-            if (image == "mask") {
-                stored += fixture::bgraRows(withAlpha(colours, QByteArray(8, '\0')));
+            fixture::putInt16(stored, 14, image == "mask24" ? 24 : 32);
+            if (masked) {
+                if (image == "mask24")
+                    for (const Bgr& c : colours) // rows of 12 bytes, no padding
+                        stored.append(char(c.b)).append(char(c.g)).append(char(c.r));
+                else
+                    stored += fixture::bgraRows(withAlpha(colours, QByteArray(8, '\0')));
                 stored += QByteArray("\x40\0\0\0\x10\0\0\0", 8); // one bit a pixel, rows of 32 bits
             } else {
                 stored += fixture::bgraRows(withAlpha(colours, alpha));
