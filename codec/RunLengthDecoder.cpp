@@ -2,7 +2,7 @@
 // and OS/2's RLE24 (colours of 3 bytes, blue, green, red). Pixels the data
 // leaves undefined, skipped by a move, cut off by an early end of line or
 // of bitmap, or missing because the data ends early, take palette entry 0,
-// or black for RLE24. A run, encoded or absolute, that reaches past the
+// or black for RLE24 (data that ends before any pixel is refused). A run, encoded or absolute, that reaches past the
 // end of its row is clipped there: its pixels up to the row's end are
 // written, the rest dropped (their bytes are still read), and the next code
 // carries on as if the run had ended at the row's end. A run never wraps
@@ -155,20 +155,27 @@ private:
     }
 };
 
+// Data that ends before its end-of-bitmap code keeps the pixels it coded;
+// data that ends before coding any is refused as cut short, rather than
+// shown as a picture of the undefined colour alone.
 template <typename Pixels>
-void decodeWith(CodedBytes& in, CodedPicture& picture, Pixels pixels)
+void decodeWith(CodedBytes& in, CodedPicture& picture, Pixels pixels, const std::string& path)
 {
+    bool coded = false;
+    bool ended = false;
     for (;;) {
         const int first = in.next();
         const int second = in.next();
         if (second < 0)
             break;
         if (first != bmp::kRleEscape) {
+            coded = true;
             if (!pixels.encoded(in, picture, first, second))
                 break;
         } else if (second == bmp::kRleEndOfLine) {
             picture.endLine();
         } else if (second == bmp::kRleEndOfBitmap) {
+            ended = true;
             break;
         } else if (second == bmp::kRleDelta) {
             const int right = in.next();
@@ -176,10 +183,14 @@ void decodeWith(CodedBytes& in, CodedPicture& picture, Pixels pixels)
             if (up < 0)
                 break;
             picture.move(right, up);
-        } else if (!pixels.absolute(in, picture, second)) {
-            break;
+        } else {
+            coded = true;
+            if (!pixels.absolute(in, picture, second))
+                break;
         }
     }
+    if (!coded && !ended)
+        throw BitmapError(BitmapError::Reason::CutShort, path, "the pixel data ends before its first pixel");
     picture.finish();
 }
 
@@ -192,17 +203,17 @@ void decodeRunLengths(const BitmapSource& file, const Storage& storage, const Ca
     switch (storage.coding) {
     case Storage::Coding::Rle8: {
         CodedPicture picture(into, storage.palette[0], path);
-        decodeWith(in, picture, Rle8Pixels(storage.palette, path));
+        decodeWith(in, picture, Rle8Pixels(storage.palette, path), path);
         break;
     }
     case Storage::Coding::Rle4: {
         CodedPicture picture(into, storage.palette[0], path);
-        decodeWith(in, picture, Rle4Pixels(storage.palette, path));
+        decodeWith(in, picture, Rle4Pixels(storage.palette, path), path);
         break;
     }
     default: {
         CodedPicture picture(into, bgrColour(0, 0, 0), path);
-        decodeWith(in, picture, Rle24Pixels());
+        decodeWith(in, picture, Rle24Pixels(), path);
         break;
     }
     }

@@ -737,6 +737,10 @@ void TestBitmapReader::refusesPixels_data()
                                                  << int(Reason::CorruptPixels);
     QTest::newRow("RLE8 move past the row end") << rle8(2, 2, Bytes().bytes({0, 2, 3, 0, 0, 1}))
                                                 << int(Reason::CorruptPixels);
+    // Data that ends, without its end-of-bitmap code, before any pixel.
+    QTest::newRow("RLE8 data of one byte") << rle8(2, 1, Bytes().bytes({5})) << int(Reason::CutShort);
+    QTest::newRow("RLE8 data of ends of line and a move only")
+        << rle8(2, 2, Bytes().bytes({0, 0, 0, 2, 1, 0})) << int(Reason::CutShort);
     QTest::newRow("RLE24 run past the last row")
         << bitmap(info({.size = 64, .width = 1, .bitCount = 24, .compression = 4}), {},
                   Bytes().bytes({1, 1, 2, 3, 0, 0, 1, 1, 2, 3}))
