@@ -323,7 +323,7 @@ std::vector<BatchJob> jobsOf(const BatchOptions& o)
             target = QDir(o.outputFolder).filePath(QFileInfo(source).fileName());
         jobs.push_back({source, target, isStandardInput(source), o.writes() && isStandardOutput(o.output)});
     }
-    if (!o.writes())
+    if (!o.writes() || jobs.empty())
         return jobs;
     if (jobs.front().toStandardOutput) {
         if (::isatty(STDOUT_FILENO) == 1)

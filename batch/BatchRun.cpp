@@ -356,6 +356,10 @@ std::set<std::string> foldersOf(const std::vector<BatchJob>& jobs)
 
 int runBatch(const BatchOptions& options, const std::vector<BatchJob>& jobs)
 {
+    // A list that names no file (a find that matched nothing) is no work,
+    // as a loop over nothing is: no folder made, nothing said.
+    if (jobs.empty())
+        return 0;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t wanted = options.jobs > 0 ? std::size_t(options.jobs) : cores;
     const std::size_t count = std::max<std::size_t>(1, std::min(wanted, jobs.size()));

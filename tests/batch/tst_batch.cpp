@@ -690,6 +690,31 @@ private slots:
             }
     }
 
+    // A list that names nothing (a find that matched no file) is no work:
+    // nothing written, no folder made, nothing said, exit 0.
+    void anEmptyListDoesNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("-o") << QStringList{"--files-from", "-", "-o", "x.bmp"};
+        QTest::newRow("-o -") << QStringList{"--files-from", "-", "-i", "-o", "-"};
+        QTest::newRow("in place") << QStringList{"--files-from", "-", "--in-place", "-i"};
+        QTest::newRow("a dry run into a folder") << QStringList{"--files-from", "-", "-n", "-i", "-d", "made"};
+        QTest::newRow("NUL-ended, into a folder") << QStringList{"-0", "--files-from", "-", "-i", "-d", "made"};
+        QTest::newRow("a count") << QStringList{"--files-from", "-", "-c"};
+    }
+    void anEmptyListDoesNothing()
+    {
+        QFETCH(QStringList, arguments);
+        QDir(folder_.path(QStringLiteral("made"))).removeRecursively();
+        QFile::remove(folder_.path(QStringLiteral("x.bmp")));
+        const Run run = runWithInput(arguments, dir(), QByteArray());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.outBytes, QByteArray());
+        QVERIFY(!QFileInfo::exists(folder_.path(QStringLiteral("x.bmp"))));
+        QVERIFY(!QFileInfo::exists(folder_.path(QStringLiteral("made"))));
+    }
+
     void readsAPictureFromStandardInput()
     {
         const QByteArray bytes = fixture::bitmap24(width_, height_, picture(width_, height_, palette_, 7));
