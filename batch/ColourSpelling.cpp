@@ -6,10 +6,12 @@ namespace vantrel {
 
 namespace {
 
+// ASCII hex digits only: QChar::isDigit() takes every script's digits
+// (Arabic-Indic, fullwidth), which QColor reads as no colour at all.
 bool isHexDigits(const QString& text)
 {
     for (const QChar c : text)
-        if (!c.isDigit() && !(c.toLower() >= u'a' && c.toLower() <= u'f'))
+        if (!(c >= u'0' && c <= u'9') && !(c.toLower() >= u'a' && c.toLower() <= u'f'))
             return false;
     return true;
 }
@@ -21,8 +23,12 @@ Bgr bgrOf(const QColor& c) { return {std::uint8_t(c.blue()), std::uint8_t(c.gree
 std::optional<Bgr> colourFromText(const QString& text)
 {
     const QString hex = text.startsWith(QLatin1Char('#')) ? text.mid(1) : text;
-    if ((hex.size() == 3 || hex.size() == 6) && isHexDigits(hex))
-        return bgrOf(QColor::fromString(QLatin1Char('#') + hex));
+    if ((hex.size() == 3 || hex.size() == 6) && isHexDigits(hex)) {
+        const QColor c = QColor::fromString(QLatin1Char('#') + hex);
+        if (!c.isValid())
+            return std::nullopt;
+        return bgrOf(c);
+    }
     // A name: letters only, so that Qt's other forms (#AARRGGBB and the
     // longer hex spellings) stay refused, and "transparent", the one name
     // that is no colour, too.

@@ -799,6 +799,8 @@ private slots:
         QTest::newRow("a name after #") << "#red=blue" << "";
         QTest::newRow("a blank after it") << "red=blue " << "";
         QTest::newRow("no colour") << "=blue" << "";
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("#\u0661\u0662\u0663=blue") << "";
+        QTest::newRow("fullwidth digits") << QString::fromUtf8("red=#\uFF10\uFF10\uFF10") << "";
     }
     void takesColoursAsPeopleWriteThem()
     {
@@ -876,6 +878,8 @@ private slots:
         QTest::newRow("not a replacement") << QByteArray("red=blue\nred\n") << QStringList()
                                            << "colours.map:2: not a replacement: red";
         QTest::newRow("# is no comment") << QByteArray("# old colours\n") << QStringList() << "colours.map:1: not a replacement";
+        QTest::newRow("digits of another script") << QByteArray("red=blue\n#\xd9\xa1\xd9\xa2\xd9\xa3=red\n") << QStringList()
+                                                  << "colours.map:2: not a replacement";
     }
     void aColourMapErrorTellsItsLine()
     {
