@@ -258,11 +258,30 @@ void convertPalette(const ColourProfile& profile, Palette& palette)
 // whose count the header gives must lie whole before the pixel data, and
 // some palette must: otherwise the pixel offset is wrong, since the palette
 // would be read from the pixels.
+bool usesPalette(Coding coding)
+{
+    return coding == Coding::Indexed || coding == Coding::Rle8 || coding == Coding::Rle4 || coding == Coding::Huffman1D;
+}
+
+int paletteEntrySize(const InfoFields& info)
+{
+    return info.kind == HeaderKind::Core ? bmp::kCorePaletteEntrySize : bmp::kPaletteEntrySize;
+}
+
+// The palette's entries as the header declares them: as many as it says
+// are used, at most as many as the pixels can tell apart.
+std::int64_t declaredPaletteEntries(const InfoFields& info)
+{
+    const std::int64_t possible = std::int64_t(1) << info.bitCount;
+    return std::min(info.coloursUsed != 0 ? std::int64_t(info.coloursUsed) : possible, possible);
+}
+
+std::int64_t paletteBytes(const InfoFields& info) { return declaredPaletteEntries(info) * paletteEntrySize(info); }
+
 Palette readPalette(const BitmapSource& file, const InfoFields& info, std::int64_t from, std::int64_t pixelOffset)
 {
-    const int entrySize = info.kind == HeaderKind::Core ? bmp::kCorePaletteEntrySize : bmp::kPaletteEntrySize;
-    const std::int64_t possible = std::int64_t(1) << info.bitCount;
-    const std::int64_t declared = std::min(info.coloursUsed != 0 ? std::int64_t(info.coloursUsed) : possible, possible);
+    const int entrySize = paletteEntrySize(info);
+    const std::int64_t declared = declaredPaletteEntries(info);
     const std::int64_t room = (pixelOffset - from) / entrySize;
     const std::int64_t held = std::min(declared, room);
     if (held < 1 || (info.coloursUsed != 0 && held < declared))
@@ -333,8 +352,18 @@ BitmapHeaders readBitmapHeaders(const BitmapSource& file)
     checkedCanonicalFileSize(width, rows, file.path());
 
     const std::int64_t headersEnd = infoAt + info.size + coded.masksAfterHeader;
-    if (pixelOffset < headersEnd || pixelOffset >= file.size())
+    if (pixelOffset < headersEnd)
         refuse(file, Reason::BadPixelOffset, "pixel data said to start at byte " + std::to_string(pixelOffset));
+    // Pixels said to start no later than where the palette ends, in a file
+    // that ends there or before, are missing: the file is cut short. Past
+    // that, the offset itself is wrong.
+    if (pixelOffset >= file.size()) {
+        const bool paletted = coded.embedded == BitmapHeaders::Embedded::None && usesPalette(coded.coding);
+        const std::int64_t layoutEnd = headersEnd + (paletted ? paletteBytes(info) : 0);
+        if (pixelOffset <= layoutEnd)
+            refuse(file, Reason::CutShort, "the file ends before its pixels, at byte " + std::to_string(file.size()));
+        refuse(file, Reason::BadPixelOffset, "pixel data said to start at byte " + std::to_string(pixelOffset));
+    }
 
     BitmapHeaders headers;
     headers.width = std::int32_t(width);

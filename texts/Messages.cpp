@@ -54,11 +54,11 @@ QString fileName(const std::string& path) { return nameFromBytes(QByteArray::fro
 constexpr Text kCannotOpenPicture{"تعذّر فتح الصورة", "Cannot open the picture"};
 
 // "<sentence> <file>:" and the reason on a line of its own; in English
-// "<sentence> <file>: <reason>", the file as it is written.
+// "<sentence> <file>: <reason>". The file is shown as shownName shows it.
 QString aboutFile(const Text& sentence, const QString& path, const QString& why)
 {
     if (english() && sentence.english) {
-        QString text = QString::fromUtf8(sentence.english) + QLatin1Char(' ') + QDir::toNativeSeparators(path);
+        QString text = QString::fromUtf8(sentence.english) + QLatin1Char(' ') + shownName(QDir::toNativeSeparators(path));
         if (!why.isEmpty())
             text += QStringLiteral(": ") + why;
         return text;
@@ -342,9 +342,7 @@ QString tooFewDescriptors(const QString& program, std::int64_t allowed, std::int
                 "التشغيل.",
                 "%1: the limit on open files (ulimit -n) is %2, and the program needs at least %3; raise the limit "
                 "and start it again."})
-        .arg(program)
-        .arg(allowed)
-        .arg(needed);
+        .arg(program, QString::number(allowed), QString::number(needed));
 }
 
 QString usage()
@@ -788,7 +786,7 @@ QString fileProgress(const QString& name, int stage, int percent)
 {
     static const Text doing[] = {{"قراءة", "reading"}, {"عدّ الألوان", "counting"}, {"كتابة", "writing"}, {"تعديل", "changing"}};
     const int at = std::clamp(stage, 0, int(std::size(doing)) - 1);
-    return QStringLiteral(" · %1: %2 %3%").arg(shownName(name), say(doing[at])).arg(percent);
+    return QStringLiteral(" · %1: %2 %3%").arg(shownName(name), say(doing[at]), QString::number(percent));
 }
 
 QString quoteTheHash()
@@ -850,7 +848,7 @@ QString cannotMakeFolder(const QString& path, const QString& reason)
 
 QString atLine(const QString& file, int line, const QString& error)
 {
-    return QStringLiteral("%1:%2: %3").arg(shownName(file)).arg(line).arg(error);
+    return QStringLiteral("%1:%2: %3").arg(shownName(file), QString::number(line), error);
 }
 
 QString wouldChange(const QString& source, std::int64_t pixels, std::int64_t colours)
@@ -862,10 +860,8 @@ QString wouldChange(const QString& source, std::int64_t pixels, std::int64_t col
 QString fileDone(const QString& name, std::int64_t replaced, bool inverted, double seconds)
 {
     return say({"%1: %2 بكسل استُبدل%3، %4 ث", "%1: %2 pixels replaced%3, %4 s"})
-        .arg(name)
-        .arg(replaced)
-        .arg(inverted ? say({"، وعُكست الألوان", ", inverted"}) : QString())
-        .arg(seconds, 0, 'f', 3);
+        .arg(name, QString::number(replaced), inverted ? say({"، وعُكست الألوان", ", inverted"}) : QString(),
+             QString::number(seconds, 'f', 3));
 }
 
 } // namespace vantrel::messages::batch

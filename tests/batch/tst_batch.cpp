@@ -502,13 +502,20 @@ private slots:
         QCOMPARE(pictureIn(folder_.path(QStringLiteral("out.bmp"))), fixture::pictureOf(fixture::solid24(3, 2, kBlue)));
         QCOMPARE(fixture::readFile(twin), green);
 
-        // A failure names the file with its byte escaped, not as U+FFFD.
+        // A failure names the file once, in either language, with its byte
+        // escaped, not as U+FFFD or "?".
         std::remove(badPath.constData());
-        process.start();
-        QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(process.exitCode(), 1);
-        QVERIFY2(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("bad\\xFF.bmp"), Qt::CaseInsensitive),
-                 "the message names the file with its byte escaped");
+        for (const char* locale : {"C.UTF-8", "ar_EG.UTF-8"}) {
+            env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+            process.setProcessEnvironment(env);
+            process.start();
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(process.exitCode(), 1);
+            const QString told = QString::fromUtf8(process.readAllStandardError());
+            QVERIFY2(told.count(QStringLiteral("bad\\xFF.bmp"), Qt::CaseInsensitive) == 1
+                         && !told.contains(QStringLiteral("bad?.bmp")) && !told.contains(QChar::ReplacementCharacter),
+                     qPrintable(told));
+        }
     }
 
     // Every output is the file a save makes there, however it is made: the
@@ -899,16 +906,16 @@ private slots:
     {
         const std::vector<Bgr> pixels = picture(width_, height_, palette_, 9);
         write(QStringLiteral("loud-1.bmp"), pixels);
-        write(QStringLiteral("loud-2.bmp"), pixels);
+        write(QStringLiteral("loud%2C2.bmp"), pixels); // a name as a web address spells a comma
         folder_.write(QStringLiteral("loud-bad.bmp"), "BM not really");
         const auto reds = std::count(pixels.begin(), pixels.end(), kRed);
 
-        Run run = runTool({"-v", "-r", "red=lime", "-d", "loud", "loud-1.bmp", "loud-bad.bmp", "loud-2.bmp"}, dir());
+        Run run = runTool({"-v", "-r", "red=lime", "-d", "loud", "loud-1.bmp", "loud-bad.bmp", "loud%2C2.bmp"}, dir());
         QCOMPARE(run.status, 1);
         const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
-        for (const char* name : {"loud-1.bmp", "loud-2.bmp"}) {
-            const QString done = QStringLiteral("%1: %2 pixels replaced, ").arg(QString::fromLatin1(name)).arg(reds);
+        for (const char* name : {"loud-1.bmp", "loud%2C2.bmp"}) {
+            const QString done = QString::fromLatin1(name) + QStringLiteral(": %1 pixels replaced, ").arg(reds);
             QVERIFY2(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(done) && l.endsWith(" s"); }) == 1,
                      qPrintable(run.err));
         }

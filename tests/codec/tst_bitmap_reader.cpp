@@ -664,6 +664,10 @@ void TestBitmapReader::refusesHeaders_data()
         Reason::BadPixelOffset);
     row("pixel offset at the end of the file", withPixelOffset(bitmap(info({}), {}, onePixel), 58),
         Reason::BadPixelOffset);
+    // Pixels that would follow the palette in a file that ends first.
+    const QByteArray twoColours = bitmap(info({.bitCount = 8, .coloursUsed = 2}), p01, onePixel);
+    row("cut inside the palette", twoColours.left(58), Reason::CutShort);
+    row("cut where the pixels start", twoColours.left(62), Reason::CutShort);
     row("RLE8 stored top-down", bitmap(info({.height = -1, .bitCount = 8, .compression = 1}), p01, onePixel),
         Reason::CompressedTopDown);
     row("Huffman 1D stored top-down",

@@ -138,7 +138,7 @@ inline std::vector<Case> cases()
     return {
         {"empty file", QByteArray(), kNotAPicture},
         {"10 bytes", good.left(10), kCutShort},
-        {"54-byte header alone", good.left(54), kBadPixelOffset},
+        {"54-byte header alone", good.left(54), kCutShort},
         {"pixel array cut short", good.left(good.size() - 5), kCutShort},
         {"pixel array cut short, 32 bits", bits32().left(54 + 8), kCutShort},
         {"12-byte header, whole", coreHeader24(), {}},
