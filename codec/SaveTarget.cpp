@@ -306,6 +306,14 @@ SaveTarget inspectSaveTarget(const std::string& name)
         if (std::size_t(got) >= leads.size())
             writeFailed(name, ENAMETOOLONG); // the link changed while read
         leads.resize(std::size_t(got));
+        // /proc's links to a descriptor read as "pipe:[N]" or "socket:[N]",
+        // which names nothing; the link itself opens what it leads to.
+        if (leads.front() != '/' && path.rfind("/proc/", 0) == 0 && leads.find(":[") != std::string::npos) {
+            struct stat behind {};
+            if (::stat(path.c_str(), &behind) != 0)
+                writeFailed(name, errno);
+            return {kindOf(behind.st_mode), path, true};
+        }
         const std::size_t slash = path.rfind('/');
         path = leads.front() == '/' || slash == std::string::npos ? leads : path.substr(0, slash + 1) + leads;
     }
@@ -323,8 +331,10 @@ std::optional<PendingSync> saveToTarget(const std::string& name, const SinkWrite
     const SaveTarget target = inspectSaveTarget(name);
     if (target.stream() && rules.streamsAllowed) {
         // As it is: no file made, nothing truncated or renamed. O_NOFOLLOW:
-        // the name is the end of its links, and must still be.
-        const FileDescriptor fd(::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+        // the name is the end of its links, and must still be (but for a
+        // link of /proc, which is only ever followed).
+        const int follow = target.throughProcLink ? 0 : O_NOFOLLOW;
+        const FileDescriptor fd(::open(target.path.c_str(), O_WRONLY | O_NOCTTY | follow | O_CLOEXEC));
         struct stat st {};
         if (!fd || ::fstat(fd.get(), &st) != 0)
             writeFailed(name, errno);

@@ -28,6 +28,10 @@ struct SaveTarget {
     // The name that is written: the one asked for, or, for a link, the
     // name its chain of links ends at.
     std::string path;
+    // The chain ends at a link of /proc to something without a name (a
+    // shell's /dev/stdout to a pipe, say), which only that link reaches:
+    // `path` is the link, and its kind is what it leads to.
+    bool throughProcLink = false;
 
     // A new file or a regular one: replaced atomically, beside itself.
     bool replaced() const { return kind == Kind::NewName || kind == Kind::RegularFile; }

@@ -318,30 +318,41 @@ private slots:
 
     // A pipe, or a character device, where streams are allowed: written
     // through as it is, no file made beside it, and it stays what it was.
+    // A pipe with no name is reached through the link /proc makes to it,
+    // as a shell's /dev/stdout leads to one.
     void aStreamIsWrittenThrough_data()
     {
-        QTest::addColumn<bool>("device");
-        QTest::newRow("pipe") << false;
-        QTest::newRow("character device") << true;
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("character device") << "device";
+        QTest::newRow("a pipe with no name, through a link to /proc") << "unnamed";
     }
     void aStreamIsWrittenThrough()
     {
-        QFETCH(bool, device);
+        QFETCH(QString, kind);
         const fixture::Folder folder;
         const QString source = folder.write("source.rgn", fixture::solid24(40, 30, {1, 2, 3}));
         const QString stream = folder.path("stream");
         const QByteArray name = QFile::encodeName(stream);
-        FileDescriptor reader;
-        if (device) {
+        FileDescriptor reader, writer;
+        if (kind == "device") {
             // The discarding device, as a node of the test's own.
             if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
                 QSKIP("making a device node takes root");
-        } else {
+        } else if (kind == "pipe") {
             // Its reader open first, so that the save does not wait for one;
             // the picture fits in the pipe's buffer.
             QCOMPARE(::mkfifo(name.constData(), 0644), 0);
             reader = FileDescriptor(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
             QVERIFY(reader);
+        } else {
+            int ends[2];
+            QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
+            reader = FileDescriptor(ends[0]);
+            writer = FileDescriptor(ends[1]);
+            QCOMPARE(::fcntl(reader.get(), F_SETFL, O_NONBLOCK), 0);
+            const std::string leads = "/proc/self/fd/" + std::to_string(writer.get());
+            QCOMPARE(::symlink(leads.c_str(), name.constData()), 0);
         }
         const QStringList before = filesIn(folder.path("."));
         const std::optional<PendingSync> pending = save(source, stream, kStreams);
@@ -351,8 +362,9 @@ private slots:
         for (ssize_t got; reader && (got = ::read(reader.get(), buffer, sizeof buffer)) > 0;)
             received.append(buffer, int(got));
         QCOMPARE(filesIn(folder.path(".")), before);
-        QVERIFY(device ? S_ISCHR(modeOf(stream)) : S_ISFIFO(modeOf(stream)));
-        if (!device)
+        const mode_t mode = modeOf(stream);
+        QVERIFY(kind == "device" ? S_ISCHR(mode) : kind == "pipe" ? S_ISFIFO(mode) : S_ISLNK(mode));
+        if (kind != "device")
             QVERIFY(received == fixture::readFile(source));
     }
 
