@@ -87,8 +87,9 @@ SaveTarget::Kind kindOf(mode_t mode)
     throw BitmapError(reason, name, "not a file to replace");
 }
 
-// The temporary files of saves: "." + the target's name + ".vantrel-" +
-// 16 hex digits + ".part", beside the target. A save holds an exclusive
+// The temporary files of saves: "." + the target's name (its start, for a
+// name too long to take the rest) + ".vantrel-" + 16 hex digits + ".part",
+// beside the target. A save holds an exclusive
 // lock on its own for as long as it runs.
 constexpr char kPartTag[] = ".vantrel-";
 constexpr char kPartEnd[] = ".part";
@@ -198,6 +199,15 @@ public:
         const std::size_t slash = target.rfind('/');
         folder_ = folderOf(target);
         base_ = target.substr(slash == std::string::npos ? 0 : slash + 1);
+        // The part's name fits where the target's does: a long name gives
+        // way, cut before a character, never inside one.
+        const std::size_t room = NAME_MAX - (1 + sizeof kPartTag - 1 + kPartDigits + sizeof kPartEnd - 1);
+        if (base_.size() > room) {
+            std::size_t cut = room;
+            while (cut > 0 && (static_cast<unsigned char>(base_[cut]) & 0xc0) == 0x80)
+                --cut;
+            base_.resize(cut);
+        }
         seed_ = std::uint64_t(::getpid()) << 32 ^ std::uint64_t(reinterpret_cast<std::uintptr_t>(this))
             ^ std::uint64_t(::time(nullptr));
         if (sweep)

@@ -101,6 +101,22 @@ private slots:
                  (QStringList{"source.rgn", "target.bmp"}));
     }
 
+    // A name as long as a folder takes (255 bytes, here Arabic letters of
+    // two bytes each) is made and then replaced, whatever its part is named.
+    void theLongestNameIsSavedToo()
+    {
+        const fixture::Folder folder;
+        const QString source = folder.write("source.rgn", fixture::solid24(3, 3, {1, 2, 3}));
+        const QString name = QString(125, QChar(0x0628)) + QStringLiteral(".bmp.");
+        QCOMPARE(QFile::encodeName(name).size(), 255);
+        const QString target = folder.path(name);
+        for (int save = 0; save < 2; ++save) {
+            ::save(source, target);
+            QCOMPARE(fixture::readFile(target), fixture::readFile(source));
+            QCOMPARE(filesIn(folder.path(".")), (QStringList{"source.rgn", name}));
+        }
+    }
+
     void aSavedFileNeverGetsMoreThanANewFileWould_data()
     {
         QTest::addColumn<int>("before"); // the mode of what the name is now; 0: nothing there
