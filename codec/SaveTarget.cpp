@@ -149,6 +149,22 @@ mode_t modeReplacing(const std::string& target, mode_t newFileMode)
     return newFileMode;
 }
 
+// A replaced file's owner and group pass on where the system lets them
+// (a save as root, a group the user is in); elsewhere the file is the
+// user's, as a new one would be.
+void keepOwner(const std::string& target, int fd)
+{
+    struct stat existing {}, made {};
+    if (::lstat(target.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode) || ::fstat(fd, &made) != 0
+        || (existing.st_uid == made.st_uid && existing.st_gid == made.st_gid))
+        return;
+    if (::fchown(fd, existing.st_uid, existing.st_gid) == 0 || existing.st_gid == made.st_gid)
+        return;
+    if (::fchown(fd, uid_t(-1), existing.st_gid) != 0) {
+        // Not a group of the user's: the new file keeps the user's own.
+    }
+}
+
 // The permission bits a new file gets (0666 less the umask), read where
 // the system tells them without changing the umask (which other threads
 // would see meanwhile), once: the program never changes its umask. None
@@ -239,7 +255,7 @@ public:
     }
     int fd() const { return fd_.get(); }
 
-    // Gives the file its permission bits, syncs it (unless `sync` is
+    // Gives the file its owner and permission bits, syncs it (unless `sync` is
     // false), names it if it has no name yet, renames it over `target`,
     // and syncs the folder (unless `sync` is false), so that the new name
     // survives a crash too. A replaced file passes on its permission bits,
@@ -247,6 +263,7 @@ public:
     // would get.
     void commitAs(const std::string& target, const std::string& shown, bool sync)
     {
+        keepOwner(target, fd_.get());
         if (::fchmod(fd_.get(), modeReplacing(target, newFileMode_)) != 0)
             writeFailed(shown, errno);
         if (sync && ::fsync(fd_.get()) != 0)

@@ -101,6 +101,24 @@ private slots:
                  (QStringList{"source.rgn", "target.bmp"}));
     }
 
+    // Saved as root, a file replaced keeps its owner and group, so that
+    // they can still write it.
+    void aReplacedFileKeepsItsOwner()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user takes root");
+        const fixture::Folder folder;
+        const QString source = folder.write("source.rgn", fixture::solid24(3, 3, {1, 2, 3}));
+        const QString target = folder.write("target.bmp", "an earlier file");
+        const QByteArray name = QFile::encodeName(target);
+        QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+        save(source, target);
+        struct stat info {};
+        QCOMPARE(::stat(name.constData(), &info), 0);
+        QCOMPARE(info.st_uid, uid_t(65534));
+        QCOMPARE(info.st_gid, gid_t(65534));
+    }
+
     // A name as long as a folder takes (255 bytes, here Arabic letters of
     // two bytes each) is made and then replaced, whatever its part is named.
     void theLongestNameIsSavedToo()
