@@ -406,6 +406,7 @@ bool moveToTarget(int fd, const std::string& file, const MoveTarget& move, const
 {
     if (!rules.swept || rules.swept->take(move.folder))
         removeStaleParts(move.folder);
+    keepOwner(move.target.path, fd);
     if (::fchmod(fd, move.mode) != 0)
         writeFailed(name, errno);
     // As saveToTarget: only a new name may wait for its sync.

@@ -138,7 +138,7 @@ struct MoveTarget {
 std::optional<MoveTarget> moveTargetFor(int fd, const std::string& name, const SaveRules& rules);
 // Saves the file open as `fd` at `file` as `name` by renaming it to
 // `move` (moveTargetFor): the folder swept as a save sweeps it, the file
-// given its permission bits, synced before it replaces another, and what
+// given its owner and permission bits, synced before it replaces another, and what
 // is left to sync put in `pending`, as saveToTarget does. False, with
 // nothing renamed, where the system refuses the rename across file
 // systems after all (one mounted twice). Throws BitmapError naming `name`.

@@ -102,9 +102,16 @@ private slots:
     }
 
     // Saved as root, a file replaced keeps its owner and group, so that
-    // they can still write it.
+    // they can still write it: written beside it, or renamed over it.
+    void aReplacedFileKeepsItsOwner_data()
+    {
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("written") << false;
+        QTest::newRow("renamed") << true;
+    }
     void aReplacedFileKeepsItsOwner()
     {
+        QFETCH(bool, renamed);
         if (::geteuid() != 0)
             QSKIP("giving a file to another user takes root");
         const fixture::Folder folder;
@@ -112,7 +119,16 @@ private slots:
         const QString target = folder.write("target.bmp", "an earlier file");
         const QByteArray name = QFile::encodeName(target);
         QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
-        save(source, target);
+        if (renamed) {
+            const FileDescriptor fd(::open(QFile::encodeName(source).constData(), O_RDWR | O_CLOEXEC));
+            const std::optional<MoveTarget> move = moveTargetFor(fd.get(), nameOf(target), {});
+            if (!move)
+                QSKIP("the fixture's folder gives its files its own group");
+            std::optional<PendingSync> pending;
+            QVERIFY(moveToTarget(fd.get(), nameOf(source), *move, nameOf(target), {}, pending));
+        } else {
+            save(source, target);
+        }
         struct stat info {};
         QCOMPARE(::stat(name.constData(), &info), 0);
         QCOMPARE(info.st_uid, uid_t(65534));
