@@ -58,7 +58,8 @@ constexpr Text kCannotOpenPicture{"تعذّر فتح الصورة", "Cannot open
 QString aboutFile(const Text& sentence, const QString& path, const QString& why)
 {
     if (english() && sentence.english) {
-        QString text = QString::fromUtf8(sentence.english) + QLatin1Char(' ') + shownName(QDir::toNativeSeparators(path));
+        QString text =
+            QString::fromUtf8(sentence.english) + QLatin1Char(' ') + shownName(QDir::toNativeSeparators(path));
         if (!why.isEmpty())
             text += QStringLiteral(": ") + why;
         return text;

@@ -605,11 +605,17 @@ void Form1::showUpdate(const ScreenUpdate& update)
         swatchArea_->setRowsInUse((shown + kGridColumns - 1) / kGridColumns);
     }
     if (update.history) {
-        ImgUndo->setEnabled(update.history->first);
-        ImgRedo->setEnabled(update.history->second);
-        // With nothing open, there is nothing to save or invert.
-        ImgSave->setEnabled(update.open);
-        ImgRe->setEnabled(update.open);
+        // With nothing open, there is nothing to save or invert. The buttons
+        // that become available go first: a button greyed out with the focus
+        // hands it on to the next in the Tab order, Redo after the last Undo.
+        const std::pair<ImageButton*, bool> available[] = {{ImgUndo, update.history->first},
+                                                           {ImgRedo, update.history->second},
+                                                           {ImgSave, update.open},
+                                                           {ImgRe, update.open}};
+        for (const bool enabling : {true, false})
+            for (const auto& [button, enabled] : available)
+                if (enabled == enabling)
+                    button->setEnabled(enabled);
     }
     if (update.colourSummary)
         status_->showColours(*update.colourSummary);

@@ -184,6 +184,24 @@ private slots:
         QCOMPARE(w.platform.calls.size(), 1);
     }
 
+    // Space on Undo with one step left greys Undo out: the focus goes on
+    // to Redo, which the same step made available, as Tab would.
+    void theLastUndoByKeyHandsTheFocusToRedo()
+    {
+        Window w;
+        w.openGood(folder_.write("two.bmp", colours(2)));
+        ImageButton* undo = w.form.imgUndo();
+        w.form.imgRe()->setFocus(Qt::TabFocusReason);
+        sendKey(w.form.imgRe(), QEvent::KeyPress, Qt::Key_Space);
+        sendKey(w.form.imgRe(), QEvent::KeyRelease, Qt::Key_Space);
+        QVERIFY(undo->isEnabled() && !w.form.imgRedo()->isEnabled());
+        undo->setFocus(Qt::TabFocusReason);
+        sendKey(undo, QEvent::KeyPress, Qt::Key_Space);
+        sendKey(undo, QEvent::KeyRelease, Qt::Key_Space);
+        QVERIFY(!undo->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.form.imgRedo()));
+    }
+
     void aKeyPressedThenTheFocusLostClicksNothing()
     {
         Window w;
