@@ -5,10 +5,12 @@
 #include "BatchOptions.h"
 #include "BitmapWriter.h"
 #include "FileNames.h"
+#include "Interruption.h"
 #include "Inversion.h"
 #include "SimilarReplacement.h"
 #include "Messages.h"
 #include "RetriedCalls.h"
+#include "StandardOutput.h"
 #include "UserError.h"
 
 #include <algorithm>
@@ -241,7 +243,16 @@ void BatchPicture::settle(const Held& held, std::vector<PendingSync>& leftToSync
 
 void BatchPicture::writeToStandardOutput()
 {
-    document_.writeToStream(STDOUT_FILENO, QStringLiteral("-"), BitmapFileWriter());
+    try {
+        document_.writeToStream(STDOUT_FILENO, QStringLiteral("-"), BitmapFileWriter());
+    } catch (const UserError&) {
+        // A reader that took what it wanted and left (`| head -c`) ends the
+        // run quietly, as other tools end; any other failure is told.
+        if (!standardOutput::readerGone())
+            throw;
+        standardOutput::markReaderGone();
+        throw interruption::Stopped{};
+    }
 }
 
 void BatchPicture::close() noexcept

@@ -8,6 +8,7 @@
 #include "Interruption.h"
 #include "Messages.h"
 #include "OutputSync.h"
+#include "StandardOutput.h"
 #include "TerminalProgress.h"
 #include "ThreadShares.h"
 
@@ -71,9 +72,9 @@ private:
     std::size_t next_ = 0;
 };
 
-void writeOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void writeOut(const std::string& text) { standardOutput::write(text.data(), text.size()); }
 
-void writeOut(const QString& text) { writeOut((text + QLatin1Char('\n')).toStdString()); }
+void writeOut(const QString& text) { standardOutput::writeLine(text); }
 
 // #RRGGBB<TAB>count, one line a colour, each after `prefix`, written in
 // large pieces.
@@ -276,6 +277,12 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWor
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             shared.progress.message(QStringLiteral("vantrel-batch: ") + texts::fileDone(shown, replaced, o.invert, seconds));
         }
+    } catch (const interruption::Stopped&) {
+        shared.stopped = true;
+        picture.close();
+        shared.output.finish(index);
+        shared.progress.fileDone(bytes);
+        return;
     } catch (const std::exception&) {
         failed(shared, index, picture, bytes, oneLineAbout(shown, failureMessage(std::current_exception())));
         return;
@@ -387,11 +394,11 @@ int runBatch(const BatchOptions& options, const std::vector<BatchJob>& jobs)
         synced = false;
         progress.message(QStringLiteral("vantrel-batch: ") + texts::outputsNotDurable(messages::bitmapError(error)));
     }
-    if (shared.stopped || interruption::requested()) {
+    if (interruption::interrupted()) {
         progress.message(QStringLiteral("vantrel-batch: ") + texts::interrupted());
         return 130;
     }
-    return shared.failed || !synced ? 1 : 0;
+    return shared.failed || !synced || standardOutput::failed() ? 1 : 0;
 }
 
 } // namespace vantrel

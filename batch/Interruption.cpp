@@ -8,6 +8,7 @@ namespace vantrel::interruption {
 namespace {
 
 std::atomic<bool> stopAsked{false};
+std::atomic<bool> quietStop{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 extern "C" void onInterrupt(int) { stopAsked.store(true); }
@@ -23,6 +24,10 @@ void catchInterrupt()
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-bool requested() { return stopAsked.load(); }
+bool requested() { return stopAsked.load() || quietStop.load(); }
+
+bool interrupted() { return stopAsked.load(); }
+
+void stopQuietly() { quietStop.store(true); }
 
 } // namespace vantrel::interruption

@@ -8,6 +8,7 @@
 #include "Interruption.h"
 #include "Locale.h"
 #include "Messages.h"
+#include "StandardOutput.h"
 #include "UsageError.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,10 @@ int main(int argc, char* argv[])
     // A file size limit (ulimit -f) fails the write with EFBIG, which is
     // told as that file's failure, rather than ending the tool by signal.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A closed pipe on stdout is a failed write (EPIPE), after which the run
+    // stops and cleans up before it ends by SIGPIPE (StandardOutput.h); a
+    // stream output's reader gone fails that file only.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::int64_t descriptors = raiseDescriptorLimit();
     if (descriptors < kOwnDescriptors + kDescriptorsPerJob) {
         printLine(stderr, messages::tooFewDescriptors(QStringLiteral("vantrel-batch"), descriptors,
@@ -67,13 +72,10 @@ int main(int argc, char* argv[])
         for (int i = 1; i < argc; ++i)
             arguments << nameFromBytes(QByteArray(argv[i]));
         BatchOptions options = parseOptions(arguments);
-        if (options.help) {
-            printLine(stdout, messages::batch::help());
-            return 0;
-        }
-        if (options.version) {
-            printLine(stdout, messages::batch::version());
-            return 0;
+        if (options.help || options.version) {
+            standardOutput::writeLine(options.help ? messages::batch::help() : messages::batch::version());
+            standardOutput::endIfReaderGone();
+            return standardOutput::failed() ? 1 : 0;
         }
         const std::vector<BatchJob> jobs = jobsOf(options);
         // No more jobs at once than the descriptors allow: a job that
@@ -82,7 +84,9 @@ int main(int argc, char* argv[])
         const std::int64_t wanted = options.jobs > 0 ? options.jobs : std::int64_t(std::thread::hardware_concurrency());
         options.jobs = int(std::clamp<std::int64_t>(wanted, 1, fit));
         interruption::catchInterrupt();
-        return runBatch(options, jobs);
+        const int status = runBatch(options, jobs);
+        standardOutput::endIfReaderGone();
+        return status;
     } catch (const UsageError& error) {
         printLine(stderr, QStringLiteral("vantrel-batch: ") + error.message());
         printLine(stderr, messages::batch::usage());

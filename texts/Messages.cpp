@@ -830,6 +830,11 @@ QString pictureTooLarge(const QString& path, std::int64_t copyBytes)
         .arg(shownName(path), megabytes(copyBytes));
 }
 
+QString cannotWriteStandardOutput(const QString& reason)
+{
+    return say({"تعذّرت الكتابة إلى المخرج القياسي: %1", "cannot write to standard output: %1"}).arg(reason);
+}
+
 QString cannotRead(const QString& path, const QString& reason)
 {
     return say({"تعذّرت قراءة %1: %2", "cannot read %1: %2"}).arg(shownName(path), reason);

@@ -213,6 +213,8 @@ QString cannotRead(const QString& path, const QString& reason);
 QString pictureTooLarge(const QString& path, std::int64_t copyBytes);
 QString cannotKeepStandardInput(const QString& reason);
 QString cannotMakeFolder(const QString& path, const QString& reason);
+// A write to standard output failed (`reason`): what it was to take is lost.
+QString cannotWriteStandardOutput(const QString& reason);
 // A map file's error, with where it is.
 QString atLine(const QString& file, int line, const QString& error);
 // What a dry run with no output would change.

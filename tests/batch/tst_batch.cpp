@@ -75,6 +75,43 @@ Run runTool(const QStringList& arguments, const QString& workingFolder, const QS
     return run;
 }
 
+// A bash command line run in `folder`, the tool as "$VANTREL", its working
+// folders made in `base`: the exit status the shell sees, and stderr.
+Run inShell(const QString& command, const QString& folder, const QString& base)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    env.insert(QStringLiteral("VANTREL"), QStringLiteral(VANTREL_BATCH));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), base);
+    env.insert(QStringLiteral("TMPDIR"), base);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("bash"), {QStringLiteral("-c"), command});
+    if (!process.waitForFinished(60000))
+        qFatal("bash did not finish");
+    Run run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.outBytes = process.readAllStandardOutput();
+    run.out = QString::fromUtf8(run.outBytes);
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// A picture of `width` x `height` pixels each of a random colour.
+QByteArray noise(int width, int height, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    std::vector<Bgr> pixels(std::size_t(width) * std::size_t(height));
+    for (Bgr& p : pixels) {
+        const quint32 v = random.generate();
+        p = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16)};
+    }
+    return fixture::bitmap24(width, height, pixels);
+}
+
 // Runs of colours of random length, crossing rows.
 std::vector<Bgr> picture(int width, int height, const std::vector<Bgr>& palette, quint32 seed)
 {
@@ -900,6 +937,59 @@ private slots:
         QCOMPARE(run.status, 2);
         QVERIFY2(run.err.contains(told), qPrintable(run.err));
         QVERIFY(!QFileInfo::exists(folder_.path(QStringLiteral("x.bmp"))));
+    }
+
+    // A failed write on stdout (here a full disk) is told, in the user's
+    // language, and the run fails: what was asked for is not there.
+    void aFailedWriteOnStandardOutputIsTold_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("told");
+        const QString english = QStringLiteral("cannot write to standard output: there is not enough room on the disk.");
+        QTest::newRow("a listing") << QStringList{"--list", "a.bmp"} << "C" << english;
+        QTest::newRow("counts") << QStringList{"--count", "a.bmp", "a.bmp"} << "C" << english;
+        QTest::newRow("a dry run") << QStringList{"-n", "-i", "-o", "x.bmp", "a.bmp"} << "C" << english;
+        QTest::newRow("help") << QStringList{"--help"} << "C" << english;
+        QTest::newRow("in Arabic") << QStringList{"-c", "a.bmp"} << "ar_EG.UTF-8"
+                                   << QString::fromUtf8("تعذّرت الكتابة إلى المخرج القياسي: لا توجد مساحة كافية على القرص.");
+    }
+    void aFailedWriteOnStandardOutputIsTold()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, lang);
+        QFETCH(QString, told);
+        folder_.write(QStringLiteral("a.bmp"), fixture::solid24(5, 3, kRed));
+        const Run run = runTool(arguments, dir(), lang, QString(), QByteArray(), [] {
+            const int full = ::open("/dev/full", O_WRONLY);
+            ::dup2(full, STDOUT_FILENO);
+            ::close(full);
+        });
+        QVERIFY2(run.err.contains(told), qPrintable(run.err));
+        QCOMPARE(run.status, 1);
+    }
+
+    // The reader of stdout gone (`| head`) ends the run as SIGPIPE ends
+    // other tools (the shell sees 141), with nothing said and no working
+    // copy left behind.
+    void aClosedPipeEndsQuietlyLeavingNothing_data()
+    {
+        QTest::addColumn<QString>("arguments");
+        QTest::newRow("a listing") << "--list noise.bmp";
+        QTest::newRow("a listing of several") << "-j 2 --list noise.bmp noise.bmp noise.bmp";
+        QTest::newRow("a picture") << "-i -o - noise.bmp";
+    }
+    void aClosedPipeEndsQuietlyLeavingNothing()
+    {
+        QFETCH(QString, arguments);
+        // Far more than a pipe holds, however the tool is paced.
+        folder_.write(QStringLiteral("noise.bmp"), noise(700, 700, 20));
+        const QString base = folder_.freshPrivate();
+        const Run run = inShell(QStringLiteral("\"$VANTREL\" %1 | head -c 10 > /dev/null; exit ${PIPESTATUS[0]}").arg(arguments),
+                                dir(), base);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 128 + SIGPIPE);
+        QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     void quietAndVerboseSayAsMuchAsAsked()
