@@ -4,6 +4,7 @@
 #include "BitmapReader.h"
 #include "IconBitmap.h"
 #include "IconDirectory.h"
+#include "ImageReaderWarnings.h"
 #include "CoreBridge.h"
 #include "MappingGuard.h"
 #include "PlainPbm.h"
@@ -208,7 +209,12 @@ public:
         const std::int64_t decoded = std::int64_t(width()) * height() * kWidestPixel;
         if (decoded > physicalMemory())
             throw UserError(messages::outOfMemory());
+        ImageReaderWarnings warnings;
         const QImage image = reader_.read();
+        // A picture whose data ended early would open with a part of it
+        // made up: refused as damaged, as a bitmap cut short is.
+        if (warnings.dataEndedEarly())
+            throw UserError(messages::cannotDecode(source_, false));
         if (image.isNull())
             throw UserError(messages::cannotDecode(source_, reader_.error() == QImageReader::UnsupportedFormatError));
         if (image.size() != size_)

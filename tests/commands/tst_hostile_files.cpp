@@ -169,6 +169,20 @@ private slots:
                 QTest::addRow("%s renamed .bmp", format) << "foreign.bmp" << fixture::hostile::png(format)
                                                          << Setup::Contents << QString();
 
+        if (QImageWriter::supportedImageFormats().contains("jpeg")) {
+            // Its data ends half-way: Qt would hand on the picture with its
+            // lower part grey.
+            QImage photo(64, 64, QImage::Format_RGB32);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    photo.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) % 256));
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            photo.save(&buffer, "JPEG", 90);
+            QTest::newRow("JPEG cut short") << "photo.bmp" << bytes.left(bytes.size() / 2) << Setup::Contents
+                                            << QStringLiteral("بيانات الصورة في هذا الملف تالفة.");
+        }
         {
             // Decoded at 8 bytes a pixel: far more than the same picture at 4.
             QImage deep(700, 400, QImage::Format_RGBA64);
