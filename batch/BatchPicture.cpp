@@ -35,6 +35,21 @@ BatchPicture::~BatchPicture()
 {
     close();
     files_.remove();
+    if (!heldFolder_.empty())
+        interruption::releaseWorkingFolder(heldFolder_);
+}
+
+void BatchPicture::holdFolder()
+{
+    files_.ensure();
+    const std::string& path = files_.folder().path();
+    if (path == heldFolder_)
+        return;
+    // Replaced (someone had removed it): the new one is held instead.
+    interruption::holdWorkingFolder(path);
+    if (!heldFolder_.empty())
+        interruption::releaseWorkingFolder(heldFolder_);
+    heldFolder_ = path;
 }
 
 SizeApproval BatchPicture::sizeBrake(const QString& shownAs) const
@@ -51,6 +66,7 @@ SizeApproval BatchPicture::sizeBrake(const QString& shownAs) const
 void BatchPicture::open(const QString& source)
 {
     close();
+    holdFolder();
     document_.open(source, sizeBrake(source));
 }
 
@@ -81,7 +97,7 @@ void copyStandardInput(int to, const QString& shownAs)
 void BatchPicture::openStandardInput(const QString& shownAs)
 {
     close();
-    files_.ensure();
+    holdFolder();
     struct Kept {
         WorkingFiles& files;
         ~Kept() { files.removeFile(kStandardInput); }

@@ -98,6 +98,9 @@ private:
     // Gives the working copy the target's name, where that makes the file
     // a save would write, and closes the picture; whether it did.
     bool moveCopyTo(const QString& target, const SaveRules& rules, std::vector<PendingSync>& leftToSync);
+    // Makes the working folder where there is none yet, held for the end
+    // at once (see Interruption.h). Throws UserError.
+    void holdFolder();
     // The size brake of open(), for Document::open.
     SizeApproval sizeBrake(const QString& shownAs) const;
 
@@ -118,6 +121,7 @@ private:
     WorkingFiles files_;
     Document document_;
     std::vector<Held> held_;
+    std::string heldFolder_; // "" until the folder is made
     bool allowLarge_ = false;
 };
 

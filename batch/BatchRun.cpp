@@ -396,7 +396,7 @@ int runBatch(const BatchOptions& options, const std::vector<BatchJob>& jobs)
     }
     if (interruption::interrupted()) {
         progress.message(QStringLiteral("vantrel-batch: ") + texts::interrupted());
-        return 130;
+        return interruption::statusAfterSignal();
     }
     return shared.failed || !synced || standardOutput::failed() ? 1 : 0;
 }

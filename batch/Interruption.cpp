@@ -2,32 +2,100 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include <pthread.h>
 
 namespace vantrel::interruption {
 
 namespace {
 
-std::atomic<bool> stopAsked{false};
+std::atomic<int> stopSignal{0};
 std::atomic<bool> quietStop{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+std::atomic<bool> running{false};
 
-extern "C" void onInterrupt(int) { stopAsked.store(true); }
+std::mutex foldersMutex;
+std::multiset<std::string> heldFolders;
+
+sigset_t stopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+// Removes the working folders and ends the program by `signal`, as it
+// would have ended had nothing caught it. The folders stay held meanwhile,
+// so that no job lets one go (or takes another) half-way.
+[[noreturn]] void endAtOnce(int signal)
+{
+    const std::lock_guard lock(foldersMutex);
+    for (const std::string& folder : heldFolders) {
+        // A job may make a file in it meanwhile: a few tries.
+        std::error_code error;
+        for (int attempt = 0; attempt < 3 && std::filesystem::exists(folder, error); ++attempt)
+            std::filesystem::remove_all(folder, error);
+    }
+    std::signal(signal, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    ::raise(signal);
+    std::_Exit(128 + signal);
+}
+
+void watch()
+{
+    const sigset_t set = stopSignals();
+    for (;;) {
+        int signal = 0;
+        if (::sigwait(&set, &signal) != 0)
+            continue;
+        int none = 0;
+        if (!running.load() || !stopSignal.compare_exchange_strong(none, signal))
+            endAtOnce(signal);
+    }
+}
 
 } // namespace
 
-void catchInterrupt()
+void catchStopSignals()
 {
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND; // the next Ctrl+C is the system's
-    ::sigaction(SIGINT, &action, nullptr);
+    const sigset_t set = stopSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread(watch).detach();
 }
 
-bool requested() { return stopAsked.load() || quietStop.load(); }
+void runBegins() { running.store(true); }
 
-bool interrupted() { return stopAsked.load(); }
+bool requested() { return stopSignal.load() != 0 || quietStop.load(); }
+
+bool interrupted() { return stopSignal.load() != 0; }
+
+int statusAfterSignal() { return 128 + stopSignal.load(); }
 
 void stopQuietly() { quietStop.store(true); }
+
+void holdWorkingFolder(const std::string& path)
+{
+    const std::lock_guard lock(foldersMutex);
+    heldFolders.insert(path);
+}
+
+void releaseWorkingFolder(const std::string& path)
+{
+    const std::lock_guard lock(foldersMutex);
+    if (const auto found = heldFolders.find(path); found != heldFolders.end())
+        heldFolders.erase(found);
+}
 
 } // namespace vantrel::interruption

@@ -45,6 +45,7 @@ int main(int argc, char* argv[])
     // every file: kept by the allocator between files instead of handed
     // back to the system and faulted in again page by page, which would
     // cost a small file more than its own bytes do.
+    interruption::catchStopSignals();
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
     messages::setLanguage(languageOfEnvironment());
@@ -83,7 +84,7 @@ int main(int argc, char* argv[])
         const std::int64_t fit = (descriptors - kOwnDescriptors) / kDescriptorsPerJob;
         const std::int64_t wanted = options.jobs > 0 ? options.jobs : std::int64_t(std::thread::hardware_concurrency());
         options.jobs = int(std::clamp<std::int64_t>(wanted, 1, fit));
-        interruption::catchInterrupt();
+        interruption::runBegins();
         const int status = runBatch(options, jobs);
         standardOutput::endIfReaderGone();
         return status;

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -98,6 +99,18 @@ Run inShell(const QString& command, const QString& folder, const QString& base)
     run.out = QString::fromUtf8(run.outBytes);
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+// The signals sent to `pid` and not yet taken by it (its status's ShdPnd).
+quint64 signalsPending(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("ShdPnd:"))
+            return line.mid(7).trimmed().toULongLong(nullptr, 16);
+    return 0;
 }
 
 // A picture of `width` x `height` pixels each of a random colour.
@@ -1451,6 +1464,68 @@ private slots:
         }
         QVERIFY(written >= 1);
         QCOMPARE(fixture::readFile(last), QByteArray("keep me"));
+    }
+
+    // SIGTERM and SIGHUP stop the run as Ctrl+C does (128 + the signal), a
+    // second signal ends it at once by that signal, and none leaves a
+    // working copy behind. The output is a FIFO whose reader does not
+    // read, so that the signal comes while the file is being written.
+    void aStopSignalLeavesNoWorkingCopy_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("times");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 1;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << 1;
+        QTest::newRow("Ctrl+C") << int(SIGINT) << 1;
+        QTest::newRow("Ctrl+C twice") << int(SIGINT) << 2;
+        QTest::newRow("SIGTERM twice") << int(SIGTERM) << 2;
+    }
+    void aStopSignalLeavesNoWorkingCopy()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, times);
+        folder_.write(QStringLiteral("in.bmp"), noise(200, 200, 21)); // more than a pipe holds
+        const QByteArray fifo = QFile::encodeName(folder_.path(QStringLiteral("out.fifo")));
+        ::unlink(fifo.constData());
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        const QString base = folder_.freshPrivate();
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), base);
+        env.insert(QStringLiteral("TMPDIR"), base);
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir());
+        process.start(QStringLiteral(VANTREL_BATCH), {"-i", "-o", "out.fifo", "in.bmp"});
+        QVERIFY(process.waitForStarted());
+        const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(reader >= 0);
+        const int holds = ::fcntl(reader, F_GETPIPE_SZ);
+        const auto waiting = [&] {
+            int in = 0;
+            return ::ioctl(reader, FIONREAD, &in) == 0 && in >= holds;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(waiting(), 20000); // the writer is held
+        QVERIFY(!QDir(base).isEmpty());
+        for (int i = 0; i < times; ++i) {
+            // Each taken before the next, which would otherwise merge with it.
+            QTRY_COMPARE(signalsPending(process.processId()) & (quint64(1) << (signal - 1)), quint64(0));
+            ::kill(pid_t(process.processId()), signal);
+        }
+        if (times == 1) {
+            // The file being written finishes: here it fails, its reader gone.
+            QTRY_COMPARE(signalsPending(process.processId()) & (quint64(1) << (signal - 1)), quint64(0));
+            ::close(reader);
+            QVERIFY(process.waitForFinished(20000));
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), 128 + signal);
+        } else {
+            QVERIFY(process.waitForFinished(20000));
+            ::close(reader);
+            QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        }
+        QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        ::unlink(fifo.constData());
     }
 
     void aTerminalShowsOneProgressLineClearedAtTheEnd()
