@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace vantrel {
@@ -67,7 +68,8 @@ void BatchPicture::open(const QString& source)
 {
     close();
     holdFolder();
-    document_.open(source, sizeBrake(source));
+    if (!document_.open(source, sizeBrake(source)))
+        throw interruption::Stopped{}; // the reading was cancelled
 }
 
 namespace {
@@ -78,10 +80,19 @@ const std::string kStandardInput = "stdin";
 // this and a number.
 const std::string kHeld = "Q.rgn.held.";
 
+// Copies standard input to `to` until it ends; a stop asked meanwhile
+// ends the wait for more within a tenth of a second (Stopped).
 void copyStandardInput(int to, const QString& shownAs)
 {
     std::vector<char> buffer(std::size_t(1) << 20);
+    constexpr int kCheckMilliseconds = 100;
     for (;;) {
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        while (retried([&] { return ::poll(&in, 1, kCheckMilliseconds); }) == 0)
+            if (interruption::requested())
+                throw interruption::Stopped{};
+        if (interruption::requested())
+            throw interruption::Stopped{};
         const ssize_t got = retried([&] { return ::read(STDIN_FILENO, buffer.data(), buffer.size()); });
         if (got == 0)
             return;
@@ -108,7 +119,8 @@ void BatchPicture::openStandardInput(const QString& shownAs)
     }
     const QString path = files_.pathOf(kStandardInput);
     try {
-        document_.open(path, sizeBrake(shownAs));
+        if (!document_.open(path, sizeBrake(shownAs)))
+            throw interruption::Stopped{};
     } catch (const UserError& error) {
         QString message = error.message();
         message.replace(shownName(path), shownAs);
@@ -144,7 +156,10 @@ void BatchPicture::invert() { document_.apply(std::make_unique<Inversion>()); }
 void BatchPicture::takeCensus(ColourCensus& census)
 {
     const WorkingCopy& copy = document_.copy();
-    runGuarded(copy, [&] { census.count(copy.file(), copy.geometry()); });
+    bool whole = true;
+    runGuarded(copy, [&] { whole = census.count(copy.file(), copy.geometry(), &interruption::requested); });
+    if (!whole)
+        throw interruption::Stopped{};
 }
 
 std::int64_t BatchPicture::distinctColours() const

@@ -98,6 +98,8 @@ void writeListing(const ColourCensus& census, const std::string& prefix)
         if (text.size() >= kPiece) {
             writeOut(text);
             text.clear();
+            if (interruption::requested())
+                return; // the rest is not wanted
         }
     }
     writeOut(text);
@@ -139,6 +141,8 @@ public:
     }
     void run(WorkProgress& progress, const std::function<void()>& work) override
     {
+        // A stop cancels what may be cancelled (a picture being read in).
+        const interruption::Cancelling cancelling(progress);
         if (!large_) {
             work();
             return;

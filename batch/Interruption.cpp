@@ -1,5 +1,7 @@
 #include "Interruption.h"
 
+#include "WorkRunner.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -21,6 +23,17 @@ std::atomic<bool> running{false};
 
 std::mutex foldersMutex;
 std::multiset<std::string> heldFolders;
+
+std::mutex cancellingMutex;
+std::set<WorkProgress*> cancelling;
+
+void cancelWhatMay()
+{
+    const std::lock_guard lock(cancellingMutex);
+    for (WorkProgress* progress : cancelling)
+        if (progress->cancellable() && progress->stage() == int(WorkStage::Reading))
+            progress->cancel();
+}
 
 sigset_t stopSignals()
 {
@@ -63,6 +76,7 @@ void watch()
         int none = 0;
         if (!running.load() || !stopSignal.compare_exchange_strong(none, signal))
             endAtOnce(signal);
+        cancelWhatMay();
     }
 }
 
@@ -83,7 +97,25 @@ bool interrupted() { return stopSignal.load() != 0; }
 
 int statusAfterSignal() { return 128 + stopSignal.load(); }
 
-void stopQuietly() { quietStop.store(true); }
+void stopQuietly()
+{
+    quietStop.store(true);
+    cancelWhatMay();
+}
+
+Cancelling::Cancelling(WorkProgress& progress) : progress_(progress)
+{
+    const std::lock_guard lock(cancellingMutex);
+    cancelling.insert(&progress_);
+    if (requested() && progress_.cancellable() && progress_.stage() == int(WorkStage::Reading))
+        progress_.cancel();
+}
+
+Cancelling::~Cancelling()
+{
+    const std::lock_guard lock(cancellingMutex);
+    cancelling.erase(&progress_);
+}
 
 void holdWorkingFolder(const std::string& path)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WorkProgress.h"
+
 #include <string>
 
 namespace vantrel::interruption {
@@ -31,6 +33,19 @@ void stopQuietly();
 // is the size of a picture); let go once the job has removed it.
 void holdWorkingFolder(const std::string& path);
 void releaseWorkingFolder(const std::string& path);
+
+// While it lives, a stop cancels `progress` where its work may be
+// cancelled (a picture being read in; not a save, which finishes).
+class Cancelling {
+public:
+    explicit Cancelling(WorkProgress& progress);
+    ~Cancelling();
+    Cancelling(const Cancelling&) = delete;
+    Cancelling& operator=(const Cancelling&) = delete;
+
+private:
+    WorkProgress& progress_;
+};
 
 // Thrown out of a file's work that stopped for a stop asked, its target
 // left as it was.

@@ -25,10 +25,17 @@ ColourCensus::ColourCensus() : index_(static_cast<std::uint32_t*>(std::calloc(kC
         throw std::bad_alloc();
 }
 
-void ColourCensus::count(const MappedFile& file, const Geometry& g)
+bool ColourCensus::count(const MappedFile& file, const Geometry& g, bool (*stopAsked)())
 {
     std::uint32_t* index = index_.get();
+    constexpr std::int64_t kRowsBetweenChecks = 64;
+    std::int64_t rows = 0;
+    bool stopped = false;
     walkRows(file, g, [&](const std::uint8_t* row, std::int32_t rowBytes) {
+        if (stopAsked && ++rows % kRowsBetweenChecks == 0 && stopAsked()) {
+            stopped = true;
+            return false;
+        }
         // Pixels of one colour side by side are counted as one run.
         std::int32_t at = 0;
         while (at < rowBytes) {
@@ -44,7 +51,9 @@ void ColourCensus::count(const MappedFile& file, const Geometry& g)
             entries_[slot - 1].pixels += (end - at) / 3;
             at = end;
         }
+        return true;
     });
+    return !stopped;
 }
 
 void ColourCensus::clear()

@@ -29,8 +29,10 @@ public:
 
     // Counts every pixel of the picture after the ones counted before. It
     // may be guarded: what it fills lives in this object. The caller has
-    // checked the file against the geometry.
-    void count(const MappedFile& file, const Geometry& g);
+    // checked the file against the geometry. `stopAsked`, when given, is
+    // asked every few rows: once it says so the count ends there, part
+    // done, and returns false.
+    bool count(const MappedFile& file, const Geometry& g, bool (*stopAsked)() = nullptr);
     const std::vector<Entry>& colours() const { return entries_; }
     // Forgets every colour, for the next picture.
     void clear();

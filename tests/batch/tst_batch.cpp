@@ -1528,6 +1528,63 @@ private slots:
         ::unlink(fifo.constData());
     }
 
+    // Ctrl+C is acted on in the long waits too: a listing stops after the
+    // piece being written (here to a pipe that is not read until then),
+    // and a picture awaited on standard input is no longer awaited.
+    void ctrlCStopsALongListingAndAWaitForInput_data()
+    {
+        QTest::addColumn<bool>("listing");
+        QTest::newRow("a listing") << true;
+        QTest::newRow("a wait for standard input") << false;
+    }
+    void ctrlCStopsALongListingAndAWaitForInput()
+    {
+        QFETCH(bool, listing);
+        folder_.write(QStringLiteral("noise.bmp"), noise(700, 700, 22));
+        const QString base = folder_.freshPrivate();
+        int pipe[2];
+        QCOMPARE(::pipe2(pipe, O_CLOEXEC), 0);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), base);
+        env.insert(QStringLiteral("TMPDIR"), base);
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir());
+        const int out = pipe[1];
+        process.setChildProcessModifier([out] { ::dup2(out, STDOUT_FILENO); });
+        process.start(QStringLiteral(VANTREL_BATCH), listing ? QStringList{"--list", "noise.bmp"} : QStringList{"-c", "-"});
+        QVERIFY(process.waitForStarted());
+        ::close(pipe[1]);
+        if (listing) {
+            const int holds = ::fcntl(pipe[0], F_GETPIPE_SZ);
+            const auto full = [&] {
+                int in = 0;
+                return ::ioctl(pipe[0], FIONREAD, &in) == 0 && in >= holds;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(full(), 20000);
+        } else {
+            // Standard input stays open, with nothing on it.
+            const auto waiting = [&] {
+                const QStringList folders = QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+                return !folders.isEmpty() && QFileInfo::exists(base + QLatin1Char('/') + folders.front() + QStringLiteral("/stdin"));
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(waiting(), 20000);
+        }
+        ::kill(pid_t(process.processId()), SIGINT);
+        qint64 got = 0;
+        char buffer[1 << 16];
+        for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+            got += n;
+        ::close(pipe[0]);
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        // The whole listing is some 7 MB: only what was on its way came.
+        QVERIFY2(got < 1 << 20, qPrintable(QString::number(got)));
+        QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
     void aTerminalShowsOneProgressLineClearedAtTheEnd()
     {
         const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
