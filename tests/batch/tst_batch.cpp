@@ -1724,6 +1724,14 @@ private slots:
         // Cleared at the end: the last thing written after the counts.
         QVERIFY(screen.endsWith(QStringLiteral("\r\033[K")));
         QCOMPARE(screen.count(QStringLiteral("big.bmp\t1")), 10);
+        // On a narrow terminal the line is cut to fit, the file's stage and
+        // how far it is kept: a wrapped line would leave a trail.
+        const QString narrow = onTerminal(QStringLiteral("stty cols 40; ") + command, dir());
+        QVERIFY2(narrow.contains(QRegularExpression(QStringLiteral("(reading|counting) [0-9]+%"))), qPrintable(narrow.left(400)));
+        for (QString line : narrow.split(QStringLiteral("\r\033[K"))) {
+            line.remove(QRegularExpression(QStringLiteral("big\\.bmp\t1\r?\n")));
+            QVERIFY2(line.size() <= 39, qPrintable(line));
+        }
         // Quiet: none of it.
         const QString quiet = onTerminal(QStringLiteral("%1 -q -c big.bmp").arg(QStringLiteral(VANTREL_BATCH)), dir());
         QCOMPARE(quiet.trimmed(), QStringLiteral("1"));
