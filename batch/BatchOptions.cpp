@@ -18,7 +18,6 @@
 #include <utility>
 
 #include <cerrno>
-#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -380,7 +379,7 @@ QString makeOutputFolder(const BatchOptions& o, std::vector<std::string>& change
         }
         if (errno == EEXIST)
             continue;
-        return texts::cannotMakeFolder(o.outputFolder, QString::fromLocal8Bit(std::strerror(errno)));
+        return texts::cannotMakeFolder(o.outputFolder, messages::cause(errno));
     }
     struct stat made {};
     if (::stat(path.constData(), &made) != 0 || !S_ISDIR(made.st_mode))

@@ -97,9 +97,9 @@ void copyStandardInput(int to, const QString& shownAs)
         if (got == 0)
             return;
         if (got < 0)
-            throw UserError(messages::batch::cannotRead(shownAs, QString::fromLocal8Bit(std::strerror(errno))));
+            throw UserError(messages::batch::cannotRead(shownAs, messages::cause(errno)));
         if (const int error = writeWhole(to, buffer.data(), std::size_t(got)))
-            throw UserError(messages::batch::cannotKeepStandardInput(QString::fromLocal8Bit(std::strerror(error))));
+            throw UserError(messages::batch::cannotKeepStandardInput(messages::cause(error)));
     }
 }
 

@@ -7,7 +7,6 @@
 #include "UsageError.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +15,7 @@ namespace vantrel {
 
 namespace {
 
-QString reasonOf(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString reasonOf(int error) { return messages::cause(error); }
 
 } // namespace
 

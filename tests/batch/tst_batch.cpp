@@ -1379,6 +1379,38 @@ private slots:
             QVERIFY2(c.unicode() < 0x0600 || c.unicode() > 0x06FF, qPrintable(run.err));
     }
 
+    // The system's reason for a failure is told in the user's language too.
+    void theSystemsReasonIsInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("folderOnInput");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("told");
+        const QString missing = QString::fromUtf8("الملف أو المجلد غير موجود.");
+        QTest::newRow("a list that is not there") << QStringList{"--files-from", "no-list", "-c"} << false << 2 << missing;
+        QTest::newRow("a folder under a file") << QStringList{"-i", "-d", "a.bmp/sub", "a.bmp"} << false << 1 << missing;
+        QTest::newRow("standard input a folder") << QStringList{"-c", "-"} << true << 1
+                                                 << QString::fromUtf8("هذا مجلد وليس ملفاً.");
+    }
+    void theSystemsReasonIsInTheUsersLanguage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, folderOnInput);
+        QFETCH(int, status);
+        QFETCH(QString, told);
+        folder_.write(QStringLiteral("a.bmp"), fixture::solid24(2, 2, kRed));
+        const Run run = runTool(arguments, dir(), QStringLiteral("ar_EG.UTF-8"), QString(), QByteArray(), [folderOnInput] {
+            if (!folderOnInput)
+                return;
+            const int folder = ::open("/", O_RDONLY | O_DIRECTORY);
+            ::dup2(folder, STDIN_FILENO);
+            ::close(folder);
+        });
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.err.contains(told), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(QStringLiteral("directory")) && !run.err.contains(QStringLiteral("No such")), qPrintable(run.err));
+    }
+
     void aDryRunWritesNothing()
     {
         write(QStringLiteral("dry.bmp"), picture(width_, height_, palette_, 4));
