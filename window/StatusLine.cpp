@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "Messages.h"
+#include "StatusPart.h"
 
 namespace vantrel {
 
@@ -29,18 +30,14 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent)
     row->setSpacing(kGap);
     const char* names[kPartCount] = {"document", "colours", "zoom", "pointer", "progress"};
     for (int i = 0; i < kPartCount; ++i) {
-        auto* label = new QLabel(this);
+        // A long file name gives way (cut, whole in its tooltip) before
+        // the other parts do, its start first.
+        auto* label = new StatusPart(i == Document ? StatusPart::GivesWay::Start : StatusPart::GivesWay::End, this);
         label->setObjectName(QString::fromLatin1(names[i]));
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(false);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         // Named for its part: a label without a name of its own would tell
         // screen readers of every change of its text, the pointer's too.
         label->setAccessibleName(messages::statusPartName(i));
-        // A long file name gives way (cut, whole in its tooltip) before
-        // the other parts do.
-        if (i == Document)
-            label->setMinimumWidth(fontMetrics().averageCharWidth() * 8);
         parts_[i] = label;
         row->addWidget(label);
         if (i == Pointer)
@@ -72,6 +69,7 @@ void StatusLine::show(Part part, const QString& text)
         return;
     parts_[part]->setText(shown);
     parts_[part]->setToolTip(part == Document ? text : QString());
+    fitParts();
     // The picture (its name, size and unsaved mark) and its colours are
     // told; the pointer moves too often for that.
     if (part == Document || part == Colours) {
@@ -94,6 +92,43 @@ void StatusLine::showProgress(const QString& text, bool cancellable)
 {
     show(Progress, text);
     cancel_->setVisible(!text.isEmpty() && cancellable);
+    fitParts();
+}
+
+QLabel* StatusLine::part(int i) const { return parts_[i]; }
+
+QString StatusLine::paintedText(int i) const { return shownText(parts_[i]->shownText()); }
+
+void StatusLine::resizeEvent(QResizeEvent*) { fitParts(); }
+
+// Where the line is too short for every part whole, the parts give way in
+// turn: the picture's (its name first) and the pointer's down to a few
+// characters, then each down to nothing as far as needed, the colours
+// last but the progress. Each part is held to the width it gets.
+void StatusLine::fitParts()
+{
+    int widgets = kPartCount + (cancel_->isVisibleTo(this) ? 1 : 0);
+    const QMargins margins = layout()->contentsMargins();
+    int room = width() - margins.left() - margins.right() - kGap * (widgets - 1)
+        - (cancel_->isVisibleTo(this) ? cancel_->sizeHint().width() : 0);
+    int given[kPartCount]{};
+    int deficit = -room;
+    for (int i = 0; i < kPartCount; ++i) {
+        given[i] = parts_[i]->text().isEmpty() ? 0 : parts_[i]->wholeWidth();
+        deficit += given[i];
+    }
+    const int few = fontMetrics().averageCharWidth() * 8;
+    const std::pair<Part, int> turns[] = {{Document, few}, {Pointer, few}, {Document, 0}, {Pointer, 0},
+                                          {Zoom, 0},       {Colours, 0},   {Progress, 0}};
+    for (const auto& [part, least] : turns) {
+        if (deficit <= 0)
+            break;
+        const int cut = std::min(deficit, std::max(0, given[part] - least));
+        given[part] -= cut;
+        deficit -= cut;
+    }
+    for (int i = 0; i < kPartCount; ++i)
+        parts_[i]->setMaximumWidth(given[i]);
 }
 
 QStringList StatusLine::texts() const

@@ -7,6 +7,8 @@ class QToolButton;
 
 namespace vantrel {
 
+class StatusPart;
+
 // The one line along the window's bottom edge, opaque in the window's
 // colour and read right to left: the picture (its name, size and whether
 // it has unsaved changes), its colours, the zoom, and the pixel under the
@@ -31,7 +33,9 @@ public:
 
     // The parts' texts, from the right; empty ones left out.
     QStringList texts() const;
-    QLabel* part(int i) const { return parts_[i]; }
+    QLabel* part(int i) const;
+    // A part's text as painted: cut where the line is too short for all.
+    QString paintedText(int i) const;
     // A part's text as the line shows it, without the mark it starts with.
     static QString shownText(const QString& labelText);
     // The line's height for the window's font.
@@ -46,12 +50,15 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     enum Part { Document, Colours, Zoom, Pointer, Progress, kPartCount };
     void show(Part part, const QString& text);
+    // Gives each part its width; see the definition.
+    void fitParts();
 
-    QLabel* parts_[kPartCount]{};
+    StatusPart* parts_[kPartCount]{};
     QToolButton* cancel_ = nullptr;
 };
 

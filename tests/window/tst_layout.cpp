@@ -6,6 +6,7 @@
 
 #include "../support/WindowFixture.h"
 
+#include "StatusLine.h"
 #include "SwatchArea.h"
 #include "SwatchGrid.h"
 
@@ -131,6 +132,33 @@ private slots:
         QCOMPARE(down->maximum(), whole.height() - seen.height());
         // After an Open the first swatches are in view.
         QVERIFY(inView(*w, 0));
+
+        // With a change unsaved and the pointer on the picture, every part
+        // of the status line has a text. Where they do not all fit, the
+        // picture's part gives way from its name on and the pointer's from
+        // its end; the colours and the zoom stay whole.
+        Window::click(form.imgRe());
+        QWidget* viewport = form.image1()->viewport();
+        const QPointF at(3.5 / viewport->devicePixelRatioF(), 3.5 / viewport->devicePixelRatioF());
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QApplication::processEvents(); // the line laid out for its new texts, as before a paint
+        const StatusLine* line = form.statusLine();
+        // What a reader sees of a text: its letters, not its marks of direction.
+        const auto visible = [](QString text) {
+            text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+            return text;
+        };
+        const auto text = [&](int part) { return visible(line->part(part)->text()); };
+        for (int part : {0, 1, 2, 3})
+            QVERIFY(!text(part).isEmpty());
+        for (int part : {1, 2})
+            QCOMPARE(visible(line->paintedText(part)), text(part));
+        const QString painted = visible(line->paintedText(0));
+        if (form.width() >= 1000) // room for all
+            QCOMPARE(painted, text(0));
+        QVERIFY2(painted == text(0) || (painted.startsWith(QChar(0x2026)) && text(0).endsWith(painted.mid(1))),
+                 qPrintable(painted));
     }
 
     void everySwatchIsReachedByTheKeysAndTheWheel_data()
