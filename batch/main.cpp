@@ -35,6 +35,20 @@ void printLine(std::FILE* to, const QString& text)
 // its working folder and working copy, the new file and its folder, and
 // the listing of that folder when stale temporary files are swept.
 constexpr std::int64_t kOwnDescriptors = 16;
+
+// Under -q, Qt's own notes (an image plugin's warning about a picture it
+// read all the same) are left out; its errors still go to the handler
+// that was there.
+QtMessageHandler qtsHandler = nullptr;
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg)
+        return;
+    if (qtsHandler)
+        qtsHandler(type, context, text);
+    else
+        printLine(stderr, text);
+}
 constexpr std::int64_t kDescriptorsPerJob = 8;
 
 } // namespace
@@ -73,6 +87,8 @@ int main(int argc, char* argv[])
         for (int i = 1; i < argc; ++i)
             arguments << nameFromBytes(QByteArray(argv[i]));
         BatchOptions options = parseOptions(arguments);
+        if (options.quiet)
+            qtsHandler = qInstallMessageHandler(quietHandler);
         if (options.help || options.version) {
             standardOutput::writeLine(options.help ? messages::batch::help() : messages::batch::version());
             standardOutput::endIfReaderGone();

@@ -113,6 +113,39 @@ quint64 signalsPending(qint64 pid)
     return 0;
 }
 
+// The CRC of a PNG chunk (its type and data).
+quint32 pngCrc(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A 2 x 1 black PNG whose colour profile chunk is too short: Qt reads it,
+// with a warning of libpng's.
+QByteArray pngWithShortProfile()
+{
+    const auto chunk = [](const QByteArray& type, const QByteArray& data) {
+        QByteArray out;
+        const auto be32 = [&](quint32 v) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                out += char(v >> shift);
+        };
+        be32(quint32(data.size()));
+        out += type + data;
+        be32(pngCrc(type + data));
+        return out;
+    };
+    const QByteArray header("\x00\x00\x00\x02\x00\x00\x00\x01\x08\x02\x00\x00\x00", 13);
+    const QByteArray rows = qCompress(QByteArray(7, '\0')).mid(4); // the zlib stream after Qt's length
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("iCCP", QByteArray("x\0", 2))
+           + chunk("IDAT", rows) + chunk("IEND", QByteArray());
+}
+
 // A picture of `width` x `height` pixels each of a random colour.
 QByteArray noise(int width, int height, quint32 seed)
 {
@@ -1033,6 +1066,26 @@ private slots:
         QVERIFY2(!screen.contains(QStringLiteral("\033[K")), qPrintable(screen));
         QVERIFY2(screen.contains(QStringLiteral("loud-1.bmp\t5")), qPrintable(screen));
         QVERIFY2(screen.contains(QStringLiteral("loud-bad.bmp")), qPrintable(screen));
+    }
+
+    // -q prints nothing but failures: Qt's own warnings about a picture it
+    // read all the same are left out; without it they stay.
+    void quietLeavesOutQtsWarnings_data()
+    {
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow("-q") << true;
+        QTest::newRow("without") << false;
+    }
+    void quietLeavesOutQtsWarnings()
+    {
+        QFETCH(bool, quiet);
+        folder_.write(QStringLiteral("short-profile.png"), pngWithShortProfile());
+        const Run run = runTool(quiet ? QStringList{"-q", "-c", "short-profile.png"} : QStringList{"-c", "short-profile.png"}, dir());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringLiteral("1\n"));
+        QCOMPARE(run.err.contains(QStringLiteral("iCCP")), !quiet);
+        if (quiet)
+            QCOMPARE(run.err, QString());
     }
 
     void listsAndCountsAsAPlainCountDoes()
