@@ -718,9 +718,14 @@ namespace {
 // replaced", as the dry run's texts end.
 QString replacedPixels(std::int64_t pixels, std::int64_t colours)
 {
+    // English says one pixel, one colour; Arabic keeps the form it uses
+    // after a number here.
     if (colours < 0)
-        return say({"%1 بكسل يُستبدل", "%1 pixels replaced"}).arg(pixels);
-    return say({"يُستبدل %1 بكسل في %2 لون", "%1 pixels in %2 colours replaced"}).arg(pixels).arg(colours);
+        return say({"%1 بكسل يُستبدل", pixels == 1 ? "%1 pixel replaced" : "%1 pixels replaced"}).arg(pixels);
+    static const char* const kEnglish[2][2] = {
+        {"%1 pixels in %2 colours replaced", "%1 pixels in %2 colour replaced"},
+        {"%1 pixel in %2 colours replaced", "%1 pixel in %2 colour replaced"}};
+    return say({"يُستبدل %1 بكسل في %2 لون", kEnglish[pixels == 1][colours == 1]}).arg(pixels).arg(colours);
 }
 
 } // namespace

@@ -1472,6 +1472,11 @@ private slots:
         QCOMPARE(run.status, 0);
         QVERIFY2(run.out.contains(QStringLiteral("dry/dry.bmp")), qPrintable(run.out));
         QVERIFY(QDir(folder_.path(QStringLiteral("dry"))).isEmpty());
+        // One colour is one colour, with a tolerance too.
+        folder_.write(QStringLiteral("red.bmp"), fixture::solid24(5, 3, kRed));
+        const Run one = runTool({"-n", "--fuzz", "5", "-r", "red=blue", "red.bmp"}, dir());
+        QCOMPARE(one.status, 0);
+        QVERIFY2(one.out.contains(QStringLiteral("(15 pixels in 1 colour replaced)")), qPrintable(one.out));
     }
 
     void speaksTheLocalesLanguage_data()
