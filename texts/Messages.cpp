@@ -330,6 +330,8 @@ QString cause(int osError)
         return say({"فُتحت ملفات كثيرة في وقت واحد، أكثر مما يسمح به النظام؛ أغلق بعض البرامج ثم أعد المحاولة.",
                     "too many files are open at once, more than the system allows; close some programs and try "
                     "again."});
+    case EPIPE:
+        return say({"أغلق البرنامج الذي يقرأ من الأنبوب طرفَه.", "the program reading the pipe has closed it."});
     case 0:
         return say({"حدث خطأ غير معروف.", "an unknown error happened."});
     default:

@@ -46,11 +46,11 @@ struct Run {
     QByteArray outBytes; // stdout as it came
 };
 
-// The tool with no display and the locale given (LANG, then LC_MESSAGES
-// when `messages` is set).
-Run runTool(const QStringList& arguments, const QString& workingFolder, const QString& lang = QStringLiteral("C"),
-            const QString& messages = QString(), const QByteArray& input = QByteArray(),
-            const std::function<void()>& inChild = {})
+// The environment of the tool: no display, the locale given (LANG, then
+// LC_MESSAGES when `messages` is set), and when `base` is given its
+// working folders made there.
+QProcessEnvironment toolEnvironment(const QString& lang = QStringLiteral("C"), const QString& messages = QString(),
+                                    const QString& base = QString())
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
@@ -58,16 +58,17 @@ Run runTool(const QStringList& arguments, const QString& workingFolder, const QS
     env.insert(QStringLiteral("LANG"), lang);
     if (!messages.isEmpty())
         env.insert(QStringLiteral("LC_MESSAGES"), messages);
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(workingFolder);
-    if (inChild)
-        process.setChildProcessModifier(inChild);
-    process.start(QStringLiteral(VANTREL_BATCH), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
-        qFatal("vantrel-batch did not finish");
+    if (!base.isEmpty()) {
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), base);
+        env.insert(QStringLiteral("TMPDIR"), base);
+    }
+    return env;
+}
+
+// What a finished process gave: its exit status (-1 for a crash) and its
+// output.
+Run runOf(QProcess& process)
+{
     Run run;
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.outBytes = process.readAllStandardOutput();
@@ -76,29 +77,38 @@ Run runTool(const QStringList& arguments, const QString& workingFolder, const QS
     return run;
 }
 
+// The tool with no display and the locale given (LANG, then LC_MESSAGES
+// when `messages` is set).
+Run runTool(const QStringList& arguments, const QString& workingFolder, const QString& lang = QStringLiteral("C"),
+            const QString& messages = QString(), const QByteArray& input = QByteArray(),
+            const std::function<void()>& inChild = {})
+{
+    QProcess process;
+    process.setProcessEnvironment(toolEnvironment(lang, messages));
+    process.setWorkingDirectory(workingFolder);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
+    process.start(QStringLiteral(VANTREL_BATCH), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        qFatal("vantrel-batch did not finish");
+    return runOf(process);
+}
+
 // A bash command line run in `folder`, the tool as "$VANTREL", its working
 // folders made in `base`: the exit status the shell sees, and stderr.
 Run inShell(const QString& command, const QString& folder, const QString& base)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    QProcessEnvironment env = toolEnvironment(QStringLiteral("C"), QString(), base);
     env.insert(QStringLiteral("VANTREL"), QStringLiteral(VANTREL_BATCH));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), base);
-    env.insert(QStringLiteral("TMPDIR"), base);
     QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(folder);
     process.start(QStringLiteral("bash"), {QStringLiteral("-c"), command});
     if (!process.waitForFinished(60000))
         qFatal("bash did not finish");
-    Run run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.outBytes = process.readAllStandardOutput();
-    run.out = QString::fromUtf8(run.outBytes);
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runOf(process);
 }
 
 // The signals sent to `pid` and not yet taken by it (its status's ShdPnd).
@@ -1580,11 +1590,7 @@ private slots:
         QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
         const QString base = folder_.freshPrivate();
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), base);
-        env.insert(QStringLiteral("TMPDIR"), base);
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(toolEnvironment(QStringLiteral("C"), QString(), base));
         process.setWorkingDirectory(dir());
         process.start(QStringLiteral(VANTREL_BATCH), {"-i", "-o", "out.fifo", "in.bmp"});
         QVERIFY(process.waitForStarted());
@@ -1609,6 +1615,8 @@ private slots:
             QVERIFY(process.waitForFinished(20000));
             QCOMPARE(process.exitStatus(), QProcess::NormalExit);
             QCOMPARE(process.exitCode(), 128 + signal);
+            const QString told = QString::fromUtf8(process.readAllStandardError());
+            QVERIFY2(told.contains(QStringLiteral("the program reading the pipe has closed it.")), qPrintable(told));
         } else {
             QVERIFY(process.waitForFinished(20000));
             ::close(reader);
@@ -1635,11 +1643,7 @@ private slots:
         int pipe[2];
         QCOMPARE(::pipe2(pipe, O_CLOEXEC), 0);
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), base);
-        env.insert(QStringLiteral("TMPDIR"), base);
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(toolEnvironment(QStringLiteral("C"), QString(), base));
         process.setWorkingDirectory(dir());
         const int out = pipe[1];
         process.setChildProcessModifier([out] { ::dup2(out, STDOUT_FILENO); });
