@@ -21,11 +21,12 @@ std::atomic<int> stopSignal{0};
 std::atomic<bool> quietStop{false};
 std::atomic<bool> running{false};
 
-std::mutex foldersMutex;
-std::multiset<std::string> heldFolders;
+// Never destroyed: a signal may come while the program's statics go.
+std::mutex& foldersMutex = *new std::mutex;
+std::multiset<std::string>& heldFolders = *new std::multiset<std::string>;
 
-std::mutex cancellingMutex;
-std::set<WorkProgress*> cancelling;
+std::mutex& cancellingMutex = *new std::mutex;
+std::set<WorkProgress*>& cancelling = *new std::set<WorkProgress*>;
 
 void cancelWhatMay()
 {
