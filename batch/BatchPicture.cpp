@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace vantrel {
@@ -244,6 +245,19 @@ bool BatchPicture::moveCopyTo(const QString& target, const SaveRules& rules, std
     return true;
 }
 
+
+bool BatchPicture::heldLeaveRoom() const
+{
+    if (held_.empty())
+        return true;
+    std::int64_t largest = 0;
+    for (const Held& h : held_)
+        largest = std::max(largest, h.bytes);
+    struct statvfs room {};
+    if (::fstatvfs(held_.back().fd.get(), &room) != 0 || room.f_blocks == 0)
+        return true; // nothing known: as before
+    return std::int64_t(room.f_bavail) * std::int64_t(room.f_frsize) >= largest;
+}
 
 std::vector<BatchPicture::Unsettled> BatchPicture::settleHeld(std::vector<PendingSync>& leftToSync)
 {

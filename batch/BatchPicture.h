@@ -80,6 +80,10 @@ public:
     void save(const QString& target, std::vector<PendingSync>& leftToSync, SweptFolders& swept);
     static constexpr std::size_t kMostHeld = 8;
     std::size_t held() const { return held_.size(); }
+    // Whether the replacements held back leave room on their file system
+    // for a working copy as large as the largest of them: on a disk near
+    // full they are settled early, which lets the old files go.
+    bool heldLeaveRoom() const;
     // Syncs the replacements held back and renames each over its target,
     // adding what is left to sync to `leftToSync`. Those that fail stay as
     // they were, each told with the target as given to save().

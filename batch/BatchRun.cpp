@@ -273,6 +273,8 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWor
                 std::vector<PendingSync> leftToSync;
                 picture.save(job.target, leftToSync, shared.swept);
                 shared.outputSync.add(leftToSync);
+                if (!picture.heldLeaveRoom())
+                    settle(shared, picture);
             }
         } else if (o.dryRun && o.edits()) {
             report.wouldWrite = texts::wouldChange(job.source, replaced, colours.value_or(-1));

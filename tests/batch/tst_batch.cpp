@@ -24,7 +24,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -97,14 +99,17 @@ Run runTool(const QStringList& arguments, const QString& workingFolder, const QS
 }
 
 // A bash command line run in `folder`, the tool as "$VANTREL", its working
-// folders made in `base`: the exit status the shell sees, and stderr.
-Run inShell(const QString& command, const QString& folder, const QString& base)
+// folders made in `base` ($XDG_RUNTIME_DIR): the exit status the shell
+// sees, and stderr.
+Run inShell(const QString& command, const QString& folder, const QString& base, const std::function<void()>& inChild = {})
 {
     QProcessEnvironment env = toolEnvironment(QStringLiteral("C"), QString(), base);
     env.insert(QStringLiteral("VANTREL"), QStringLiteral(VANTREL_BATCH));
     QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(folder);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(QStringLiteral("bash"), {QStringLiteral("-c"), command});
     if (!process.waitForFinished(60000))
         qFatal("bash did not finish");
@@ -1744,6 +1749,45 @@ private slots:
         }
         QVERIFY(replaced >= 1);
         QVERIFY(old >= 1);
+    }
+
+    // In place on a disk near full: the replacements held back for their
+    // sync are settled once they would leave no room for the next working
+    // copy, so that every file that fits one at a time is done. The disk is
+    // a small tmpfs mounted for the tool alone (which takes root).
+    void inPlaceOnANearlyFullDiskDoesEveryFile()
+    {
+        if (::geteuid() != 0)
+            QSKIP("a file system of the test's own needs root");
+        constexpr int kFiles = 6, kSide = 100; // 30054 bytes, 8 pages, a file
+        const std::vector<Bgr> pixels = picture(kSide, kSide, palette_, 23);
+        std::vector<Bgr> flipped = pixels;
+        for (Bgr& p : flipped)
+            p = inverted(p);
+        for (const char* name : {"full-in", "full-out"}) {
+            QDir(folder_.path(QString::fromLatin1(name))).removeRecursively();
+            QDir(dir()).mkpath(QString::fromLatin1(name));
+        }
+        for (int i = 0; i < kFiles; ++i)
+            folder_.write(QStringLiteral("full-in/%1.bmp").arg(i), fixture::bitmap24(kSide, kSide, pixels));
+        const QString disk = folder_.makePrivate(QStringLiteral("disk"));
+        // Room for the files and three more copies of one.
+        const QByteArray where = QFile::encodeName(disk);
+        const auto mounted = [where] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("tmpfs", where.constData(), "tmpfs", 0, "size=311296,mode=0700") != 0)
+                ::_exit(97);
+        };
+        const Run run = inShell(QStringLiteral("cp full-in/*.bmp \"$XDG_RUNTIME_DIR\"/ && \"$VANTREL\" -j 1 -i --in-place "
+                                               "\"$XDG_RUNTIME_DIR\"/*.bmp && cp \"$XDG_RUNTIME_DIR\"/*.bmp full-out/"),
+                                dir(), disk, mounted);
+        if (run.status == 97)
+            QSKIP("no file system of the test's own here");
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        for (int i = 0; i < kFiles; ++i)
+            QCOMPARE(pictureIn(folder_.path(QStringLiteral("full-out/%1.bmp").arg(i))),
+                     fixture::pictureOf(fixture::bitmap24(kSide, kSide, flipped)));
     }
 
     void theReadmesParallelLineRunsAsItSays()
