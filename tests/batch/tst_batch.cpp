@@ -1729,6 +1729,8 @@ private slots:
             arguments << QFileInfo(folder_.write(QStringLiteral("killed/%1.bmp").arg(i), before)).filePath();
 
         QProcess process;
+        // The working folder a kill leaves goes with the test's own.
+        process.setProcessEnvironment(toolEnvironment(QStringLiteral("C"), QString(), folder_.freshPrivate()));
         process.setWorkingDirectory(dir());
         process.start(QStringLiteral(VANTREL_BATCH), arguments);
         QVERIFY(process.waitForStarted());
