@@ -8,6 +8,7 @@
 #include "Interruption.h"
 #include "Messages.h"
 #include "OutputSync.h"
+#include "SharedRoom.h"
 #include "StandardOutput.h"
 #include "TerminalProgress.h"
 #include "ThreadShares.h"
@@ -115,6 +116,7 @@ struct Shared {
     std::atomic<bool> stopped{false};
     OutputSync outputSync{};
     SweptFolders swept{};
+    SharedRoom room{};
 };
 
 // What one file gives for stdout, made before its turn comes.
@@ -229,12 +231,13 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWor
     const auto started = std::chrono::steady_clock::now();
     Report report;
     std::int64_t bytes = 0;
+    RoomHeld held(shared.room);
     try {
         watched.setFile(shown, !job.standardInput && sizeOfFile(job.source) > kLargeFile);
         if (job.standardInput)
             picture.openStandardInput(shown);
         else
-            picture.open(job.source);
+            shared.room.openWhenThereIsRoom([&] { picture.open(job.source); });
         bytes = picture.bytes();
         if (bytes > kLargeFile)
             watched.setFile(shown, true);
@@ -299,6 +302,10 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWor
     // newline or a TAB in it cannot split or shift the lines.
     const std::string prefix = shared.jobs.size() > 1 ? (shownName(job.source) + '\t').toUtf8().toStdString() : std::string();
     const bool toStdout = report.listed || report.distinct;
+    // Its picture goes before the file waits for its turn on stdout: what
+    // it prints is made already, and the room is another file's.
+    picture.close();
+    held.release();
     if (toStdout || report.wouldWrite) {
         shared.output.finish(index, shared.progress, [&] {
             if (report.listed)
@@ -317,7 +324,6 @@ void workOn(Shared& shared, std::size_t index, BatchPicture& picture, WatchedWor
     } else {
         shared.output.finish(index);
     }
-    picture.close();
     shared.progress.fileDone(bytes);
 }
 

@@ -380,7 +380,9 @@ std::unique_ptr<WorkingCopy> PictureImport::readInto(WorkingFiles& files, const 
         } catch (const BitmapError& error) {
             // The working copy is the program's own: a failure to write it
             // is told about the user's picture, by its true reason.
-            if (error.reason() == BitmapError::Reason::WriteFailed || error.reason() == BitmapError::Reason::NoRoom)
+            if (error.reason() == BitmapError::Reason::NoRoom)
+                throw UserError(messages::workingCopyNotMade(r.source, error), UserError::Cause::NoRoom);
+            if (error.reason() == BitmapError::Reason::WriteFailed)
                 throw UserError(messages::workingCopyNotMade(r.source, error));
             throw;
         }

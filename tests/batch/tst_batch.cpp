@@ -1792,6 +1792,41 @@ private slots:
                      fixture::pictureOf(fixture::bitmap24(kSide, kSide, flipped)));
     }
 
+    // Jobs that start at once in a working folder with room for one
+    // picture each get their turn, and every file is done.
+    void parallelJobsTakeTurnsForASmallWorkingFolder()
+    {
+        if (::geteuid() != 0)
+            QSKIP("a file system of the test's own needs root");
+        constexpr int kFiles = 4, kSide = 600; // 1080054 bytes a working copy
+        const std::vector<Bgr> pixels = picture(kSide, kSide, palette_, 29);
+        std::vector<Bgr> flipped = pixels;
+        for (Bgr& p : flipped)
+            p = inverted(p);
+        for (const char* name : {"turns-in", "turns-out"}) {
+            QDir(folder_.path(QString::fromLatin1(name))).removeRecursively();
+            QDir(dir()).mkpath(QString::fromLatin1(name));
+        }
+        for (int i = 0; i < kFiles; ++i)
+            folder_.write(QStringLiteral("turns-in/%1.bmp").arg(i), fixture::bitmap24(kSide, kSide, pixels));
+        const QString disk = folder_.makePrivate(QStringLiteral("small-disk"));
+        const QByteArray where = QFile::encodeName(disk);
+        const auto mounted = [where] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("tmpfs", where.constData(), "tmpfs", 0, "size=1572864,mode=0700") != 0)
+                ::_exit(97);
+        };
+        const Run run = inShell(QStringLiteral("\"$VANTREL\" -j %1 -i -d turns-out turns-in/*.bmp").arg(kFiles), dir(), disk,
+                                mounted);
+        if (run.status == 97)
+            QSKIP("no file system of the test's own here");
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        for (int i = 0; i < kFiles; ++i)
+            QCOMPARE(pictureIn(folder_.path(QStringLiteral("turns-out/%1.bmp").arg(i))),
+                     fixture::pictureOf(fixture::bitmap24(kSide, kSide, flipped)));
+    }
+
     void theReadmesParallelLineRunsAsItSays()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("parallel")).isEmpty())
