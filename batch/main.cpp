@@ -35,6 +35,7 @@ void printLine(std::FILE* to, const QString& text)
 // its working folder and working copy, the new file and its folder, and
 // the listing of that folder when stale temporary files are swept.
 constexpr std::int64_t kOwnDescriptors = 16;
+constexpr std::int64_t kDescriptorsPerJob = 8;
 
 // Under -q, Qt's own notes (an image plugin's warning about a picture it
 // read all the same) are left out; its errors still go to the handler
@@ -49,7 +50,6 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
     else
         printLine(stderr, text);
 }
-constexpr std::int64_t kDescriptorsPerJob = 8;
 
 } // namespace
 
