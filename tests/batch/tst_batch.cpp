@@ -116,6 +116,20 @@ Run inShell(const QString& command, const QString& folder, const QString& base, 
     return runOf(process);
 }
 
+// Run in the child: a file system of `bytes` at `folder`, in a mount
+// namespace of the child's own, so that nothing outside sees it; exits 97
+// where that cannot be made.
+std::function<void()> ownSmallDisk(const QString& folder, int bytes)
+{
+    const QByteArray where = QFile::encodeName(folder);
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    return [where, options] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", where.constData(), "tmpfs", 0, options.constData()) != 0)
+            ::_exit(97);
+    };
+}
+
 // The signals sent to `pid` and not yet taken by it (its status's ShdPnd).
 quint64 signalsPending(qint64 pid)
 {
@@ -1753,78 +1767,52 @@ private slots:
         QVERIFY(old >= 1);
     }
 
-    // In place on a disk near full: the replacements held back for their
-    // sync are settled once they would leave no room for the next working
-    // copy, so that every file that fits one at a time is done. The disk is
-    // a small tmpfs mounted for the tool alone (which takes root).
-    void inPlaceOnANearlyFullDiskDoesEveryFile()
+    // On a small disk, every file that fits one at a time is done. In
+    // place, the replacements held back for their sync are settled once
+    // they would leave no room for the next working copy; jobs that start
+    // at once in a working folder with room for one picture take turns.
+    // The disk is a small tmpfs mounted for the tool alone (which takes
+    // root), its working folders in it.
+    void aSmallDiskDoesEveryFile_data()
     {
-        if (::geteuid() != 0)
-            QSKIP("a file system of the test's own needs root");
-        constexpr int kFiles = 6, kSide = 100; // 30054 bytes, 8 pages, a file
-        const std::vector<Bgr> pixels = picture(kSide, kSide, palette_, 23);
-        std::vector<Bgr> flipped = pixels;
-        for (Bgr& p : flipped)
-            p = inverted(p);
-        for (const char* name : {"full-in", "full-out"}) {
-            QDir(folder_.path(QString::fromLatin1(name))).removeRecursively();
-            QDir(dir()).mkpath(QString::fromLatin1(name));
-        }
-        for (int i = 0; i < kFiles; ++i)
-            folder_.write(QStringLiteral("full-in/%1.bmp").arg(i), fixture::bitmap24(kSide, kSide, pixels));
-        const QString disk = folder_.makePrivate(QStringLiteral("disk"));
-        // Room for the files and three more copies of one.
-        const QByteArray where = QFile::encodeName(disk);
-        const auto mounted = [where] {
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                || ::mount("tmpfs", where.constData(), "tmpfs", 0, "size=311296,mode=0700") != 0)
-                ::_exit(97);
-        };
-        const Run run = inShell(QStringLiteral("cp full-in/*.bmp \"$XDG_RUNTIME_DIR\"/ && \"$VANTREL\" -j 1 -i --in-place "
-                                               "\"$XDG_RUNTIME_DIR\"/*.bmp && cp \"$XDG_RUNTIME_DIR\"/*.bmp full-out/"),
-                                dir(), disk, mounted);
-        if (run.status == 97)
-            QSKIP("no file system of the test's own here");
-        QCOMPARE(run.err, QString());
-        QCOMPARE(run.status, 0);
-        for (int i = 0; i < kFiles; ++i)
-            QCOMPARE(pictureIn(folder_.path(QStringLiteral("full-out/%1.bmp").arg(i))),
-                     fixture::pictureOf(fixture::bitmap24(kSide, kSide, flipped)));
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("room"); // the disk's bytes
+        QTest::addColumn<QString>("command");
+        QTest::newRow("in place, room for the files and three more copies of one") // 30054 bytes a file
+            << 6 << 100 << 311296
+            << "cp small-in/*.bmp \"$XDG_RUNTIME_DIR\"/ && \"$VANTREL\" -j 1 -i --in-place \"$XDG_RUNTIME_DIR\"/*.bmp "
+               "&& cp \"$XDG_RUNTIME_DIR\"/*.bmp small-out/";
+        QTest::newRow("four jobs at once, room for one working copy and a half") // 1080054 bytes a copy
+            << 4 << 600 << 1572864 << "\"$VANTREL\" -j 4 -i -d small-out small-in/*.bmp";
     }
-
-    // Jobs that start at once in a working folder with room for one
-    // picture each get their turn, and every file is done.
-    void parallelJobsTakeTurnsForASmallWorkingFolder()
+    void aSmallDiskDoesEveryFile()
     {
+        QFETCH(int, files);
+        QFETCH(int, side);
+        QFETCH(int, room);
+        QFETCH(QString, command);
         if (::geteuid() != 0)
             QSKIP("a file system of the test's own needs root");
-        constexpr int kFiles = 4, kSide = 600; // 1080054 bytes a working copy
-        const std::vector<Bgr> pixels = picture(kSide, kSide, palette_, 29);
+        const std::vector<Bgr> pixels = picture(side, side, palette_, 23);
         std::vector<Bgr> flipped = pixels;
         for (Bgr& p : flipped)
             p = inverted(p);
-        for (const char* name : {"turns-in", "turns-out"}) {
+        for (const char* name : {"small-in", "small-out"}) {
             QDir(folder_.path(QString::fromLatin1(name))).removeRecursively();
             QDir(dir()).mkpath(QString::fromLatin1(name));
         }
-        for (int i = 0; i < kFiles; ++i)
-            folder_.write(QStringLiteral("turns-in/%1.bmp").arg(i), fixture::bitmap24(kSide, kSide, pixels));
+        for (int i = 0; i < files; ++i)
+            folder_.write(QStringLiteral("small-in/%1.bmp").arg(i), fixture::bitmap24(side, side, pixels));
         const QString disk = folder_.makePrivate(QStringLiteral("small-disk"));
-        const QByteArray where = QFile::encodeName(disk);
-        const auto mounted = [where] {
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                || ::mount("tmpfs", where.constData(), "tmpfs", 0, "size=1572864,mode=0700") != 0)
-                ::_exit(97);
-        };
-        const Run run = inShell(QStringLiteral("\"$VANTREL\" -j %1 -i -d turns-out turns-in/*.bmp").arg(kFiles), dir(), disk,
-                                mounted);
+        const Run run = inShell(command, dir(), disk, ownSmallDisk(disk, room));
         if (run.status == 97)
             QSKIP("no file system of the test's own here");
         QCOMPARE(run.err, QString());
         QCOMPARE(run.status, 0);
-        for (int i = 0; i < kFiles; ++i)
-            QCOMPARE(pictureIn(folder_.path(QStringLiteral("turns-out/%1.bmp").arg(i))),
-                     fixture::pictureOf(fixture::bitmap24(kSide, kSide, flipped)));
+        for (int i = 0; i < files; ++i)
+            QCOMPARE(pictureIn(folder_.path(QStringLiteral("small-out/%1.bmp").arg(i))),
+                     fixture::pictureOf(fixture::bitmap24(side, side, flipped)));
     }
 
     void theReadmesParallelLineRunsAsItSays()
