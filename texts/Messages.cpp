@@ -70,9 +70,17 @@ QString aboutFile(const Text& sentence, const QString& path, const QString& why)
     return text;
 }
 
+// A size in MiB to a tenth; under a tenth of one, in whole KiB (never
+// "0.0 MiB").
 QString megabytes(std::int64_t bytes)
 {
-    constexpr double kMiB = 1024.0 * 1024.0;
+    constexpr double kKiB = 1024.0, kMiB = 1024.0 * kKiB;
+    if (double(bytes) < kMiB / 10) {
+        const double value = std::max(1.0, std::ceil(double(bytes) / kKiB));
+        if (english())
+            return QStringLiteral("%1 KiB").arg(value, 0, 'f', 0);
+        return QStringLiteral("%1 كيلوبايت").arg(QLocale().toString(value, 'f', 0));
+    }
     const double value = double(bytes) / kMiB;
     if (english())
         return QStringLiteral("%1 MiB").arg(value, 0, 'f', 1);

@@ -1773,25 +1773,32 @@ private slots:
     // at once in a working folder with room for one picture take turns.
     // The disk is a small tmpfs mounted for the tool alone (which takes
     // root), its working folders in it.
-    void aSmallDiskDoesEveryFile_data()
+    void aSmallDiskDoesEveryFileThatFits_data()
     {
         QTest::addColumn<int>("files");
         QTest::addColumn<int>("side");
         QTest::addColumn<int>("room"); // the disk's bytes
         QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("told"); // for a run that fails
         QTest::newRow("in place, room for the files and three more copies of one") // 30054 bytes a file
             << 6 << 100 << 311296
             << "cp small-in/*.bmp \"$XDG_RUNTIME_DIR\"/ && \"$VANTREL\" -j 1 -i --in-place \"$XDG_RUNTIME_DIR\"/*.bmp "
-               "&& cp \"$XDG_RUNTIME_DIR\"/*.bmp small-out/";
+               "&& cp \"$XDG_RUNTIME_DIR\"/*.bmp small-out/"
+            << QString();
         QTest::newRow("four jobs at once, room for one working copy and a half") // 1080054 bytes a copy
-            << 4 << 600 << 1572864 << "\"$VANTREL\" -j 4 -i -d small-out small-in/*.bmp";
+            << 4 << 600 << 1572864 << "\"$VANTREL\" -j 4 -i -d small-out small-in/*.bmp" << QString();
+        // Even alone there is no room: each file fails, none waits for ever.
+        QTest::newRow("two jobs, room for no working copy")
+            << 2 << 100 << 16384 << "\"$VANTREL\" -j 2 -i -d small-out small-in/*.bmp"
+            << "there is no room for the picture's working copy: it needs 30 KiB.";
     }
-    void aSmallDiskDoesEveryFile()
+    void aSmallDiskDoesEveryFileThatFits()
     {
         QFETCH(int, files);
         QFETCH(int, side);
         QFETCH(int, room);
         QFETCH(QString, command);
+        QFETCH(QString, told);
         if (::geteuid() != 0)
             QSKIP("a file system of the test's own needs root");
         const std::vector<Bgr> pixels = picture(side, side, palette_, 23);
@@ -1808,6 +1815,11 @@ private slots:
         const Run run = inShell(command, dir(), disk, ownSmallDisk(disk, room));
         if (run.status == 97)
             QSKIP("no file system of the test's own here");
+        if (!told.isEmpty()) {
+            QCOMPARE(run.status, 1);
+            QCOMPARE(run.err.count(told), files);
+            return;
+        }
         QCOMPARE(run.err, QString());
         QCOMPARE(run.status, 0);
         for (int i = 0; i < files; ++i)
