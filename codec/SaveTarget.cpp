@@ -89,8 +89,8 @@ SaveTarget::Kind kindOf(mode_t mode)
 
 // The temporary files of saves: "." + the target's name (its start, for a
 // name too long to take the rest) + ".vantrel-" + 16 hex digits + ".part",
-// beside the target. A save holds an exclusive
-// lock on its own for as long as it runs.
+// beside the target. A save holds an exclusive lock on its own for as long
+// as it runs.
 constexpr char kPartTag[] = ".vantrel-";
 constexpr char kPartEnd[] = ".part";
 constexpr std::size_t kPartDigits = 16;
@@ -255,12 +255,12 @@ public:
     }
     int fd() const { return fd_.get(); }
 
-    // Gives the file its owner and permission bits, syncs it (unless `sync` is
-    // false), names it if it has no name yet, renames it over `target`,
-    // and syncs the folder (unless `sync` is false), so that the new name
-    // survives a crash too. A replaced file passes on its permission bits,
-    // but never setuid, setgid or sticky and never more than a new file
-    // would get.
+    // Gives the file its owner and permission bits, syncs it (unless
+    // `sync` is false), names it if it has no name yet, renames it over
+    // `target`, and syncs the folder (unless `sync` is false), so that the
+    // new name survives a crash too. A replaced file passes on its owner
+    // (see keepOwner) and its permission bits, but never setuid, setgid or
+    // sticky and never more than a new file would get.
     void commitAs(const std::string& target, const std::string& shown, bool sync)
     {
         keepOwner(target, fd_.get());

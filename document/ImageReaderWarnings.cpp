@@ -12,6 +12,8 @@ namespace {
 
 thread_local ImageReaderWarnings* catching = nullptr;
 QtMessageHandler previous = nullptr;
+// The logging categories of Qt's image readers start so.
+constexpr char kImageReaders[] = "qt.gui.imageio";
 
 } // namespace
 
@@ -20,7 +22,7 @@ struct ImageReaderWarningsHandler {
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
         ImageReaderWarnings* into = catching;
-        if (!into || !context.category || std::strncmp(context.category, "qt.gui.imageio", 14) != 0) {
+        if (!into || !context.category || std::strncmp(context.category, kImageReaders, sizeof kImageReaders - 1) != 0) {
             previous(type, context, message);
             return;
         }

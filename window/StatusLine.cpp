@@ -107,10 +107,11 @@ void StatusLine::resizeEvent(QResizeEvent*) { fitParts(); }
 // last but the progress. Each part is held to the width it gets.
 void StatusLine::fitParts()
 {
-    int widgets = kPartCount + (cancel_->isVisibleTo(this) ? 1 : 0);
+    const bool cancelShown = cancel_->isVisibleTo(this);
+    const int widgets = kPartCount + (cancelShown ? 1 : 0);
     const QMargins margins = layout()->contentsMargins();
-    int room = width() - margins.left() - margins.right() - kGap * (widgets - 1)
-        - (cancel_->isVisibleTo(this) ? cancel_->sizeHint().width() : 0);
+    const int room = width() - margins.left() - margins.right() - kGap * (widgets - 1)
+        - (cancelShown ? cancel_->sizeHint().width() : 0);
     int given[kPartCount]{};
     int deficit = -room;
     for (int i = 0; i < kPartCount; ++i) {

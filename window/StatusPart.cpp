@@ -23,9 +23,15 @@ QSize StatusPart::sizeHint() const
 
 QSize StatusPart::minimumSizeHint() const { return QSize(0, QLabel::minimumSizeHint().height()); }
 
+QRect StatusPart::textRect() const
+{
+    const int m = margin();
+    return contentsRect().marginsRemoved(QMargins(m, m, m, m));
+}
+
 QString StatusPart::shownText() const
 {
-    const int room = contentsRect().width() - 2 * margin();
+    const int room = textRect().width();
     if (fontMetrics().horizontalAdvance(text()) <= room)
         return text();
     // The start and end in reading order: the start is the right end of
@@ -40,7 +46,7 @@ QString StatusPart::shownText() const
 void StatusPart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    style()->drawItemText(&painter, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+    style()->drawItemText(&painter, textRect(), QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
                           isEnabled(), shownText(), foregroundRole());
 }
 

@@ -26,6 +26,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the text is painted: inside the margins.
+    QRect textRect() const;
+
     GivesWay givesWay_;
 };
 
