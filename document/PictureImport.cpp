@@ -8,6 +8,7 @@
 #include "CoreBridge.h"
 #include "MappingGuard.h"
 #include "PlainPbm.h"
+#include "SizeLimits.h"
 #include "Messages.h"
 #include "UserError.h"
 
@@ -327,9 +328,12 @@ PictureImport::PictureImport(const QString& source)
             r.foreign = std::make_unique<ForeignPicture>(
                 &r.buffer, r.headers.embedded == BitmapHeaders::Embedded::Jpeg ? "jpeg" : "png", source);
         }
-        if (r.foreign)
+        if (r.foreign) {
             r.width = r.foreign->width(), r.height = r.foreign->height();
-        else if (r.plainPbm)
+            // Told about the user's file, as a bitmap's size is, before the
+            // working copy is made.
+            checkedCanonicalFileSize(r.width, r.height, r.file.path());
+        } else if (r.plainPbm)
             r.width = r.plainPbm->width, r.height = r.plainPbm->height;
         else if (r.icon)
             r.width = r.icon->width, r.height = r.icon->height;

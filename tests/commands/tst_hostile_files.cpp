@@ -169,6 +169,11 @@ private slots:
                 QTest::addRow("%s renamed .bmp", format) << "foreign.bmp" << fixture::hostile::png(format)
                                                          << Setup::Contents << QString();
 
+        // A GIF of a few bytes whose frame declares 65535 x 65534: refused by
+        // its size, the message naming the user's file, not the working copy.
+        QTest::newRow("GIF declaring 65535 x 65534")
+            << "huge.gif" << QByteArray::fromBase64("R0lGODlhAAAAAAAAACz///4AAAAh+QQBAAAAACwAAAAAAQABAAACAkQBADs=")
+            << Setup::Contents << fixture::hostile::kTooLarge;
         if (QImageWriter::supportedImageFormats().contains("jpeg")) {
             // Its data ends half-way: Qt would hand on the picture with its
             // lower part grey.
