@@ -149,12 +149,12 @@ void TerminalProgress::drawLocked()
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double mib = double(bytes_) / (1024.0 * 1024.0);
     QString text = messages::batch::progress(done_, files_, seconds > 0 ? mib / seconds : 0);
-    // The file watched longest, which the others wait behind.
     // One line, never wrapped (a wrapped line is not cleared, and leaves a
     // trail): the count first, then the file's part with as much of the
     // end of its name as there is room for, and what is done and how far.
     const int columns = lineColumns();
     text = cutTo(text, columns, false);
+    // The file watched longest, which the others wait behind.
     if (!watched_.empty()) {
         const Watched& first = watched_.front();
         const auto part = [&](const QString& name) {

@@ -39,27 +39,25 @@ constexpr std::int64_t kDescriptorsPerJob = 8;
 
 // Under -q, Qt's own notes (an image plugin's warning about a picture it
 // read all the same) are left out; its errors still go to the handler
-// that was there.
+// that was there (Qt's own when there was none).
 QtMessageHandler qtsHandler = nullptr;
 void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg)
-        return;
-    if (qtsHandler)
+    if (type != QtDebugMsg && type != QtInfoMsg && type != QtWarningMsg)
         qtsHandler(type, context, text);
-    else
-        printLine(stderr, text);
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    // The stop signals are blocked before any other thread starts, so that
+    // every thread inherits that and only the watching one takes them.
+    interruption::catchStopSignals();
     // Each picture's colour table holds sets of 2 MiB, made afresh for
     // every file: kept by the allocator between files instead of handed
     // back to the system and faulted in again page by page, which would
     // cost a small file more than its own bytes do.
-    interruption::catchStopSignals();
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
     messages::setLanguage(languageOfEnvironment());
